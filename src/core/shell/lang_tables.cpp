@@ -1,0 +1,15 @@
+#include "lang_tables.h"
+
+#include "main_start_form_lang.h"
+#include "util_settings_form_lang.h"
+
+namespace qor {
+
+std::vector<const TLangTable*> AllLangTables() {
+  return {
+      &MainStartFormLang(),
+      &UtilSettingsFormLang(),
+  };
+}
+
+} // namespace qor

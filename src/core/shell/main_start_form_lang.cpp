@@ -1,0 +1,27 @@
+#include "main_start_form_lang.h"
+
+#include <array>
+
+namespace qor {
+
+namespace {
+constexpr std::array<TLangTextRow, 5> Rows{{
+    {"START_OSC_BTN", {"Oscilloscope", "Осциллограф"}},
+    {"START_CONF_BTN", {"Configurator", "Конфигурация"}},
+    {"START_STN_BTN", {"Settings", "Настройки"}},
+    // Shown before any window exists, so these come from the launcher's table too.
+    {"START_PARAM_ERROR", {"Parameter error", "Ошибка параметров"}},
+    {"START_NO_DISPLAY",
+     {"QOR Utility needs a graphical display, and none is available (DISPLAY and "
+      "WAYLAND_DISPLAY are not set). Start it from a desktop session, or set "
+      "QT_QPA_PLATFORM=offscreen to run it without a screen.",
+      "Для QOR Utility нужен графический дисплей, а он недоступен (DISPLAY и "
+      "WAYLAND_DISPLAY не заданы). Запустите программу из графического сеанса или "
+      "задайте QT_QPA_PLATFORM=offscreen для работы без экрана."}},
+}};
+const TLangTable Table{"main_start_form_lang", Rows};
+} // namespace
+
+const TLangTable& MainStartFormLang() { return Table; }
+
+} // namespace qor

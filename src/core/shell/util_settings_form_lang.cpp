@@ -1,0 +1,25 @@
+#include "util_settings_form_lang.h"
+
+#include <array>
+
+namespace qor {
+
+namespace {
+constexpr std::array<TLangTextRow, 10> Rows{{
+    {"UTIL_STN_FORM_NAME", {"Settings", "Настройки"}},
+    {"UTIL_STN_OK_BTN", {"OK", "OK"}},
+    {"UTIL_STN_CANCEL_BTN", {"Cancel", "Отмена"}},
+    {"UTIL_STN_GEN_NAME", {"General", "Общие"}},
+    {"UTIL_STN_GEN_LANG_LBL", {"Language", "Язык"}},
+    {"UTIL_STN_GEN_PORT_GRB", {"COM-port", "COM-порт"}},
+    {"UTIL_STN_GEN_PORT_NAME_LBL", {"Port", "Порт"}},
+    {"UTIL_STN_GEN_PORT_BAUDRATE_LBL", {"Baudrate", "Скорость"}},
+    {"UTIL_STN__GEN_MB_GRB", {"MODBUS protocol", "MODBUS протокол"}},
+    {"UTIL_STN_GEN_MB_ADDR_LBL", {"Address", "Адрес"}},
+}};
+const TLangTable Table{"util_settings_form_lang", Rows};
+} // namespace
+
+const TLangTable& UtilSettingsFormLang() { return Table; }
+
+} // namespace qor

@@ -1,0 +1,76 @@
+#include "lang_module.h"
+#include "main_start_form_lang.h"
+
+#include <gtest/gtest.h>
+
+namespace qor {
+namespace {
+
+TLangModule Filled() {
+  TLangModule m;
+  FillLangModule(m, MainStartFormLang());
+  return m;
+}
+
+TEST(LangModule, FilledModuleSpeaksEnglishUntilToldOtherwise) {
+  TLangModule m = Filled();
+  EXPECT_EQ(m.LangCount(), 2);
+  EXPECT_EQ(m.GetLangCodeCur(), 0u);
+  EXPECT_EQ(m.GetStr("START_OSC_BTN"), "Oscilloscope");
+  m.SetLangByCode(1);
+  EXPECT_EQ(m.GetStr("START_OSC_BTN"), "Осциллограф");
+  EXPECT_EQ(m.GetLangNameByIndex(1), "Русский");
+  EXPECT_EQ(m.GetLangCodeByIndex(1), 1u);
+}
+
+TEST(LangModule, LookupsIgnoreLetterCaseLatinAndCyrillic) {
+  TLangModule m = Filled();
+  EXPECT_EQ(m.GetStr("start_osc_btn"), "Oscilloscope");
+  m.SetLangByName("рУССКИЙ");
+  EXPECT_EQ(m.GetLangCodeCur(), 1u);
+  m.SetLangByName("ENGLISH");
+  EXPECT_EQ(m.GetLangCodeCur(), 0u);
+  EXPECT_TRUE(SameTextNoCase("ЁЖИК", "ёжик"));
+  EXPECT_FALSE(SameTextNoCase("abc", "abcd"));
+  EXPECT_FALSE(SameTextNoCase("Е", "Ё"));
+}
+
+TEST(LangModule, FirstMatchShadowsLaterDuplicates) {
+  TLangModule m;
+  m.AddLang(0, "English");
+  m.AddLang(7, "english"); // same name in another case: shadowed by the first
+  m.AddStr("ENGLISH", "ID", "first");
+  m.AddStr("English", "id", "second");
+  m.SetLangByCode(0);
+  EXPECT_EQ(m.GetStr("Id"), "first");
+  m.SetLangByCode(7);
+  EXPECT_THROW(m.GetStr("ID"), ELangModuleError); // nothing was added to the shadowed one
+}
+
+TEST(LangModule, EveryFailureIsTheSameErrorAndKeepsTheLanguage) {
+  TLangModule empty;
+  EXPECT_THROW(empty.GetLangIndexByCode(0), ELangModuleError);
+  EXPECT_THROW(empty.SetLangByCode(0), ELangModuleError);
+  EXPECT_THROW(empty.GetStr("X"), ELangModuleError);
+  EXPECT_THROW(empty.GetLangNameByIndex(0), ELangModuleError);
+
+  TLangModule m = Filled();
+  m.SetLangByCode(1);
+  EXPECT_THROW(m.SetLangByCode(2), ELangModuleError);
+  EXPECT_THROW(m.SetLangByName("Deutsch"), ELangModuleError);
+  EXPECT_THROW(m.AddStr("Deutsch", "X", "Y"), ELangModuleError);
+  EXPECT_THROW(m.GetLangCodeByIndex(2), ELangModuleError);
+  EXPECT_EQ(m.GetLangCodeCur(), 1u);
+
+  m.AddStr("English", "ONLY_EN", "only English");
+  EXPECT_THROW(m.GetStr("ONLY_EN"), ELangModuleError);
+  try {
+    m.GetStr("MISSING");
+    FAIL();
+  } catch (const ELangModuleError& e) {
+    EXPECT_STREQ(e.what(), "Language Module Error");
+  }
+}
+
+} // namespace
+} // namespace qor

@@ -1,0 +1,52 @@
+// Every text of every window exists in both languages.
+#include "lang_tables.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace qor {
+namespace {
+
+// Texts that read the same in Russian by custom (button captions, protocol names).
+bool SameInBothIsFine(const std::string& text) {
+  static const std::set<std::string> allowed{"OK"};
+  return allowed.count(text) != 0;
+}
+
+bool HasCyrillic(const std::string& s) {
+  // Cyrillic letters are U+0400..U+04FF: UTF-8 lead bytes 0xD0..0xD3.
+  for (unsigned char c : s)
+    if (c >= 0xD0 && c <= 0xD3)
+      return true;
+  return false;
+}
+
+TEST(LangTables, EveryRowHasEnglishAndRussianAndFillsAModule) {
+  for (const TLangTable* table : AllLangTables()) {
+    SCOPED_TRACE(table->Unit);
+    std::set<std::string> ids;
+    for (const auto& row : table->Rows) {
+      SCOPED_TRACE(row.Id);
+      const std::string en = row.Text[0], ru = row.Text[1];
+      EXPECT_FALSE(en.empty());
+      EXPECT_FALSE(ru.empty());
+      if (!SameInBothIsFine(en)) {
+        EXPECT_TRUE(HasCyrillic(ru)) << "Russian text looks untranslated: " << ru;
+      }
+      EXPECT_TRUE(ids.insert(row.Id).second) << "duplicate ID";
+    }
+    TLangModule m;
+    ASSERT_NO_THROW(FillLangModule(m, *table));
+    for (const auto& row : table->Rows) {
+      m.SetLangByCode(0);
+      EXPECT_EQ(m.GetStr(row.Id), row.Text[0]);
+      m.SetLangByCode(1);
+      EXPECT_EQ(m.GetStr(row.Id), row.Text[1]);
+    }
+  }
+}
+
+} // namespace
+} // namespace qor
