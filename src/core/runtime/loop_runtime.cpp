@@ -8,7 +8,9 @@ TLoopRuntime::TLoopRuntime() : FWindowThread(std::this_thread::get_id()) {
   FCalls.SetWakeup([this] { Wake(); });
 }
 
-TLoopRuntime::~TLoopRuntime() { FCalls.Shutdown(); }
+TLoopRuntime::~TLoopRuntime() {
+  FCalls.Shutdown();
+}
 
 void TLoopRuntime::Wake() {
   {
@@ -35,13 +37,17 @@ bool TLoopRuntime::InvokeSync(std::function<void()> task) {
   return FCalls.Call(std::move(task));
 }
 
-bool TLoopRuntime::InWindowThread() const { return std::this_thread::get_id() == FWindowThread; }
+bool TLoopRuntime::InWindowThread() const {
+  return std::this_thread::get_id() == FWindowThread;
+}
 
 std::unique_ptr<ITimer> TLoopRuntime::CreateTimer() {
   return std::make_unique<TTableTimer>(FTimers, [this] { return Now(); });
 }
 
-TSteadyTime TLoopRuntime::Now() const { return std::chrono::steady_clock::now(); }
+TSteadyTime TLoopRuntime::Now() const {
+  return std::chrono::steady_clock::now();
+}
 
 std::unique_ptr<IThreadHandle> TLoopRuntime::StartThread(std::string /*name*/, TMillis period,
                                                          std::function<bool()> step) {
@@ -79,7 +85,8 @@ bool TLoopRuntime::RunOnce(TSteadyTime deadline, const std::function<bool()>& pr
   if (now >= deadline)
     return true;
   // Never sleep longer than a minute at a time, so far deadlines cannot overflow.
-  TSteadyTime wakeAt = deadline - now > std::chrono::minutes(1) ? now + std::chrono::minutes(1) : deadline;
+  TSteadyTime wakeAt =
+      deadline - now > std::chrono::minutes(1) ? now + std::chrono::minutes(1) : deadline;
   if (auto due = FTimers.NextDue(); due && *due < wakeAt)
     wakeAt = *due;
   // A predicate may watch state that other threads change without waking the loop.

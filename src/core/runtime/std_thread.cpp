@@ -8,7 +8,9 @@ TStdPeriodicThread::TStdPeriodicThread(TSyncCallQueue& calls, TMillis period,
   FThread = std::thread([this] { Loop(); });
 }
 
-TStdPeriodicThread::~TStdPeriodicThread() { Stop(); }
+TStdPeriodicThread::~TStdPeriodicThread() {
+  Stop();
+}
 
 void TStdPeriodicThread::Loop() {
   for (;;) {

@@ -8,7 +8,9 @@ TTimerTable::TId TTimerTable::Add() {
   return id;
 }
 
-void TTimerTable::Remove(TId id) { FEntries.erase(id); }
+void TTimerTable::Remove(TId id) {
+  FEntries.erase(id);
+}
 
 const TTimerTable::TEntry* TTimerTable::Find(TId id) const {
   auto it = FEntries.find(id);
@@ -82,7 +84,9 @@ bool TTimerTable::FireOne(TSteadyTime now) {
 TTableTimer::TTableTimer(TTimerTable& table, std::function<TSteadyTime()> now)
     : FTable(table), FNow(std::move(now)), FId(table.Add()) {}
 
-TTableTimer::~TTableTimer() { FTable.Remove(FId); }
+TTableTimer::~TTableTimer() {
+  FTable.Remove(FId);
+}
 
 void TTableTimer::SetInterval(TMillis interval) {
   const bool active = FTable.Active(FId);
@@ -91,12 +95,20 @@ void TTableTimer::SetInterval(TMillis interval) {
     FTable.StartAt(FId, FNow() + FTable.Interval(FId));
 }
 
-TMillis TTableTimer::Interval() const { return FTable.Interval(FId); }
+TMillis TTableTimer::Interval() const {
+  return FTable.Interval(FId);
+}
 void TTableTimer::SetOnTimer(std::function<void()> handler) {
   FTable.SetHandler(FId, std::move(handler));
 }
-void TTableTimer::Start() { FTable.StartAt(FId, FNow() + FTable.Interval(FId)); }
-void TTableTimer::Stop() { FTable.Stop(FId); }
-bool TTableTimer::Active() const { return FTable.Active(FId); }
+void TTableTimer::Start() {
+  FTable.StartAt(FId, FNow() + FTable.Interval(FId));
+}
+void TTableTimer::Stop() {
+  FTable.Stop(FId);
+}
+bool TTableTimer::Active() const {
+  return FTable.Active(FId);
+}
 
 } // namespace qor

@@ -22,6 +22,8 @@ constexpr std::array<TLangTextRow, 5> Rows{{
 const TLangTable Table{"main_start_form_lang", Rows};
 } // namespace
 
-const TLangTable& MainStartFormLang() { return Table; }
+const TLangTable& MainStartFormLang() {
+  return Table;
+}
 
 } // namespace qor

@@ -20,6 +20,8 @@ constexpr std::array<TLangTextRow, 10> Rows{{
 const TLangTable Table{"util_settings_form_lang", Rows};
 } // namespace
 
-const TLangTable& UtilSettingsFormLang() { return Table; }
+const TLangTable& UtilSettingsFormLang() {
+  return Table;
+}
 
 } // namespace qor

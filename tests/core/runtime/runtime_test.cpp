@@ -117,7 +117,8 @@ TEST(LoopRuntime, PostedTasksAndTimersRunOnTheWindowThread) {
   TLoopRuntime rt;
   const auto self = std::this_thread::get_id();
   std::atomic<int> posted{0};
-  std::thread other([&] { rt.Post([&] { posted += (std::this_thread::get_id() == self) ? 1 : 100; }); });
+  std::thread other(
+      [&] { rt.Post([&] { posted += (std::this_thread::get_id() == self) ? 1 : 100; }); });
   other.join();
   int ticks = 0;
   auto t = rt.CreateTimer();
