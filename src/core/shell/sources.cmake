@@ -3,5 +3,6 @@ target_sources(qor_core PRIVATE
   shell/lang_tables.h shell/lang_tables.cpp
   shell/main_start_form_lang.h shell/main_start_form_lang.cpp
   shell/util_settings_form_lang.h shell/util_settings_form_lang.cpp
+  shell/start_switches.h shell/start_switches.cpp
 )
 target_include_directories(qor_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/shell)
