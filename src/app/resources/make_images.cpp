@@ -96,7 +96,8 @@ void Start(QPainter& p, const QRectF& r, bool en) {
 }
 
 void Stop(QPainter& p, const QRectF& r, bool en) {
-  const QRectF s = r.adjusted(r.width() * 0.2, r.height() * 0.2, -r.width() * 0.2, -r.height() * 0.2);
+  const QRectF s =
+      r.adjusted(r.width() * 0.2, r.height() * 0.2, -r.width() * 0.2, -r.height() * 0.2);
   p.setPen(QPen(Ink(en, QColor(120, 20, 20)), 1.2));
   p.setBrush(Ink(en, QColor(210, 50, 50)));
   p.drawRoundedRect(s, 2, 2);
@@ -218,14 +219,16 @@ void Icon(QPainter& p, const QRectF& r, bool) {
   p.setBrush(QColor(230, 236, 245));
   p.drawRect(tank);
   p.setBrush(QColor(60, 150, 230));
-  p.drawRect(QRectF(tank.left(), tank.top() + tank.height() * 0.45, tank.width(), tank.height() * 0.55));
+  p.drawRect(
+      QRectF(tank.left(), tank.top() + tank.height() * 0.45, tank.width(), tank.height() * 0.55));
   p.setBrush(QColor(250, 190, 40));
   p.drawRect(QRectF(s * 0.42, s * 0.12, s * 0.16, s * 0.14));
   p.setPen(QPen(QColor(250, 190, 40), s * 0.025));
   p.setBrush(Qt::NoBrush);
   for (int i = 1; i <= 3; ++i) {
     const double w = s * 0.08 * i;
-    p.drawArc(QRectF(s * 0.5 - w, s * 0.26 + s * 0.05 * i - w * 0.4, 2 * w, w * 0.8), 200 * 16, 140 * 16);
+    p.drawArc(QRectF(s * 0.5 - w, s * 0.26 + s * 0.05 * i - w * 0.4, 2 * w, w * 0.8), 200 * 16,
+              140 * 16);
   }
 }
 
@@ -248,10 +251,14 @@ int main(int argc, char** argv) {
       {"CTRP_Btn_Settings", GlyphStrip(24, Gear)},
       {"CTRP_Btn_Start", GlyphStrip(24, Start)},
       {"CTRP_Btn_Stop", GlyphStrip(24, Stop)},
-      {"CTRP_Btn_Left", GlyphStrip(24, [](QPainter& p, const QRectF& r, bool en) { Triangle(p, r, en, false); })},
-      {"CTRP_Btn_Right", GlyphStrip(24, [](QPainter& p, const QRectF& r, bool en) { Triangle(p, r, en, true); })},
-      {"OSCP_Btn_Plus", GlyphStrip(24, [](QPainter& p, const QRectF& r, bool en) { PlusMinus(p, r, en, true); })},
-      {"OSCP_Btn_Minus", GlyphStrip(24, [](QPainter& p, const QRectF& r, bool en) { PlusMinus(p, r, en, false); })},
+      {"CTRP_Btn_Left",
+       GlyphStrip(24, [](QPainter& p, const QRectF& r, bool en) { Triangle(p, r, en, false); })},
+      {"CTRP_Btn_Right",
+       GlyphStrip(24, [](QPainter& p, const QRectF& r, bool en) { Triangle(p, r, en, true); })},
+      {"OSCP_Btn_Plus",
+       GlyphStrip(24, [](QPainter& p, const QRectF& r, bool en) { PlusMinus(p, r, en, true); })},
+      {"OSCP_Btn_Minus",
+       GlyphStrip(24, [](QPainter& p, const QRectF& r, bool en) { PlusMinus(p, r, en, false); })},
       {"OSCP_Btn_Save", GlyphStrip(24, Save)},
       {"PCS_Msg_Work", Single(32, MsgWork)},
       {"PCS_Msg_Ok", Single(32, MsgOk)},

@@ -52,7 +52,9 @@ TQtRuntime::TQtRuntime(QObject* parent)
   FCalls.SetWakeup([this] { ScheduleDrain(); });
 }
 
-TQtRuntime::~TQtRuntime() { FCalls.Shutdown(); }
+TQtRuntime::~TQtRuntime() {
+  FCalls.Shutdown();
+}
 
 void TQtRuntime::ScheduleDrain() {
   if (FDrainScheduled.exchange(true))
@@ -78,11 +80,17 @@ bool TQtRuntime::InvokeSync(std::function<void()> task) {
   return FCalls.Call(std::move(task));
 }
 
-bool TQtRuntime::InWindowThread() const { return std::this_thread::get_id() == FWindowThread; }
+bool TQtRuntime::InWindowThread() const {
+  return std::this_thread::get_id() == FWindowThread;
+}
 
-std::unique_ptr<ITimer> TQtRuntime::CreateTimer() { return std::make_unique<TQtTimer>(); }
+std::unique_ptr<ITimer> TQtRuntime::CreateTimer() {
+  return std::make_unique<TQtTimer>();
+}
 
-TSteadyTime TQtRuntime::Now() const { return std::chrono::steady_clock::now(); }
+TSteadyTime TQtRuntime::Now() const {
+  return std::chrono::steady_clock::now();
+}
 
 std::unique_ptr<IThreadHandle> TQtRuntime::StartThread(std::string /*name*/, TMillis period,
                                                        std::function<bool()> step) {

@@ -1,6 +1,8 @@
 #include "lang_tables.h"
 
+#include "conf_main_lang.h"
 #include "main_start_form_lang.h"
+#include "osc_main_lang.h"
 #include "util_settings_form_lang.h"
 
 namespace qor {
@@ -8,6 +10,8 @@ namespace qor {
 std::vector<const TLangTable*> AllLangTables() {
   return {
       &MainStartFormLang(),
+      &ConfMainLang(),
+      &OscMainLang(),
       &UtilSettingsFormLang(),
   };
 }

@@ -5,10 +5,14 @@
 namespace qor {
 
 namespace {
-constexpr std::array<TLangTextRow, 5> Rows{{
+constexpr std::array<TLangTextRow, 8> Rows{{
     {"START_OSC_BTN", {"Oscilloscope", "Осциллограф"}},
     {"START_CONF_BTN", {"Configurator", "Конфигурация"}},
     {"START_STN_BTN", {"Settings", "Настройки"}},
+    // The caption: the product name, the version and the mode suffix.
+    {"START_FORM_NAME", {"QOR Utility", "QOR Utility"}},
+    {"START_DEBUG_MODE", {" - DEBUG MODE", " - РЕЖИМ ОТЛАДКИ"}},
+    {"START_ADMIN_MODE", {" - ADMIN MODE", " - РЕЖИМ АДМИНИСТРАТОРА"}},
     // Shown before any window exists, so these come from the launcher's table too.
     {"START_PARAM_ERROR", {"Parameter error", "Ошибка параметров"}},
     {"START_NO_DISPLAY",

@@ -9,9 +9,11 @@
 namespace qor {
 namespace {
 
-// Texts that read the same in Russian by custom (button captions, protocol names).
+// Texts that read the same in Russian: the product's and its windows' names, and
+// button captions that Russian users know as they are.
 bool SameInBothIsFine(const std::string& text) {
-  static const std::set<std::string> allowed{"OK"};
+  static const std::set<std::string> allowed{"OK", "QOR Utility", "QOR Configurator",
+                                             "QOR Oscilloscope"};
   return allowed.count(text) != 0;
 }
 

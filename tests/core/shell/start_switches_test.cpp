@@ -41,7 +41,7 @@ TEST(StartSwitches, ModeTable) {
       {{"-admin72660", "-debug"}, true, false, false}, // debug is tested first
       {{"-admin72661"}, false, false, true},           // another day's number
       {{"-admin"}, false, false, true},
-      {{"debug"}, false, false, true}, // no dash
+      {{"debug"}, false, false, true},  // no dash
       {{"-Debug"}, false, false, true}, // case-sensitive
       {{"-qwe"}, false, false, true},
   };
