@@ -2,6 +2,7 @@
 
 #include "main_start_form_lang.h"
 #include "util_settings_form_lang.h"
+#include "util_settings_lang.h"
 
 namespace qor {
 
@@ -9,6 +10,7 @@ std::vector<const TLangTable*> AllLangTables() {
   return {
       &MainStartFormLang(),
       &UtilSettingsFormLang(),
+      &UtilSettingsLang(),
   };
 }
 
