@@ -4,6 +4,7 @@
 #include "main_start_form_lang.h"
 #include "osc_main_lang.h"
 #include "util_settings_form_lang.h"
+#include "util_settings_lang.h"
 
 namespace qor {
 
@@ -13,6 +14,7 @@ std::vector<const TLangTable*> AllLangTables() {
       &ConfMainLang(),
       &OscMainLang(),
       &UtilSettingsFormLang(),
+      &UtilSettingsLang(),
   };
 }
 
