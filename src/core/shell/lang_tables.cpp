@@ -2,6 +2,7 @@
 
 #include "ROM_lang.h"
 #include "main_start_form_lang.h"
+#include "qorctl_lang.h"
 #include "util_settings_form_lang.h"
 
 namespace qor {
@@ -11,6 +12,7 @@ std::vector<const TLangTable*> AllLangTables() {
       &MainStartFormLang(),
       &UtilSettingsFormLang(),
       &ROMLang(),
+      &QorCtlLang(),
   };
 }
 
