@@ -1,8 +1,10 @@
 #include "lang_tables.h"
 
+#include "ROM_lang.h"
 #include "conf_main_lang.h"
 #include "main_start_form_lang.h"
 #include "osc_main_lang.h"
+#include "qorctl_lang.h"
 #include "util_settings_form_lang.h"
 #include "util_settings_lang.h"
 
@@ -15,6 +17,8 @@ std::vector<const TLangTable*> AllLangTables() {
       &OscMainLang(),
       &UtilSettingsFormLang(),
       &UtilSettingsLang(),
+      &ROMLang(),
+      &QorCtlLang(),
   };
 }
 

@@ -1,0 +1,640 @@
+#include "qorctl.h"
+
+#include "qorctl_lang.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <initializer_list>
+#include <limits>
+#include <system_error>
+
+namespace qor::cli {
+
+std::string FormatFloat(float value) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, value);
+  return std::string(buf, r.ptr);
+}
+
+namespace {
+
+// Integer and real texts of one parameter.
+template <typename T> std::string NumText(T v) {
+  if constexpr (std::is_floating_point_v<T>)
+    return FormatFloat(v);
+  else
+    return std::to_string(v);
+}
+
+struct TParamTexts {
+  std::string Value, Min, Max, Default;
+};
+
+std::optional<TParamTexts> ParamTexts(const T_ROM_Module& m, const TROMParam& p) {
+  auto texts = [](const auto& rec) {
+    return TParamTexts{NumText(rec.Value), NumText(rec.Min), NumText(rec.Max),
+                       NumText(rec.Default)};
+  };
+  switch (p.Type()) {
+  case ROM_PARAM_TYPE_UINT8: {
+    TROMRecUInt8 r;
+    if (m.RM_Get_UInt8(p.Name(), r))
+      return texts(r);
+    break;
+  }
+  case ROM_PARAM_TYPE_UINT16: {
+    TROMRecUInt16 r;
+    if (m.RM_Get_UInt16(p.Name(), r))
+      return texts(r);
+    break;
+  }
+  case ROM_PARAM_TYPE_INT16: {
+    TROMRecInt16 r;
+    if (m.RM_Get_Int16(p.Name(), r))
+      return texts(r);
+    break;
+  }
+  case ROM_PARAM_TYPE_FLOAT32: {
+    TROMRecFloat32 r;
+    if (m.RM_Get_Float(p.Name(), r))
+      return texts(r);
+    break;
+  }
+  default:
+    break;
+  }
+  return std::nullopt;
+}
+
+// A number in JSON; reals that JSON cannot hold (NaN, infinities) as strings.
+std::string JsonNumber(const std::string& text) {
+  if (text.find_first_of("ni") != std::string::npos)
+    return "\"" + text + "\"";
+  return text;
+}
+
+std::string JsonString(std::string_view s) {
+  std::string r = "\"";
+  for (char c : s) {
+    if (c == '"' || c == '\\') {
+      r += '\\';
+      r += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      static constexpr char Hex[] = "0123456789abcdef";
+      r += "\\u00";
+      r += Hex[(c >> 4) & 0x0F];
+      r += Hex[c & 0x0F];
+    } else {
+      r += c;
+    }
+  }
+  return r + "\"";
+}
+
+// The command line's options; which command accepts which is in the command table.
+enum : unsigned { optOutput = 1, optJson = 2, optLayout = 4 };
+
+struct TCommandDef {
+  const char* Name;
+  const char* UsageId;
+  unsigned Options;
+  std::size_t MinFiles, MaxFiles;
+  bool NeedsOutput;
+};
+
+constexpr std::size_t Many = static_cast<std::size_t>(-1);
+
+constexpr TCommandDef Commands[] = {
+    {"info", "QC_USAGE_INFO", 0, 1, 1, false},
+    {"dump", "QC_USAGE_DUMP", optJson, 1, 1, false},
+    {"get", "QC_USAGE_GET", 0, 2, Many, false},
+    {"set", "QC_USAGE_SET", optOutput, 2, Many, false},
+    {"new", "QC_USAGE_NEW", optOutput | optLayout, 0, 0, true},
+    {"convert", "QC_USAGE_CONVERT", optOutput, 1, 1, true},
+    {"diff", "QC_USAGE_DIFF", 0, 2, 2, false},
+};
+
+struct TArgs {
+  const TCommandDef* Cmd = nullptr;
+  std::vector<std::string> Files; // file names, and for get and set the names or assignments
+  std::optional<std::string> Output;
+  std::optional<std::string> Layout;
+  bool Json = false;
+  bool Help = false;
+};
+
+// A failure that ends the run; its text is printed after "qorctl: ".
+struct TFailure {
+  std::string Msg;
+  bool ShowUsage = false;
+};
+
+class TCtl {
+public:
+  TCtl(std::ostream& out, std::ostream& err) : FOut(out), FErr(err) {
+    FillLangModule(FLang, QorCtlLang());
+  }
+
+  int Run(const std::vector<std::string>& args);
+
+private:
+  std::string T(const char* id, std::initializer_list<std::string> values = {}) const;
+  void Usage(std::ostream& os, const TCommandDef& cmd) const {
+    os << "  " << FLang.GetStr(cmd.UsageId) << "\n";
+  }
+  void Help(std::ostream& os) const;
+  // Fills a as far as it gets, so that a failure can still show the command's usage.
+  void Parse(const std::vector<std::string>& args, TArgs& a) const;
+
+  // Loads a data file, or fails with the image module's message.
+  void Load(T_ROM_Module& m, const std::string& file) const;
+  void Save(T_ROM_Module& m, const std::string& file) const;
+  void ConvertToNewest(T_ROM_Module& m, const std::string& file) const;
+
+  int Info(const TArgs& a);
+  int Dump(const TArgs& a);
+  int Get(const TArgs& a);
+  int Set(const TArgs& a);
+  int New(const TArgs& a);
+  int Convert(const TArgs& a);
+  int Diff(const TArgs& a);
+
+  std::ostream& FOut;
+  std::ostream& FErr;
+  TLangModule FLang;
+};
+
+std::string TCtl::T(const char* id, std::initializer_list<std::string> values) const {
+  const std::string text = FLang.GetStr(id);
+  std::string r;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '%' && i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9') {
+      const std::size_t k = static_cast<std::size_t>(text[i + 1] - '1');
+      if (k < values.size())
+        r += *(values.begin() + k);
+      ++i;
+    } else {
+      r += c;
+    }
+  }
+  return r;
+}
+
+void TCtl::Help(std::ostream& os) const {
+  os << FLang.GetStr("QC_HELP_TITLE") << "\n\n" << FLang.GetStr("QC_HELP_USAGE") << "\n";
+  for (const TCommandDef& cmd : Commands)
+    Usage(os, cmd);
+  os << "\n" << FLang.GetStr("QC_HELP_NOTES") << "\n";
+}
+
+void TCtl::Parse(const std::vector<std::string>& args, TArgs& a) const {
+  if (args.empty())
+    throw TFailure{T("QC_ERR_NO_COMMAND")};
+  if (args[0] == "-h" || args[0] == "--help" || args[0] == "help") {
+    a.Help = true;
+    return;
+  }
+  for (const TCommandDef& cmd : Commands)
+    if (args[0] == cmd.Name)
+      a.Cmd = &cmd;
+  if (!a.Cmd)
+    throw TFailure{T("QC_ERR_UNKNOWN_COMMAND", {args[0]})};
+
+  bool optionsEnded = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& s = args[i];
+    if (optionsEnded || s.size() < 2 || s[0] != '-') {
+      a.Files.push_back(s);
+      continue;
+    }
+    if (s == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (s == "-h" || s == "--help") {
+      a.Help = true;
+      continue;
+    }
+    // Options with a value take it from the next argument or after "=".
+    auto valued = [&](std::initializer_list<const char*> names, unsigned opt,
+                      std::optional<std::string>& into) {
+      for (const char* name : names) {
+        const std::string n = name;
+        std::optional<std::string> value;
+        if (s == n) {
+          if (i + 1 >= args.size())
+            throw TFailure{T("QC_ERR_OPTION_VALUE", {n})};
+          value = args[++i];
+        } else if (n.starts_with("--") && s.starts_with(n + "=")) {
+          value = s.substr(n.size() + 1);
+        } else {
+          continue;
+        }
+        if (!(a.Cmd->Options & opt))
+          throw TFailure{T("QC_ERR_OPTION_NOT_FOR", {n, a.Cmd->Name})};
+        if (into)
+          throw TFailure{T("QC_ERR_OPTION_TWICE", {n})};
+        into = std::move(value);
+        return true;
+      }
+      return false;
+    };
+    if (valued({"-o", "--output"}, optOutput, a.Output) ||
+        valued({"--layout"}, optLayout, a.Layout))
+      continue;
+    if (s == "--json") {
+      if (!(a.Cmd->Options & optJson))
+        throw TFailure{T("QC_ERR_OPTION_NOT_FOR", {s, a.Cmd->Name})};
+      a.Json = true;
+      continue;
+    }
+    throw TFailure{T("QC_ERR_UNKNOWN_OPTION", {s})};
+  }
+  if (a.Help)
+    return;
+  if (a.Files.size() < a.Cmd->MinFiles || a.Files.size() > a.Cmd->MaxFiles)
+    throw TFailure{T("QC_ERR_ARGUMENTS", {a.Cmd->Name}), true};
+  if (a.Cmd->NeedsOutput && !a.Output)
+    throw TFailure{T("QC_ERR_OUTPUT_REQUIRED", {a.Cmd->Name}), true};
+}
+
+void TCtl::Load(T_ROM_Module& m, const std::string& file) const {
+  std::int32_t code = RM_ERR_NONE;
+  std::string msg;
+  m.SetOn_RM_Error([&](T_ROM_Module&, std::int32_t c, const std::string& text) {
+    code = c;
+    msg = text;
+  });
+  bool ok = false;
+  try {
+    ok = m.RM_Load_ROM_From_File(file);
+  } catch (const EROMFileError& e) {
+    throw TFailure{e.what()};
+  }
+  m.SetOn_RM_Error({});
+  if (ok)
+    return;
+  if (code == RM_ERR_OPEN_FILE)
+    msg += ": " + T("QC_ERR_NO_SUCH_FILE");
+  throw TFailure{file + ": " + msg};
+}
+
+void TCtl::Save(T_ROM_Module& m, const std::string& file) const {
+  try {
+    m.RM_Save_ROM_To_File(file);
+  } catch (const EROMFileError& e) {
+    throw TFailure{e.what()};
+  }
+}
+
+void TCtl::ConvertToNewest(T_ROM_Module& m, const std::string& file) const {
+  std::string msg;
+  m.SetOn_RM_Convert_Error([&](T_ROM_Module&, const std::string& text) { msg = text; });
+  const bool done = m.RM_Convert();
+  m.SetOn_RM_Convert_Error({});
+  if (!done) {
+    const TROMVer v = m.ActVer();
+    throw TFailure{file + ": " + msg + ": " +
+                   T("QC_ERR_ALREADY_NEWEST", {ROMVerToStr(v.Ver, v.SubVer)})};
+  }
+}
+
+int TCtl::Info(const TArgs& a) {
+  const std::string& file = a.Files[0];
+  T_ROM_Module m;
+  std::int32_t code = RM_ERR_NONE;
+  std::string problem; // the image module's reason for refusing the file
+  m.SetOn_RM_Error([&](T_ROM_Module&, std::int32_t c, const std::string& msg) {
+    code = c;
+    problem = msg;
+  });
+  bool valid = false;
+  try {
+    valid = m.RM_Load_ROM_From_File(file);
+  } catch (const EROMFileError& e) {
+    throw TFailure{e.what()};
+  }
+  if (code == RM_ERR_OPEN_FILE)
+    throw TFailure{file + ": " + problem + ": " + T("QC_ERR_NO_SUCH_FILE")};
+
+  // The report is built from the bytes themselves, so that it also explains a file
+  // the image module refused.
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(file, ec);
+  std::array<std::uint8_t, ROM_MEM_SIZE> img{};
+  std::ifstream in(file, std::ios::binary);
+  if (ec || !in.is_open())
+    throw TFailure{file + ": " + T("QC_ERR_NO_SUCH_FILE")};
+  in.read(reinterpret_cast<char*>(img.data()), static_cast<std::streamsize>(img.size()));
+
+  FOut << T("QC_INFO_FILE") << ": " << file << "\n";
+  const std::string bytes = std::to_string(size);
+  FOut << T("QC_INFO_SIZE") << ": "
+       << (size < ROM_MEM_SIZE   ? T("QC_INFO_BYTES_SHORT", {bytes})
+           : size > ROM_MEM_SIZE ? T("QC_INFO_BYTES_LONG", {bytes})
+                                 : T("QC_INFO_BYTES", {bytes}))
+       << "\n";
+  auto validity = [&](bool ok) { return T(ok ? "QC_VALID" : "QC_INVALID"); };
+  if (size >= ROM_MEM_SIZE) {
+    const bool idOk =
+        std::equal(ROM_ID_BYTES.begin(), ROM_ID_BYTES.end(), img.begin() + ROM_ID_ADDR);
+    char idText[16];
+    std::snprintf(idText, sizeof idText, "%02X %02X %02X", img[ROM_ID_ADDR], img[ROM_ID_ADDR + 1],
+                  img[ROM_ID_ADDR + 2]);
+    FOut << T("QC_INFO_ID") << ": " << idText << " (" << validity(idOk) << ")\n";
+    const std::int32_t check = m.RM_Check_Ver(RM_Image_FullVer(img));
+    const TROMVer newest = m.ActVer();
+    FOut << T("QC_INFO_VERSION") << ": " << ROMVerToStr(img[ROM_VER_ADDR], img[ROM_VER_ADDR + 1])
+         << " ("
+         << (check == 2   ? T("QC_VER_NEWEST")
+             : check == 1 ? T("QC_VER_OLDER", {ROMVerToStr(newest.Ver, newest.SubVer)})
+                          : T("QC_VER_UNSUPPORTED"))
+         << ")\n";
+    const std::uint16_t computed = RM_Image_CRC(img);
+    FOut << T("QC_INFO_STORED_CRC") << ": " << RM_CRC_Str(img[ROM_CRC_ADDR], img[ROM_CRC_ADDR + 1])
+         << "\n";
+    FOut << T("QC_INFO_COMPUTED_CRC") << ": "
+         << RM_CRC_Str(static_cast<std::uint8_t>(computed & 0xFF),
+                       static_cast<std::uint8_t>(computed >> 8))
+         << "\n";
+    FOut << T("QC_INFO_CHECKSUM") << ": " << validity(computed == RM_Stored_CRC(img)) << "\n";
+  }
+  FOut << T("QC_INFO_RESULT") << ": "
+       << (valid ? T("QC_RESULT_VALID") : T("QC_RESULT_INVALID", {problem})) << "\n";
+  return valid ? QORCTL_OK : QORCTL_DIFFERENT;
+}
+
+int TCtl::Dump(const TArgs& a) {
+  T_ROM_Module m;
+  Load(m, a.Files[0]);
+  const TROMBasic& l = *m.RM_Active_Layout();
+  std::string text;
+  if (a.Json)
+    text += "[\n";
+  else
+    text += FLang.GetStr("QC_DUMP_HEADER") + "\n";
+  for (std::int32_t i = 0; i < l.ParamCount(); ++i) {
+    const TROMParam& p = l.GetParameter(i);
+    const TParamTexts t = ParamTexts(m, p).value();
+    const std::string type(ROMParamTypeName(p.Type()));
+    if (a.Json) {
+      text += "  {\"name\": " + JsonString(p.Name()) + ", \"type\": " + JsonString(type) +
+              ", \"offset\": " + std::to_string(p.Addr()) + ", \"value\": " + JsonNumber(t.Value) +
+              ", \"min\": " + JsonNumber(t.Min) + ", \"max\": " + JsonNumber(t.Max) +
+              ", \"default\": " + JsonNumber(t.Default) + "}" +
+              (i + 1 < l.ParamCount() ? ",\n" : "\n");
+    } else {
+      text += p.Name() + "\t" + type + "\t" + std::to_string(p.Addr()) + "\t" + t.Value + "\t" +
+              t.Min + "\t" + t.Max + "\t" + t.Default + "\n";
+    }
+  }
+  if (a.Json)
+    text += "]\n";
+  FOut << text;
+  return QORCTL_OK;
+}
+
+// The descriptor of a name in the image's layout, or a failure naming the layout.
+const TROMParam& FindParam(const T_ROM_Module& m, const std::string& name,
+                           const std::function<std::string(const std::string&)>& unknown) {
+  const TROMBasic& l = *m.RM_Active_Layout();
+  const std::int32_t i = l.GetParameterIndex(name);
+  if (i < 0)
+    throw TFailure{unknown(name)};
+  return l.GetParameter(i);
+}
+
+int TCtl::Get(const TArgs& a) {
+  T_ROM_Module m;
+  Load(m, a.Files[0]);
+  const TROMVer v = m.CurVer();
+  auto unknown = [&](const std::string& name) {
+    return T("QC_ERR_UNKNOWN_PARAM", {ROMVerToStr(v.Ver, v.SubVer), name});
+  };
+  // Every name is checked before anything is printed.
+  std::string text;
+  for (std::size_t i = 1; i < a.Files.size(); ++i)
+    text += ParamTexts(m, FindParam(m, a.Files[i], unknown)).value().Value + "\n";
+  FOut << text;
+  return QORCTL_OK;
+}
+
+// One NAME=VALUE of set, parsed for the parameter's type.
+struct TAssignment {
+  const TROMParam* Param = nullptr;
+  std::string Text;
+  std::int64_t Int = 0;
+  float Real = 0;
+};
+
+bool ParseWhole(std::string_view s, std::int64_t& v) {
+  if (s.starts_with('+'))
+    s.remove_prefix(1);
+  const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+  return r.ec == std::errc() && r.ptr == s.data() + s.size() && !s.empty();
+}
+
+// 0: a real number; 1: not a number; 2: a number outside single precision.
+int ParseReal(std::string_view s, float& v) {
+  if (s.starts_with('+') && !s.starts_with("+-"))
+    s.remove_prefix(1);
+  const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (s.empty() || r.ptr != s.data() + s.size() ||
+      (r.ec != std::errc() && r.ec != std::errc::result_out_of_range))
+    return 1;
+  return r.ec == std::errc() ? 0 : 2;
+}
+
+int TCtl::Set(const TArgs& a) {
+  const std::string& file = a.Files[0];
+  T_ROM_Module m;
+  Load(m, file);
+  const TROMVer v = m.CurVer();
+  auto unknown = [&](const std::string& name) {
+    return T("QC_ERR_UNKNOWN_PARAM", {ROMVerToStr(v.Ver, v.SubVer), name});
+  };
+
+  // All assignments are checked before the first one is made.
+  std::vector<TAssignment> todo;
+  for (std::size_t i = 1; i < a.Files.size(); ++i) {
+    const std::string& arg = a.Files[i];
+    const std::size_t eq = arg.find('=');
+    if (eq == std::string::npos || eq == 0)
+      throw TFailure{T("QC_ERR_NOT_ASSIGNMENT", {arg}), true};
+    TAssignment as;
+    const std::string name = arg.substr(0, eq);
+    as.Param = &FindParam(m, name, unknown);
+    as.Text = arg.substr(eq + 1);
+    const std::string type(ROMParamTypeName(as.Param->Type()));
+    if (as.Param->Type() == ROM_PARAM_TYPE_FLOAT32) {
+      const int r = ParseReal(as.Text, as.Real);
+      if (r == 1)
+        throw TFailure{T("QC_ERR_NOT_NUMBER", {name, as.Text})};
+      if (r == 2)
+        throw TFailure{T("QC_ERR_OUT_OF_TYPE",
+                         {name, as.Text, type, FormatFloat(-std::numeric_limits<float>::max()),
+                          FormatFloat(std::numeric_limits<float>::max())})};
+    } else {
+      if (!ParseWhole(as.Text, as.Int)) {
+        float real = 0;
+        if (ParseReal(as.Text, real) == 1)
+          throw TFailure{T("QC_ERR_NOT_NUMBER", {name, as.Text})};
+        throw TFailure{T("QC_ERR_NOT_INTEGER", {name, as.Text, type})};
+      }
+      std::int64_t lo = 0, hi = 0;
+      switch (as.Param->Type()) {
+      case ROM_PARAM_TYPE_UINT8:
+        hi = std::numeric_limits<std::uint8_t>::max();
+        break;
+      case ROM_PARAM_TYPE_UINT16:
+        hi = std::numeric_limits<std::uint16_t>::max();
+        break;
+      default:
+        lo = std::numeric_limits<std::int16_t>::min();
+        hi = std::numeric_limits<std::int16_t>::max();
+        break;
+      }
+      if (as.Int < lo || as.Int > hi)
+        throw TFailure{
+            T("QC_ERR_OUT_OF_TYPE", {name, as.Text, type, std::to_string(lo), std::to_string(hi)})};
+    }
+    todo.push_back(std::move(as));
+  }
+
+  for (const TAssignment& as : todo) {
+    const std::string& name = as.Param->Name();
+    switch (as.Param->Type()) {
+    case ROM_PARAM_TYPE_UINT8:
+      m.RM_Set_UInt8_Value(name, static_cast<std::uint8_t>(as.Int));
+      break;
+    case ROM_PARAM_TYPE_UINT16:
+      m.RM_Set_UInt16_Value(name, static_cast<std::uint16_t>(as.Int));
+      break;
+    case ROM_PARAM_TYPE_INT16:
+      m.RM_Set_Int16_Value(name, static_cast<std::int16_t>(as.Int));
+      break;
+    default:
+      m.RM_Set_Float_Value(name, as.Real);
+      break;
+    }
+    const TParamTexts t = ParamTexts(m, *as.Param).value();
+    const std::string asked =
+        as.Param->Type() == ROM_PARAM_TYPE_FLOAT32 ? FormatFloat(as.Real) : std::to_string(as.Int);
+    if (t.Value != asked)
+      FErr << "qorctl: " << T("QC_WARN_CLAMPED", {name, as.Text, t.Value, t.Min, t.Max}) << "\n";
+  }
+  Save(m, a.Output.value_or(file));
+  return QORCTL_OK;
+}
+
+int TCtl::New(const TArgs& a) {
+  T_ROM_Module m;
+  const std::int32_t fullVer =
+      a.Layout ? ParseLayoutName(*a.Layout).value_or(0) : m.ActVer().FullVer;
+  const TROMBasic* l = m.RM_Layout(fullVer);
+  if (!l)
+    throw TFailure{T("QC_ERR_BAD_LAYOUT", {a.Layout.value_or("")})};
+  std::array<std::uint8_t, ROM_MEM_SIZE> img{};
+  ROMFillDefaults(*l, img);
+  RM_Set_Header(img, l->GetVer());
+  m.RM_Load_To_ROMMem(img);
+  Save(m, *a.Output);
+  return QORCTL_OK;
+}
+
+int TCtl::Convert(const TArgs& a) {
+  T_ROM_Module m;
+  Load(m, a.Files[0]);
+  ConvertToNewest(m, a.Files[0]);
+  Save(m, *a.Output);
+  return QORCTL_OK;
+}
+
+int TCtl::Diff(const TArgs& a) {
+  T_ROM_Module ma, mb;
+  Load(ma, a.Files[0]);
+  Load(mb, a.Files[1]);
+  // Both sides in the newest layout, so that every name means the same bytes.
+  for (auto [m, file] : {std::pair{&ma, &a.Files[0]}, std::pair{&mb, &a.Files[1]}})
+    if (m->RM_Check_Ver(m->CurVer().FullVer) == 1)
+      ConvertToNewest(*m, *file);
+  const TROMBasic& l = *ma.RM_Active_Layout();
+  std::string text;
+  for (std::int32_t i = 0; i < l.ParamCount(); ++i) {
+    const TROMParam& p = l.GetParameter(i);
+    const auto from = static_cast<std::size_t>(p.Addr());
+    const auto to = from + static_cast<std::size_t>(p.Size());
+    if (!std::equal(ma.RM_ROMMem().begin() + from, ma.RM_ROMMem().begin() + to,
+                    mb.RM_ROMMem().begin() + from))
+      text += p.Name() + "\t" + ParamTexts(ma, p).value().Value + "\t" +
+              ParamTexts(mb, p).value().Value + "\n";
+  }
+  FOut << text;
+  return text.empty() ? QORCTL_OK : QORCTL_DIFFERENT;
+}
+
+int TCtl::Run(const std::vector<std::string>& args) {
+  TArgs a;
+  try {
+    Parse(args, a);
+    if (a.Help) {
+      if (a.Cmd) {
+        FOut << FLang.GetStr("QC_HELP_USAGE") << "\n";
+        Usage(FOut, *a.Cmd);
+      } else {
+        Help(FOut);
+      }
+      return QORCTL_OK;
+    }
+    const std::string name = a.Cmd->Name;
+    if (name == "info")
+      return Info(a);
+    if (name == "dump")
+      return Dump(a);
+    if (name == "get")
+      return Get(a);
+    if (name == "set")
+      return Set(a);
+    if (name == "new")
+      return New(a);
+    if (name == "convert")
+      return Convert(a);
+    return Diff(a);
+  } catch (const TFailure& f) {
+    FErr << "qorctl: " << f.Msg << "\n";
+    if (f.ShowUsage && a.Cmd)
+      Usage(FErr, *a.Cmd);
+  } catch (const std::exception& e) {
+    FErr << "qorctl: " << e.what() << "\n";
+  }
+  return QORCTL_ERROR;
+}
+
+} // namespace
+
+std::string ParamValueText(const T_ROM_Module& m, const TROMParam& p) {
+  const auto t = ParamTexts(m, p);
+  return t ? t->Value : std::string();
+}
+
+std::optional<std::int32_t> ParseLayoutName(std::string_view text) {
+  if (text == "2.04" || text == "02.04")
+    return ROM_VER_0204.FullVer;
+  if (text == "2.10" || text == "02.10")
+    return ROM_VER_0210.FullVer;
+  return std::nullopt;
+}
+
+int QorCtlRun(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  return TCtl(out, err).Run(args);
+}
+
+} // namespace qor::cli

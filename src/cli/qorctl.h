@@ -1,0 +1,37 @@
+// qorctl: reads, compares and edits configuration data files from the command line.
+// Everything the program does runs through QorCtlRun, so tests drive it with argument
+// lists and string streams, the same way the program's main does with the real ones.
+#pragma once
+
+#include "ROM.h"
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qor::cli {
+
+enum : int {
+  QORCTL_OK = 0,        // done; info: a valid file; diff: no differences
+  QORCTL_DIFFERENT = 1, // info: the file is not a valid data file; diff: differences
+  QORCTL_ERROR = 2,     // nothing done (usage, missing or damaged file, bad value, I/O)
+};
+
+// Runs one command line (without the program's name). Results go to out; errors,
+// notes about clamped values and usage on errors go to err.
+int QorCtlRun(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// The shortest text that reads back as the same single-precision value ("0.1",
+// "1e+06", "-0", "nan", "inf").
+std::string FormatFloat(float value);
+
+// A parameter's value as qorctl prints it: integers in decimal, reals as FormatFloat.
+// Empty if the layout has no such parameter.
+std::string ParamValueText(const T_ROM_Module& m, const TROMParam& p);
+
+// A layout named on the command line ("2.04", "02.10"): its version number, if any.
+std::optional<std::int32_t> ParseLayoutName(std::string_view text);
+
+} // namespace qor::cli
