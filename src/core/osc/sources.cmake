@@ -1,0 +1,7 @@
+target_sources(qor_core PRIVATE
+  osc/osc_math.h
+  osc/osc_types.h osc/osc_types.cpp
+  osc/osc_data.h osc/osc_data.cpp
+  osc/osc_calc_module.h osc/osc_calc_module.cpp
+)
+target_include_directories(qor_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/osc)
