@@ -59,8 +59,7 @@ double OscSampleTime(const TOscControlData& Ctr, std::int32_t i, double k) {
 
 TOscPoint OscEnvelopePoint(const TOscControlData& Ctr, const TADCAverMax& A, std::int32_t i,
                            double xk) {
-  const std::int32_t v =
-      i >= 0 && i < static_cast<std::int32_t>(OscADCMax) ? A.DataAver[i] : 0;
+  const std::int32_t v = i >= 0 && i < static_cast<std::int32_t>(OscADCMax) ? A.DataAver[i] : 0;
   return {OscSampleTime(Ctr, i, xk), OscCountsToSignal(v)};
 }
 

@@ -94,7 +94,7 @@ struct TOscAxisState {
 
 // ---- DAC characteristic arithmetic -------------------------------------------------
 
-inline constexpr std::int32_t DACPointXMax = 250;   // largest storable time point
+inline constexpr std::int32_t DACPointXMax = 250;    // largest storable time point
 inline constexpr std::int32_t DACLowLevelMax = 2047; // largest storable low level
 
 // Point j of characteristic b of D on the chart (time, signal); none when b is not

@@ -8,7 +8,7 @@
 
 namespace qor {
 
-inline constexpr std::size_t OscADCMax = 1000; // samples a frame can hold
+inline constexpr std::size_t OscADCMax = 1000;  // samples a frame can hold
 inline constexpr std::size_t OscPhaseCount = 4; // interleaved sampling phases
 // ADCStep at or above this marks an ADC-offset (noise) frame.
 inline constexpr std::int32_t OscOffsetFrameStep = 200;
@@ -16,8 +16,8 @@ inline constexpr std::int32_t OscOffsetFrameStep = 200;
 // The value table of a frame exactly as it comes from the device (bytes 0 to 59 of
 // the oscilloscope reply, little-endian).
 struct TOscMeasDataTable {
-  float Float[8] = {}; // [0] echo time x2, [1] temperature, [3] quality, [5] speed x2,
-                       // [6] distance 10 s, [7] fluctuation
+  float Float[8] = {};              // [0] echo time x2, [1] temperature, [3] quality, [5] speed x2,
+                                    // [6] distance 10 s, [7] fluctuation
   std::uint16_t UInt16[8] = {};     // low byte of [6] the fuel type, [7] comparator level
   std::int16_t Int16[3] = {};       // accelerometer X, Y, Z
   std::uint16_t UInt16_ADC[3] = {}; // ADC offset, ADC sample, ADC step (phase)
@@ -64,7 +64,7 @@ struct TOscMeasData {
 // The envelope accumulator.
 struct TADCAverMax {
   std::int32_t Data[OscADCMax][OscPhaseCount] = {}; // latest corrected sample per phase
-  std::int32_t DataAver[OscADCMax] = {};             // envelope value per sample index
+  std::int32_t DataAver[OscADCMax] = {};            // envelope value per sample index
   std::int32_t Size = 0;
   std::int32_t AverCount = 0; // frames averaged (the DAC calculation's)
 };

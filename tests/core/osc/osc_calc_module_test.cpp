@@ -112,7 +112,7 @@ TEST(OscDisplay, AmplitudeScaleAndItsInverse) {
     double y;
     std::int32_t counts;
   };
-  const Row rows[] = {{165.0, 2048}, {40.283203125, 500}, {0.5 * OscAmplScale, 0},
+  const Row rows[] = {{165.0, 2048},           {40.283203125, 500},       {0.5 * OscAmplScale, 0},
                       {1.5 * OscAmplScale, 2}, {-2.5 * OscAmplScale, -2}, {0.6 * OscAmplScale, 1},
                       {std::nan(""), 0}};
   for (const Row& r : rows) {
@@ -147,10 +147,9 @@ TEST(OscDisplay, SampleTimesPointsAndVisibleSpan) {
     TOscSpan span;
   };
   const Row rows[] = {
-      {{0, 10, 0}, 200, 4, 1.0, {0, 500}},
-      {{0, 10, 0}, 200, 1, 1.0, {0, 2000}},
-      {{0, 3, 8}, 201, 2, 1.0, {4, 304}}, // 100 samples: truncated
-      {{0, 10, 0}, 200, 0, 1.0, {0, 2000}}, // no zoom counts as 1
+      {{0, 10, 0}, 200, 4, 1.0, {0, 500}},   {{0, 10, 0}, 200, 1, 1.0, {0, 2000}},
+      {{0, 3, 8}, 201, 2, 1.0, {4, 304}},    // 100 samples: truncated
+      {{0, 10, 0}, 200, 0, 1.0, {0, 2000}},  // no zoom counts as 1
       {{0, 2, 100}, 200, 1, 0.5, {25, 225}}, // distance axis at 0.5 mm/us
   };
   for (const Row& r : rows) {
@@ -181,7 +180,7 @@ TEST(DACDisplay, PointsOfACharacteristic) {
   d.LowLevel = 500;
   EXPECT_EQ(DACCharactPoint(d, 3, 1), (TOscPoint{250.0, 1524 * OscAmplScale}));
   EXPECT_EQ(DACLowLevelSignal(d), 40.283203125);
-  EXPECT_FALSE(DACCharactPoint(d, 3, 2)); // not in use
+  EXPECT_FALSE(DACCharactPoint(d, 3, 2));  // not in use
   EXPECT_FALSE(DACCharactPoint(d, 10, 0)); // only ten characteristics
   d.PointsCount = 200;
   EXPECT_TRUE(DACCharactPoint(d, 0, 6));
@@ -196,8 +195,14 @@ TEST(DACDisplay, PointsAndLowLevelBackFromTheDisplay) {
     std::optional<std::uint8_t> stored;
   };
   const PointRow points[] = {
-      {2600, 10, 250}, {-3, 10, 0},  {25, 10, 2}, {35, 10, 4}, {2500, 10, 250},
-      {100, 0, std::nullopt}, {std::nan(""), 10, std::nullopt}, {1e300, 1, 250},
+      {2600, 10, 250},
+      {-3, 10, 0},
+      {25, 10, 2},
+      {35, 10, 4},
+      {2500, 10, 250},
+      {100, 0, std::nullopt},
+      {std::nan(""), 10, std::nullopt},
+      {1e300, 1, 250},
   };
   for (const PointRow& r : points) {
     SCOPED_TRACE(r.x);
@@ -207,7 +212,7 @@ TEST(DACDisplay, PointsAndLowLevelBackFromTheDisplay) {
     double y;
     std::uint16_t stored;
   };
-  const LevelRow levels[] = {{165.0, 2047}, {0.0, 0},     {40.283203125, 500},
+  const LevelRow levels[] = {{165.0, 2047}, {0.0, 0},    {40.283203125, 500},
                              {-3.0, 0},     {1e9, 2047}, {std::nan(""), 0}};
   for (const LevelRow& r : levels) {
     SCOPED_TRACE(r.y);
@@ -225,9 +230,9 @@ TEST(DACDisplay, LevelRule) {
       {1000, 4, {2047, 1524, 1262, 1131, 9, 9, 9}},
       {1000, 1, {2047, 9, 9, 9, 9, 9, 9}},
       {1000, 0, {2047, 9, 9, 9, 9, 9, 9}},
-      {0, 9, {2047, 1024, 512, 256, 128, 64, 32}},     // only the seven the record holds
-      {2043, 3, {2047, 2045, 2044, 9, 9, 9, 9}},       // 2.5 rounds to the even 2
-      {2045, 3, {2047, 2047, 2046, 9, 9, 9, 9}},       // 1.5 rounds to the even 2
+      {0, 9, {2047, 1024, 512, 256, 128, 64, 32}}, // only the seven the record holds
+      {2043, 3, {2047, 2045, 2044, 9, 9, 9, 9}},   // 2.5 rounds to the even 2
+      {2045, 3, {2047, 2047, 2046, 9, 9, 9, 9}},   // 1.5 rounds to the even 2
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(testing::Message() << r.low << "/" << int(r.count));

@@ -57,7 +57,7 @@ TEST(PowerInd, ChannelCharacteristicAndOrdinal) {
     int i, channel, charact, ordinal;
   };
   const Row rows[] = {
-      {0, 1, 0, 0},  {1, 2, 1, 0}, {2, 1, 1, 1},  {3, 1, 0, 2}, // 0x40 is channel 1
+      {0, 1, 0, 0},  {1, 2, 1, 0},   {2, 1, 1, 1},    {3, 1, 0, 2}, // 0x40 is channel 1
       {4, 2, 31, 1}, {5, 0, -1, -1}, {-1, 0, -1, -1},
   };
   for (const Row& r : rows) {
