@@ -2,6 +2,7 @@
 
 #include "ROM_lang.h"
 #include "conf_main_lang.h"
+#include "dac_calc_module_lang.h"
 #include "main_start_form_lang.h"
 #include "osc_main_lang.h"
 #include "qorctl_lang.h"
@@ -19,6 +20,7 @@ std::vector<const TLangTable*> AllLangTables() {
       &UtilSettingsLang(),
       &ROMLang(),
       &QorCtlLang(),
+      &DACCalcModuleLang(),
   };
 }
 

@@ -1,0 +1,260 @@
+#include "tool_accel_calc.h"
+
+#include "osc_math.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace qor {
+
+namespace {
+constexpr double DegPerRad = 180.0 / std::numbers::pi;
+
+double SinD(double a) {
+  return std::sin(a / DegPerRad);
+}
+double CosD(double a) {
+  return std::cos(a / DegPerRad);
+}
+double AtanD(double v) {
+  return std::atan(v) * DegPerRad;
+}
+// Limited to -100..100; a value that is not a number (a calibration that is not a
+// number, read from a damaged configuration) counts as the centre.
+double Limit100(double v) {
+  return std::isnan(v) ? 0.0 : std::clamp(v, -100.0, 100.0);
+}
+// Full-scale of the readings: 32768 counts are 8 g.
+constexpr double GPerCount = 8.0 / 32768.0;
+// The direction handle: side and distance from the centre, in drawn sides.
+constexpr double HandleSide = 0.1;
+constexpr double HandleDistance = 0.37;
+} // namespace
+
+TCalibData CalibToDegrees(const TCalibData& r) {
+  return {r.Angle_Zero_X * DegPerRad, r.Angle_Zero_Y * DegPerRad, r.Angle_Zero_Z * DegPerRad,
+          r.Angle_Direction * DegPerRad};
+}
+
+TCalibData CalibToRadians(const TCalibData& d) {
+  return {d.Angle_Zero_X / DegPerRad, d.Angle_Zero_Y / DegPerRad, d.Angle_Zero_Z / DegPerRad,
+          d.Angle_Direction / DegPerRad};
+}
+
+double AccelPolarAngle(double x, double y) {
+  double a;
+  if (x != 0.0) {
+    a = AtanD(y / x);
+    if (x < 0)
+      a += 180.0;
+  } else {
+    a = y < 0 ? 270.0 : 90.0;
+  }
+  if (a < 0)
+    a += 360.0;
+  return a;
+}
+
+TVectXY AccelRotate(TVectXY v, double deg) {
+  const double c = CosD(deg), s = SinD(deg);
+  return {v.X * c - v.Y * s, v.X * s + v.Y * c};
+}
+
+std::int32_t AccelMarker(double angle) {
+  const double v = angle * 100.0 / 90.0;
+  if (v > 100.0)
+    return 100;
+  if (v < -100.0)
+    return -100;
+  return RoundHalfEven(v); // NaN gives 0
+}
+
+TVectXY AccelTiltCursor(double angleZ, double angleD) {
+  const double t = Limit100(angleZ * 100.0 / 90.0);
+  const double m = Limit100(5.0 * t);
+  return {Limit100(m * CosD(angleD)), Limit100(m * SinD(angleD))};
+}
+
+double AccelFactoryDirection(double angleD) {
+  double d = angleD - 270.0;
+  if (d >= 360.0)
+    d -= 360.0;
+  if (d < 0)
+    d += 360.0;
+  return d;
+}
+
+TAccelCalc::TAccelCalc() {
+  Calculate();
+  FCursorX = -100;
+  FCursorY = 100;
+  FCursorXY = {0, 0};
+}
+
+void TAccelCalc::SetData(std::int32_t X, std::int32_t Y, std::int32_t Z) {
+  FDataX = X;
+  FDataY = Y;
+  FDataZ = Z;
+}
+
+void TAccelCalc::Calculate() {
+  const double gx = FDataX * GPerCount;
+  const double gy = FDataY * GPerCount;
+  const double gz = -FDataZ * GPerCount; // the Z axis points the other way
+  // An angle against two zero readings has no defined value; it reads as 0.
+  FAngleX_Gr = FDataY == 0 && FDataZ == 0 ? 0.0 : AtanD(gx / std::sqrt(gy * gy + gz * gz));
+  FAngleY_Gr = FDataX == 0 && FDataZ == 0 ? 0.0 : AtanD(gy / std::sqrt(gx * gx + gz * gz));
+  FAngleZ_Gr = FDataX == 0 && FDataY == 0 ? 0.0 : AtanD(gz / std::sqrt(gx * gx + gy * gy));
+
+  const TCalibData& F = FCalFData;
+  const TCalibData& U = FCalUData;
+  const TCalibData& N = FCalNData;
+  double dX, dY, dZ, r;
+  if (!FCalEn) {
+    dX = FAngleX_Gr - (F.Angle_Zero_X + U.Angle_Zero_X);
+    dY = FAngleY_Gr - (F.Angle_Zero_Y + U.Angle_Zero_Y);
+    dZ = FAngleZ_Gr - (F.Angle_Zero_Z + U.Angle_Zero_Z);
+    r = F.Angle_Direction;
+  } else if (FCalMode == cm_Factory) {
+    dX = FAngleX_Gr - N.Angle_Zero_X;
+    dY = FAngleY_Gr - N.Angle_Zero_Y;
+    dZ = FAngleZ_Gr - N.Angle_Zero_Z;
+    r = N.Angle_Direction;
+  } else {
+    dX = FAngleX_Gr - (F.Angle_Zero_X + N.Angle_Zero_X);
+    dY = FAngleY_Gr - (F.Angle_Zero_Y + N.Angle_Zero_Y);
+    dZ = FAngleZ_Gr - (F.Angle_Zero_Z + N.Angle_Zero_Z);
+    r = F.Angle_Direction;
+  }
+  // Upright (dZ > 0) the X tilt is mirrored against the drawing's X axis.
+  if (dZ > 0)
+    dX = -dX;
+  const TVectXY c = AccelRotate({CosD(90.0 - dX), CosD(90.0 - dY)}, r);
+  const double cz = CosD(90.0 - dZ);
+  FAngleD_Gr = AccelPolarAngle(c.X, c.Y);
+  if (cz == 0.0) {
+    FCalcAngleX_Gr = FCalcAngleY_Gr = FCalcAngleZ_Gr = 0.0;
+  } else {
+    FCalcAngleX_Gr = AtanD(c.X / cz);
+    FCalcAngleY_Gr = AtanD(c.Y / cz);
+    FCalcAngleZ_Gr = AtanD(std::sqrt(c.X * c.X + c.Y * c.Y) / cz);
+  }
+  FCursorX = AccelMarker(FCalcAngleX_Gr);
+  FCursorY = AccelMarker(FCalcAngleY_Gr);
+  FCursorXY = AccelTiltCursor(FCalcAngleZ_Gr, FAngleD_Gr);
+}
+
+void TAccelCalc::SetCalibData(const TCalibData& FactoryData, const TCalibData& UserData) {
+  FCalFData = CalibToDegrees(FactoryData);
+  FCalUData = CalibToDegrees(UserData);
+  FAngleGr = FCalUData.Angle_Direction;
+}
+
+void TAccelCalc::CalStart(TCalMode mode) {
+  FCalMode = mode;
+  FCalNData = {};
+  FCalStep = 1;
+  FCalEn = true;
+}
+
+void TAccelCalc::CalExit() {
+  FCalEn = false;
+}
+
+bool TAccelCalc::CalNext() {
+  if (!FCalEn)
+    return false;
+  TCalibData& N = FCalNData;
+  const TCalibData& F = FCalFData;
+  const bool factory = FCalMode == cm_Factory;
+  switch (FCalStep) {
+  case 1:
+    if (factory) {
+      N.Angle_Zero_X = FAngleX_Gr;
+      N.Angle_Zero_Y = FAngleY_Gr;
+      N.Angle_Zero_Z = 90.0 - FAngleZ_Gr;
+    } else {
+      N.Angle_Zero_X = FAngleX_Gr - F.Angle_Zero_X;
+      N.Angle_Zero_Y = FAngleY_Gr - F.Angle_Zero_Y;
+      N.Angle_Zero_Z = 90.0 - (FAngleZ_Gr - F.Angle_Zero_Z);
+    }
+    FCalStep = 2;
+    return false;
+  case 2:
+    N.Angle_Direction = factory ? AccelFactoryDirection(FAngleD_Gr) : FAngleGr;
+    FCalStep = 3;
+    return false;
+  default: {
+    FCalEn = false;
+    const TCalibData out = CalibToRadians(N);
+    const TCalibEvent& event = factory ? OnCalibFactoryWriteEvent : OnCalibUserWriteEvent;
+    if (event)
+      event(out);
+    return true;
+  }
+  }
+}
+
+TUprRec TAccelCalc::UprRec(double size) const {
+  const double a = FAngleGr + 270.0;
+  return {HandleSide * size, HandleSide * size, HandleDistance * size * CosD(a),
+          HandleDistance * size * SinD(a)};
+}
+
+TVectXY TAccelCalc::Vect(double x, double y, const TAccelGeometry& g) const {
+  return {x - g.CX, g.CY - y};
+}
+
+bool TAccelCalc::HandleHit(double x, double y, const TAccelGeometry& g) const {
+  // Turned back by the handle's polar angle, the handle stands on the X axis.
+  const TVectXY p = AccelRotate(Vect(x, y, g), -(FAngleGr + 270.0));
+  const double half = HandleSide * g.Size / 2.0;
+  return std::abs(p.X - HandleDistance * g.Size) <= half && std::abs(p.Y) <= half;
+}
+
+bool TAccelCalc::MouseDown(double x, double y, const TAccelGeometry& g) {
+  if (!HandleHit(x, y, g))
+    return false;
+  FUprRecMCapture = true;
+  FUprRecBVect = Vect(x, y, g);
+  FUprRecBAngle = FAngleGr;
+  FUprRecAngle = FAngleGr;
+  return false;
+}
+
+bool TAccelCalc::MouseMove(double x, double y, bool leftHeld, const TAccelGeometry& g) {
+  if (!FUprRecMCapture)
+    return false;
+  if (!leftHeld) {
+    FUprRecMCapture = false;
+    return false;
+  }
+  const TVectXY v = Vect(x, y, g);
+  FUprRecAngle =
+      FUprRecBAngle + (AccelPolarAngle(v.X, v.Y) - AccelPolarAngle(FUprRecBVect.X, FUprRecBVect.Y));
+  // Small turns wait for the release, so the drawing does not flicker.
+  if (std::abs(FUprRecAngle - FAngleGr) > 1.0) {
+    FAngleGr = FUprRecAngle;
+    return true;
+  }
+  return false;
+}
+
+bool TAccelCalc::MouseUp() {
+  if (!FUprRecMCapture)
+    return false;
+  FUprRecMCapture = false;
+  FAngleGr = FUprRecAngle;
+  return true;
+}
+
+bool TAccelCalc::DoubleClick(double x, double y, const TAccelGeometry& g) {
+  if (!HandleHit(x, y, g))
+    return false;
+  FAngleGr = 0.0;
+  FUprRecAngle = 0.0;
+  return true;
+}
+
+} // namespace qor

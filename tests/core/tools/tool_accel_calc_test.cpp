@@ -1,0 +1,246 @@
+// The accelerometer tool's calculations: angles, markers, calibrations and the
+// direction handle.
+#include "tool_accel_calc.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <optional>
+#include <tuple>
+#include <utility>
+
+namespace qor {
+namespace {
+
+constexpr double Eps = 1e-3; // the angles are checked to three decimals
+constexpr double Rad = std::numbers::pi / 180.0;
+
+TEST(AccelCalc, AnglesFromReadingsWithoutCalibration) {
+  struct Row {
+    std::int32_t x, y, z;
+    double rawX, rawY, rawZ, calcX, calcY, calcZ, d;
+    std::int32_t markerX, markerY;
+    TVectXY cursor;
+  };
+  const Row rows[] = {
+      // Upright (dZ > 0): the corrected X angle is mirrored.
+      {72, 0, -4096, 1.007, 0, 88.993, -1.007, 0, 1.007, 180, -1, 0, {-5.595, 0}},
+      {0, -72, -4096, 0, -1.007, 88.993, 0, -1.007, 1.007, 270, 0, -1, {0, -5.595}},
+      {3000, 0, -2800, 46.975, 0, 43.025, -46.975, 0, 46.975, 180, -52, 0, {-100, 0}},
+      {0, 72, -4096, 0, 1.007, 88.993, 0, 1.007, 1.007, 90, 0, 1, {0, 5.595}},
+      // Upside down: no mirror, the tilt points the other way and Z turns negative.
+      {72, 0, 4096, 1.007, 0, -88.993, -1.007, 0, -1.007, 0, -1, 0, {-5.595, 0}},
+      // Two zero readings: the third angle is 0, not 90.
+      {0, 0, -4096, 0, 0, 0, 45, 45, 54.736, 45, 50, 50, {70.711, 70.711}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.x << "," << r.y << "," << r.z);
+    TAccelCalc a;
+    a.SetData(r.x, r.y, r.z);
+    a.Calculate();
+    EXPECT_NEAR(a.AngleX(), r.rawX, Eps);
+    EXPECT_NEAR(a.AngleY(), r.rawY, Eps);
+    EXPECT_NEAR(a.AngleZ(), r.rawZ, Eps);
+    EXPECT_NEAR(a.CalcAngleX(), r.calcX, Eps);
+    EXPECT_NEAR(a.CalcAngleY(), r.calcY, Eps);
+    EXPECT_NEAR(a.CalcAngleZ(), r.calcZ, Eps);
+    EXPECT_NEAR(std::fmod(a.AngleD() + 1.0, 360.0) - 1.0, r.d, 1e-9);
+    EXPECT_EQ(a.CursorX(), r.markerX);
+    EXPECT_EQ(a.CursorY(), r.markerY);
+    EXPECT_NEAR(a.CursorXY().X, r.cursor.X, Eps);
+    EXPECT_NEAR(a.CursorXY().Y, r.cursor.Y, Eps);
+  }
+}
+
+TEST(AccelCalc, CreatedWithMarkersAtTheirEndsAndTheCursorCentred) {
+  TAccelCalc a;
+  EXPECT_EQ(a.CursorX(), -100);
+  EXPECT_EQ(a.CursorY(), 100);
+  EXPECT_EQ(a.CursorXY(), (TVectXY{0, 0}));
+}
+
+TEST(AccelCalc, MarkersTiltCursorAndDirectionArithmetic) {
+  struct MarkerRow {
+    double angle;
+    std::int32_t marker;
+  };
+  const MarkerRow markers[] = {{95, 100},   {-100, -100}, {89.99, 100},     {2.25, 2},
+                               {-2.25, -2}, {11.25, 12},  {std::nan(""), 0}};
+  for (const MarkerRow& r : markers) {
+    SCOPED_TRACE(r.angle);
+    EXPECT_EQ(AccelMarker(r.angle), r.marker);
+  }
+  EXPECT_NEAR(AccelTiltCursor(9, 90).Y, 50, 1e-9);
+  EXPECT_NEAR(AccelTiltCursor(-9, 0).X, -50, 1e-9);
+  EXPECT_NEAR(AccelTiltCursor(80, 0).X, 100, 1e-9); // 5 x 88.9 is held at 100
+  EXPECT_EQ(AccelTiltCursor(std::nan(""), 0), (TVectXY{0, 0}));
+
+  struct PolarRow {
+    double x, y, angle;
+  };
+  const PolarRow polar[] = {{1, 1, 45},   {-1, 1, 135}, {-1, -1, 225}, {1, -1, 315},
+                            {0, -2, 270}, {0, 2, 90},   {0, 0, 90}};
+  for (const PolarRow& r : polar)
+    EXPECT_NEAR(AccelPolarAngle(r.x, r.y), r.angle, 1e-9);
+  const TVectXY turned = AccelRotate({1, 0}, 90);
+  EXPECT_NEAR(turned.X, 0, 1e-12);
+  EXPECT_NEAR(turned.Y, 1, 1e-12);
+
+  struct DirRow {
+    double d, stored;
+  };
+  const DirRow dirs[] = {{90, 180}, {10, 100}, {270, 0}, {359, 89}, {0, 90}, {700, 70}};
+  for (const DirRow& r : dirs)
+    EXPECT_DOUBLE_EQ(AccelFactoryDirection(r.d), r.stored);
+}
+
+TEST(AccelCalc, CorrectionInTheThreeCalibrationStates) {
+  TAccelCalc a;
+  // Factory: X zero 0.5 degrees, direction 90; user: X zero 0.2 degrees.
+  a.SetCalibData({0.5 * Rad, 0, 0, 90 * Rad}, {0.2 * Rad, 0, 0, 30 * Rad});
+  EXPECT_NEAR(a.CalFData().Angle_Zero_X, 0.5, 1e-12);
+  EXPECT_NEAR(a.AngleGr(), 30, 1e-12);
+  a.SetData(72, 0, -4096); // raw X 1.007
+
+  a.Calculate(); // F + U, turned by the factory direction
+  EXPECT_NEAR(a.CalcAngleY(), -(1.007 - 0.7), Eps);
+  EXPECT_NEAR(a.CalcAngleX(), 0, Eps);
+  EXPECT_NEAR(a.AngleD(), 270, 1e-9);
+
+  a.CalStart(cm_Factory); // only the calibration being built, nothing yet
+  a.Calculate();
+  EXPECT_NEAR(a.CalcAngleX(), -1.007, Eps);
+  EXPECT_NEAR(a.AngleD(), 180, 1e-9);
+
+  a.CalStart(cm_User); // F + the new user values, turned by the factory direction
+  a.Calculate();
+  EXPECT_NEAR(a.CalcAngleY(), -(1.007 - 0.5), Eps);
+  EXPECT_NEAR(a.AngleD(), 270, 1e-9);
+}
+
+TEST(AccelCalc, FactoryCalibrationSteps) {
+  TAccelCalc a;
+  std::optional<TCalibData> written;
+  a.OnCalibFactoryWriteEvent = [&](const TCalibData& d) { written = d; };
+  a.OnCalibUserWriteEvent = [&](const TCalibData&) { FAIL(); };
+  a.SetData(72, 0, -4096);
+  a.Calculate();
+  a.CalStart(cm_Factory);
+  EXPECT_TRUE(a.CalEn());
+  EXPECT_EQ(a.CalStep(), 1);
+  EXPECT_FALSE(a.CalNext());
+  EXPECT_NEAR(a.CalNData().Angle_Zero_X, 1.007, Eps);
+  EXPECT_NEAR(a.CalNData().Angle_Zero_Y, 0, Eps);
+  EXPECT_NEAR(a.CalNData().Angle_Zero_Z, 90 - 88.993, Eps);
+  EXPECT_EQ(a.CalStep(), 2);
+
+  // Tilted towards +Y, corrected by the new X zero: the tilt points at 45 degrees.
+  a.SetData(0, 72, -4096);
+  a.Calculate();
+  EXPECT_NEAR(a.AngleD(), 45, 1e-6);
+  EXPECT_FALSE(a.CalNext());
+  EXPECT_NEAR(a.CalNData().Angle_Direction, 135, 1e-6);
+  EXPECT_EQ(a.CalStep(), 3);
+  EXPECT_FALSE(written);
+
+  EXPECT_TRUE(a.CalNext());
+  EXPECT_FALSE(a.CalEn());
+  ASSERT_TRUE(written);
+  EXPECT_NEAR(written->Angle_Zero_X, 1.007 * Rad, Eps * Rad);
+  EXPECT_NEAR(written->Angle_Direction, 0.75 * std::numbers::pi, 1e-6);
+}
+
+TEST(AccelCalc, UserCalibrationStepsAndExit) {
+  TAccelCalc a;
+  std::optional<TCalibData> written;
+  a.OnCalibUserWriteEvent = [&](const TCalibData& d) { written = d; };
+  a.SetCalibData({0.5 * Rad, -0.25 * Rad, 1.0 * Rad, 0}, {0, 0, 0, 45 * Rad});
+  a.SetData(72, 0, -4096);
+  a.Calculate();
+
+  a.CalStart(cm_User);
+  a.CalExit(); // leaves without a write
+  EXPECT_FALSE(a.CalEn());
+  EXPECT_FALSE(a.CalNext());
+  EXPECT_FALSE(written);
+
+  a.CalStart(cm_User);
+  a.CalNext();
+  EXPECT_NEAR(a.CalNData().Angle_Zero_X, 1.007 - 0.5, Eps);
+  EXPECT_NEAR(a.CalNData().Angle_Zero_Y, 0.25, Eps);
+  EXPECT_NEAR(a.CalNData().Angle_Zero_Z, 90 - (88.993 - 1.0), Eps);
+  a.CalNext(); // the direction set with the handle
+  EXPECT_NEAR(a.CalNData().Angle_Direction, 45, 1e-12);
+  EXPECT_TRUE(a.CalNext());
+  ASSERT_TRUE(written);
+  EXPECT_NEAR(written->Angle_Direction, 45 * Rad, 1e-12);
+  EXPECT_NEAR(written->Angle_Zero_Y, 0.25 * Rad, Eps * Rad);
+}
+
+// A point at polar angle deg (y up) and distance r from the centre, in client pixels.
+std::pair<double, double> At(const TAccelGeometry& g, double deg, double r) {
+  return {g.CX + r * std::cos(deg * Rad), g.CY - r * std::sin(deg * Rad)};
+}
+
+TEST(AccelCalc, DirectionHandleHitTest) {
+  const TAccelGeometry g{300, 150, 150}; // handle: side 30, 111 from the centre
+  TAccelCalc a;
+  struct Row {
+    double x, y;
+    bool hit;
+  };
+  // Direction 0: the handle stands straight below the centre.
+  const Row below[] = {{150, 261, true},  {164, 261, true},  {150, 247, true}, {136, 275, true},
+                       {166, 261, false}, {150, 245, false}, {150, 39, false}};
+  for (const Row& r : below) {
+    SCOPED_TRACE(testing::Message() << r.x << "," << r.y);
+    EXPECT_EQ(a.HandleHit(r.x, r.y, g), r.hit);
+  }
+  const TUprRec u = a.UprRec(300);
+  EXPECT_NEAR(u.CX, 0, 1e-9);
+  EXPECT_NEAR(u.CY, -111, 1e-9);
+  EXPECT_EQ(u.DX, 30);
+
+  // Direction 90: the handle turns to the right of the centre.
+  a.SetCalibData({}, {0, 0, 0, 90 * Rad});
+  EXPECT_TRUE(a.HandleHit(261, 150, g));
+  EXPECT_TRUE(a.HandleHit(275, 164, g));
+  EXPECT_FALSE(a.HandleHit(150, 261, g));
+}
+
+TEST(AccelCalc, DirectionHandleDrag) {
+  const TAccelGeometry g{300, 150, 150};
+  TAccelCalc a;
+  EXPECT_FALSE(a.MouseDown(150, 100, g)); // not on the handle
+  EXPECT_FALSE(a.Dragging());
+
+  auto [x0, y0] = At(g, 270, 111);
+  a.MouseDown(x0, y0, g);
+  ASSERT_TRUE(a.Dragging());
+  auto [x1, y1] = At(g, 270.5, 111);
+  EXPECT_FALSE(a.MouseMove(x1, y1, true, g)); // less than a degree: no redraw
+  EXPECT_EQ(a.AngleGr(), 0);
+  EXPECT_TRUE(a.MouseUp()); // ... until released
+  EXPECT_NEAR(a.AngleGr(), 0.5, 1e-9);
+  EXPECT_FALSE(a.Dragging());
+
+  std::tie(x0, y0) = At(g, 270.5, 100);
+  a.MouseDown(x0, y0, g);
+  std::tie(x1, y1) = At(g, 300, 60); // the distance does not matter
+  EXPECT_TRUE(a.MouseMove(x1, y1, true, g));
+  EXPECT_NEAR(a.AngleGr(), 30, 1e-9);
+  std::tie(x1, y1) = At(g, 330, 60);
+  EXPECT_FALSE(a.MouseMove(x1, y1, false, g)); // the button was let go elsewhere
+  EXPECT_FALSE(a.Dragging());
+  EXPECT_FALSE(a.MouseUp());
+  EXPECT_NEAR(a.AngleGr(), 30, 1e-9);
+
+  std::tie(x0, y0) = At(g, 300, 111);
+  EXPECT_FALSE(a.DoubleClick(150, 150, g));
+  EXPECT_TRUE(a.DoubleClick(x0, y0, g));
+  EXPECT_EQ(a.AngleGr(), 0);
+}
+
+} // namespace
+} // namespace qor
