@@ -1,0 +1,76 @@
+// Renders every window and dialog of the utility to PNG, in English and Russian, so
+// that anyone can look at what users see without a display:
+//   qor-render-windows OUTPUT_FOLDER
+// The settings come from a fresh temporary folder, never from the user's own.
+#include "conf_main.h"
+#include "main_start_form.h"
+#include "osc_main.h"
+#include "qor_application.h"
+#include "util_settings_form.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+int Save(QWidget& w, const QDir& out, const QString& name) {
+  w.show();
+  QApplication::processEvents();
+  const QString path = out.filePath(name + QStringLiteral(".png"));
+  if (!w.grab().save(path, "PNG")) {
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    return 1;
+  }
+  std::printf("%s\n", qPrintable(path));
+  return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  if (!std::getenv("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  QTemporaryDir config;
+  qputenv("QOR_CONFIG_DIR", config.path().toLocal8Bit());
+  qor::TQorApplication app(argc, argv);
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: qor-render-windows OUTPUT_FOLDER\n");
+    return 2;
+  }
+  const QDir out(QString::fromLocal8Bit(argv[1]));
+  if (!out.exists() && !QDir().mkpath(out.path())) {
+    std::fprintf(stderr, "cannot create %s\n", argv[1]);
+    return 1;
+  }
+  qor::TQorApplication::SetErrorReporter(
+      [](const QString& text) { std::fprintf(stderr, "%s\n", qPrintable(text)); });
+
+  int failures = 0;
+  for (int lang : {0, 1}) {
+    const QString suffix = lang == 0 ? QStringLiteral("-en") : QStringLiteral("-ru");
+    qor::TStartForm launcher(qor::TStartMode{});
+    launcher.SetLang(lang);
+    failures += Save(launcher, out, QStringLiteral("launcher") + suffix);
+
+    qor::TUtilSettingsForm& settings = *launcher.SettingsForm();
+    settings.FStn = launcher.SettingsStore().FUtilStn;
+    settings.FStn.Gen.Lang = lang;
+    settings.SetLang(lang);
+    failures += Save(settings, out, QStringLiteral("settings") + suffix);
+    settings.hide();
+
+    qor::TOscMainForm& osc = *launcher.OscForm();
+    osc.SetLang(lang);
+    failures += Save(osc, out, QStringLiteral("oscilloscope") + suffix);
+    osc.hide();
+
+    qor::TConfMainForm conf;
+    conf.SetLang(lang);
+    failures += Save(conf, out, QStringLiteral("configuration") + suffix);
+    launcher.hide();
+  }
+  return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,223 @@
+#include "util_settings_form.h"
+
+#include "Edit_Int.h"
+#include "balloon_hint.h"
+#include "com_names.h"
+#include "util_settings_form_lang.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+
+namespace qor {
+
+namespace {
+
+constexpr const char* Baudrates[] = {"1200",  "2400",  "4800",  "9600",  "14400",
+                                     "19200", "38400", "57600", "115200"};
+
+// The open port list shows each COM name with its device; the closed one shows the
+// name only, as stored in the settings.
+class TPortItemDelegate final : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    const QString device = index.data(Qt::UserRole).toString();
+    if (!device.isEmpty())
+      option->text += QStringLiteral("  ") + device;
+  }
+};
+
+QString Text(const TLangModule& lang, const char* id) {
+  return QString::fromStdString(lang.GetStr(id));
+}
+
+} // namespace
+
+TUtilSettingsForm::TUtilSettingsForm(QWidget* parent) : QDialog(parent) {
+  // 1. A fixed dialog of 400 × 400 (outer size), font size 10.
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                 Qt::WindowCloseButtonHint);
+  setFixedSize(400 - 15, 400 - 35);
+  setModal(true);
+  QFont f = font();
+  f.setPointSize(10);
+  setFont(f);
+  FillLangModule(FLang, UtilSettingsFormLang());
+
+  // 2. Bottom panel with the two buttons.
+  FBtnPanel = new QWidget(this);
+  FBtnPanel->setGeometry(0, height() - 40, width(), 40);
+  FOkBtn = new QPushButton(FBtnPanel);
+  FCancelBtn = new QPushButton(FBtnPanel);
+  FOkBtn->setFixedSize(100, 24);
+  FCancelBtn->setFixedSize(100, 24);
+  FOkBtn->setDefault(true);
+  connect(FOkBtn, &QPushButton::clicked, this, [this] {
+    // Leaving the address field first confirms what was typed there.
+    FOkBtn->setFocus();
+    if (FCloseOkFormEvent)
+      FCloseOkFormEvent();
+    accept();
+  });
+  connect(FCancelBtn, &QPushButton::clicked, this, [this] {
+    RaiseClose();
+    reject();
+  });
+
+  // 3. The balloon hint shared by the numeric fields.
+  FBHint = new TBalloonHint(this);
+
+  // 4. The page control with its one page.
+  FPageControl = new QTabWidget(this);
+  FPageControl->setGeometry(3, 3, width() - 6, height() - 40 - 6);
+  FGenSheet = new QWidget();
+  FGenSheet->setObjectName(QStringLiteral("Gen"));
+  FPageControl->addTab(FGenSheet, QString());
+
+  // 5. Language.
+  FGenLangLbl = new QLabel(FGenSheet);
+  FGenLangCmb = new QComboBox(FGenSheet);
+  FGenLangCmb->setFixedSize(150, 24);
+
+  // 6. Serial port.
+  FGenPortGrb = new QGroupBox(FGenSheet);
+  FGenPortNameLbl = new QLabel(FGenPortGrb);
+  FGenPortNameCmb = new QComboBox(FGenPortGrb);
+  FGenPortNameCmb->setFixedSize(100, 24);
+  FGenPortNameCmb->setItemDelegate(new TPortItemDelegate(FGenPortNameCmb));
+  FGenPortNameCmb->view()->setMinimumWidth(260); // room for the device beside the name
+  FGenPortBaudrateLbl = new QLabel(FGenPortGrb);
+  FGenPortBaudrateCmb = new QComboBox(FGenPortGrb);
+  FGenPortBaudrateCmb->setFixedSize(100, 24);
+  for (const char* rate : Baudrates)
+    FGenPortBaudrateCmb->addItem(QString::fromLatin1(rate));
+
+  // 7. Modbus address.
+  FGenMBGrb = new QGroupBox(FGenSheet);
+  FGenMBAddrLbl = new QLabel(FGenMBGrb);
+  FGenMBAddrEdit = new TEditInt(FGenMBGrb);
+  FGenMBAddrEdit->setFixedSize(100, 24);
+  FGenMBAddrEdit->SetMinValue(1);
+  FGenMBAddrEdit->SetMaxValue(246);
+  FGenMBAddrEdit->SetBalloonHint(FBHint);
+  FGenMBAddrEdit->SetBalloonHintFormat(hfIntMinMax);
+
+  // 8. Changes made by the user, each to its own field of the working copy.
+  connect(FGenLangCmb, &QComboBox::activated, this, [this](int index) {
+    FStn.Gen.Lang = static_cast<std::int32_t>(FLang.GetLangCodeByIndex(index));
+  });
+  connect(FGenPortNameCmb, &QComboBox::activated, this, [this](int index) {
+    FStn.Gen.COMPort = FGenPortNameCmb->itemText(index).left(6).toStdString();
+  });
+  connect(FGenPortBaudrateCmb, &QComboBox::activated, this, [this](int index) {
+    FStn.Gen.COMBaudrate = FGenPortBaudrateCmb->itemText(index).toInt();
+  });
+  FGenMBAddrEdit->SetOnChangeValue([this] {
+    FStn.Gen.MBAddress = static_cast<std::uint8_t>(FGenMBAddrEdit->Value());
+  });
+  UpdateUI();
+}
+
+int TUtilSettingsForm::Lang() const { return static_cast<int>(FLang.GetLangCodeCur()); }
+
+void TUtilSettingsForm::SetLang(int code) {
+  FLang.SetLangByCode(static_cast<std::uint32_t>(code));
+  FGenMBAddrEdit->SetLang(FLang.GetLangCodeCur());
+  UpdateUI();
+}
+
+void TUtilSettingsForm::UpdateUI() {
+  setWindowTitle(Text(FLang, "UTIL_STN_FORM_NAME"));
+  FOkBtn->setText(Text(FLang, "UTIL_STN_OK_BTN"));
+  FCancelBtn->setText(Text(FLang, "UTIL_STN_CANCEL_BTN"));
+  FPageControl->setTabText(0, Text(FLang, "UTIL_STN_GEN_NAME"));
+  FGenLangLbl->setText(Text(FLang, "UTIL_STN_GEN_LANG_LBL"));
+  FGenPortGrb->setTitle(QLatin1Char(' ') + Text(FLang, "UTIL_STN_GEN_PORT_GRB") + QLatin1Char(' '));
+  FGenPortNameLbl->setText(Text(FLang, "UTIL_STN_GEN_PORT_NAME_LBL"));
+  FGenPortBaudrateLbl->setText(Text(FLang, "UTIL_STN_GEN_PORT_BAUDRATE_LBL"));
+  FGenMBGrb->setTitle(QLatin1Char(' ') + Text(FLang, "UTIL_STN__GEN_MB_GRB") + QLatin1Char(' '));
+  FGenMBAddrLbl->setText(Text(FLang, "UTIL_STN_GEN_MB_ADDR_LBL"));
+  for (QLabel* l : {FGenLangLbl, FGenPortNameLbl, FGenPortBaudrateLbl, FGenMBAddrLbl})
+    l->adjustSize();
+
+  // Buttons: centred in the panel, Cancel 20 from the right, OK 10 left of it.
+  const int by = (FBtnPanel->height() - FCancelBtn->height()) / 2;
+  FCancelBtn->move(FBtnPanel->width() - 20 - FCancelBtn->width(), by);
+  FOkBtn->move(FCancelBtn->x() - 10 - FOkBtn->width(), by);
+
+  // The page.
+  const int pcw = FPageControl->width();
+  FGenLangLbl->move(22, 10);
+  FGenLangCmb->move(pcw - FGenLangCmb->width() - 38, FGenLangLbl->y() - 3);
+  const int groupWidth = pcw - 28;
+  FGenPortGrb->setGeometry(5, FGenLangLbl->y() + 30, groupWidth, 0);
+  FGenPortNameLbl->move(25, 30);
+  FGenPortBaudrateLbl->move(25, 60);
+  FGenPortNameCmb->move(groupWidth - FGenPortNameCmb->width() - 15, FGenPortNameLbl->y() - 3);
+  FGenPortBaudrateCmb->move(groupWidth - FGenPortBaudrateCmb->width() - 15,
+                            FGenPortBaudrateLbl->y() - 3);
+  FGenPortGrb->resize(groupWidth, FGenPortBaudrateLbl->y() + 35);
+  FGenMBGrb->setGeometry(5, FGenPortGrb->geometry().bottom() + 1 + 10, groupWidth, 30 + 35);
+  FGenMBAddrLbl->move(25, 30);
+  FGenMBAddrEdit->move(groupWidth - FGenMBAddrEdit->width() - 15, FGenMBAddrLbl->y() - 3);
+}
+
+void TUtilSettingsForm::showEvent(QShowEvent* event) {
+  UpdateUI();
+  LoadControls();
+  FPageControl->setCurrentWidget(FGenSheet);
+  QDialog::showEvent(event);
+}
+
+void TUtilSettingsForm::LoadControls() {
+  // Language: every registered language; the stored one selected (none when the
+  // stored code is not one of them).
+  FGenLangCmb->clear();
+  for (std::int32_t i = 0; i < FLang.LangCount(); ++i)
+    FGenLangCmb->addItem(QString::fromStdString(FLang.GetLangNameByIndex(i)));
+  int langIndex = -1;
+  try {
+    langIndex = FLang.GetLangIndexByCode(static_cast<std::uint32_t>(FStn.Gen.Lang));
+  } catch (const ELangModuleError&) {
+    langIndex = -1;
+  }
+  FGenLangCmb->setCurrentIndex(langIndex);
+
+  // Ports present now, each with its device; the stored one selected if present.
+  FGenPortNameCmb->clear();
+  const QString stored = QString::fromStdString(FStn.Gen.COMPort);
+  int portIndex = -1;
+  for (const auto& port : ListComPorts()) {
+    const QString name = QString::fromStdString(port.Name);
+    const QString device = QString::fromStdString(port.Device);
+    FGenPortNameCmb->addItem(name, device);
+    FGenPortNameCmb->setItemData(FGenPortNameCmb->count() - 1, device, Qt::ToolTipRole);
+    if (name == stored)
+      portIndex = FGenPortNameCmb->count() - 1;
+  }
+  FGenPortNameCmb->setCurrentIndex(portIndex);
+
+  FGenPortBaudrateCmb->setCurrentIndex(
+      FGenPortBaudrateCmb->findText(QString::number(FStn.Gen.COMBaudrate)));
+  FGenMBAddrEdit->SetLockValue(FStn.Gen.MBAddress);
+}
+
+void TUtilSettingsForm::RaiseClose() {
+  if (FCloseFormEvent)
+    FCloseFormEvent();
+}
+
+void TUtilSettingsForm::done(int result) {
+  QDialog::done(result);
+  RaiseClose();
+}
+
+} // namespace qor

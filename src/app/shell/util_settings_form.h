@@ -1,0 +1,75 @@
+// The settings dialog: language, serial port, baud rate and Modbus address. It edits
+// a working copy of the general settings that the launcher puts in before showing it
+// and takes back when the user presses OK.
+#pragma once
+
+#include "lang_module.h"
+#include "util_settings.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QTabWidget;
+
+namespace qor {
+
+class TBalloonHint;
+class TEditInt;
+
+class TUtilSettingsForm final : public QDialog {
+public:
+  explicit TUtilSettingsForm(QWidget* parent = nullptr);
+
+  int Lang() const;
+  void SetLang(int code);
+  void UpdateUI();
+
+  // The working copy.
+  TUtilSettings FStn{};
+  // OK pressed, before the dialog closes.
+  std::function<void()> FCloseOkFormEvent;
+  // Cancel pressed (before the dialog closes), and every closing.
+  std::function<void()> FCloseFormEvent;
+
+  // For the program's tests and renders.
+  QComboBox* LangCombo() const { return FGenLangCmb; }
+  QComboBox* PortCombo() const { return FGenPortNameCmb; }
+  QComboBox* BaudrateCombo() const { return FGenPortBaudrateCmb; }
+  TEditInt* AddressEdit() const { return FGenMBAddrEdit; }
+  QPushButton* OkButton() const { return FOkBtn; }
+  QPushButton* CancelButton() const { return FCancelBtn; }
+
+  void done(int result) override;
+
+protected:
+  void showEvent(QShowEvent* event) override;
+
+private:
+  void LoadControls();
+  void RaiseClose();
+
+  TLangModule FLang;
+  QWidget* FBtnPanel = nullptr;
+  QPushButton* FOkBtn = nullptr;
+  QPushButton* FCancelBtn = nullptr;
+  TBalloonHint* FBHint = nullptr;
+  QTabWidget* FPageControl = nullptr;
+  QWidget* FGenSheet = nullptr;
+  QLabel* FGenLangLbl = nullptr;
+  QComboBox* FGenLangCmb = nullptr;
+  QGroupBox* FGenPortGrb = nullptr;
+  QLabel* FGenPortNameLbl = nullptr;
+  QComboBox* FGenPortNameCmb = nullptr;
+  QLabel* FGenPortBaudrateLbl = nullptr;
+  QComboBox* FGenPortBaudrateCmb = nullptr;
+  QGroupBox* FGenMBGrb = nullptr;
+  QLabel* FGenMBAddrLbl = nullptr;
+  TEditInt* FGenMBAddrEdit = nullptr;
+};
+
+} // namespace qor
