@@ -73,7 +73,8 @@ template <class R, std::size_t N> struct TRow {
   std::array<TDef, N> Def; // for profiles one default per profile index
 };
 
-// The tables stand one row per line, so that each reads against its documented row.
+// The tables stand one row per line: key, value name, kind, default(s), field, in the
+// order the values are read and written.
 // clang-format off
 
 // The field a row stands for, as a function of the record.
@@ -264,11 +265,11 @@ public:
     TSettingsMessage m;
     if (FFirst) {
       // The failure itself, what became of it, then the backend's notes (the copy).
-      m.Parts.push_back(FFirst->Parts.front());
-      m.Add("REG_DEFAULT_USED");
+      m = *FFirst;
+      auto at = m.Parts.begin() + (m.Parts.empty() ? 0 : 1);
+      at = m.Parts.insert(at, TSettingsText{"REG_DEFAULT_USED", {}}) + 1;
       if (FMore > 0)
-        m.Add("REG_MORE_WRONG_KIND", {std::to_string(FMore)});
-      m.Parts.insert(m.Parts.end(), FFirst->Parts.begin() + 1, FFirst->Parts.end());
+        m.Parts.insert(at, TSettingsText{"REG_MORE_WRONG_KIND", {std::to_string(FMore)}});
     }
     if (outer) {
       m.Append(*outer);

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -60,8 +59,15 @@ private:
 };
 
 inline std::string ReadText(const std::filesystem::path& p) {
+  // Sized read: GCC 12 at -O3 warns about istreambuf_iterator (null dereference).
   std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::error_code ec;
+  std::string s(static_cast<std::size_t>(std::filesystem::file_size(p, ec)), '\0');
+  if (ec)
+    return {};
+  in.read(s.data(), static_cast<std::streamsize>(s.size()));
+  s.resize(static_cast<std::size_t>(in.gcount()));
+  return s;
 }
 
 inline void WriteText(const std::filesystem::path& p, const std::string& text) {

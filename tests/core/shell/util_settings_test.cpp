@@ -81,7 +81,7 @@ std::vector<fs::path> FilesTagged(const fs::path& dir, const std::string& tag) {
   return out;
 }
 
-// The profile value suffixes in the order of the documented table.
+// The profile value suffixes in the order of the registry layout.
 const std::vector<std::string> ProfSuffixes = {
     "Name",
     "GType",
@@ -156,7 +156,7 @@ TEST_F(SettingsStore, FirstStartWritesEveryDefaultInTableOrder) {
       "NoisePrevWidth", "NoiseNewWidth",         "NoiseEditPSize"};
   EXPECT_EQ(std::vector<std::string>(names.end() - 12, names.end()), tail);
 
-  // Defaults as the documented tables give them, in the file's own spelling.
+  // Defaults of the registry layout, in the file's own spelling.
   const char* expected[] = {
       "[HKEY_CURRENT_USER\\Software\\QOR\\Utility]",
       "[HKEY_CURRENT_USER\\Software\\QOR\\Utility\\Osc]",
@@ -213,6 +213,11 @@ TEST_F(SettingsStore, FirstStartWritesEveryDefaultInTableOrder) {
   EXPECT_EQ(again.FUtilStn, m.FUtilStn);
   EXPECT_EQ(again.FOscStn, m.FOscStn);
   EXPECT_EQ(Inode(File), inode);
+  // A folder that does not exist yet is created with the file.
+  const fs::path nested = Dir.Path() / "a" / "b" / "Utility.reg";
+  TUtilitySettingsModule elsewhere(nested);
+  elsewhere.LoadReg();
+  EXPECT_EQ(ReadText(nested), text);
 }
 
 TEST_F(SettingsStore, RoundTripKeepsEveryField) {
@@ -299,6 +304,28 @@ TEST_F(SettingsStore, ProfilesBeyondTheCountStayUntouchedInTheFile) {
   EXPECT_EQ(LinesStartingWith(after, "\"OscProf4"), before4);
   EXPECT_EQ(LinesStartingWith(after, "\"OscProf0Name\""),
             std::vector<std::string>{"\"OscProf0Name\"=\"First\""});
+}
+
+// Nothing is ever deleted: keys, values and kinds this system does not know are
+// written back as they were.
+TEST_F(SettingsStore, ForeignKeysAndValuesSurviveASave) {
+  std::string text = FirstStart();
+  text = SetValueLine(text, "GenLang", "dword:00000001\n\"Custom\"=\"Свой\"\n@=dword:00000007");
+  text += "\"Multi\"=hex(7):41,00,00,00\n"
+          "\n[HKEY_LOCAL_MACHINE\\Software\\Other]\n\"X\"=hex:01,02\n";
+  WriteText(File, text);
+
+  TUtilitySettingsModule m;
+  m.LoadReg();
+  EXPECT_EQ(m.FUtilStn.Gen.Lang, 1);
+  m.FUtilStn.Gen.Lang = 0;
+  m.SaveReg();
+  const std::string after = ReadText(File);
+  for (const char* kept :
+       {"\"Custom\"=\"Свой\"\n", "@=dword:00000007\n", "\"Multi\"=hex(7):41,00,00,00\n",
+        "[HKEY_LOCAL_MACHINE\\Software\\Other]\n\"X\"=hex:01,02\n"})
+    EXPECT_NE(after.find(kept), std::string::npos) << kept;
+  EXPECT_NE(after.find("\"GenLang\"=dword:00000000\n"), std::string::npos);
 }
 
 TEST_F(SettingsStore, ADeletedValueComesBackAsItsDefaultAlone) {
