@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include <initializer_list>
 #include <limits>
 #include <system_error>
+#include <type_traits>
 
 namespace qor::cli {
 

@@ -290,8 +290,13 @@ void T_ROM_Module::WriteFileAtomically(const std::string& path, TROMMemView data
   fs::path temp;
   int fdNum = -1;
   for (int attempt = 0; attempt < 100 && fdNum < 0; ++attempt) {
-    temp = dir / ("." + target.filename().string() + ".tmp" + std::to_string(::getpid()) + "." +
-                  std::to_string(counter++));
+    std::string name = ".";
+    name += target.filename().string();
+    name += ".tmp";
+    name += std::to_string(::getpid());
+    name += '.';
+    name += std::to_string(counter++);
+    temp = dir / name;
     fdNum = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fdNum < 0 && errno != EEXIST)
       fail(ErrnoText(errno));
@@ -460,7 +465,7 @@ bool T_ROM_Module::RM_Convert() {
 
   FROMMem = buf;
   AcceptVersion(); // the newest version is always supported
-  F_File.File_Name = "-";
+  F_File.File_Name.assign(1, '-');
   std::copy_n(buf.begin() + ROM_ID_ADDR, F_File.ID.size(), F_File.ID.begin());
   F_File.CRC16 = {0xFF, 0xFF};
   SetDataFlag(true);
