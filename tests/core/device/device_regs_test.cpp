@@ -205,26 +205,19 @@ TEST(RegMap, ReadAnswersShortOrGarbledChangeNothing) {
     Bytes answer;
     TBlockResult want;
   };
+  auto withCount = [&](std::uint8_t count) {
+    Bytes b = good;
+    b[0] = count;
+    return b;
+  };
   Bytes trailing = good;
   trailing.push_back(0x99);
   const Row rows[] = {
       {"empty", {}, br_Short},
       {"count only", {32}, br_Short},
       {"one byte missing", Bytes(good.begin(), good.end() - 1), br_Short},
-      {"byte count of another read",
-       [&] {
-         Bytes b = good;
-         b[0] = 96;
-         return b;
-       }(),
-       br_Byte_Count},
-      {"byte count off by one",
-       [&] {
-         Bytes b = good;
-         b[0] = 31;
-         return b;
-       }(),
-       br_Byte_Count},
+      {"byte count of another read", withCount(96), br_Byte_Count},
+      {"byte count off by one", withCount(31), br_Byte_Count},
       {"a byte after the block", trailing, br_Ok},
   };
   for (const Row& r : rows) {
