@@ -21,7 +21,8 @@ std::uint32_t AdminAccessNumber(const TCalendarDate& date) {
 }
 
 int FindSwitch(const std::vector<std::string>& args, std::string_view word) {
-  const std::string needle = "-" + std::string(word);
+  std::string needle(1, '-');
+  needle.append(word);
   for (std::size_t i = args.size(); i > 0; --i)
     if (args[i - 1].find(needle) != std::string::npos)
       return static_cast<int>(i);
