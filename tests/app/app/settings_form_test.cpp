@@ -1,0 +1,117 @@
+#include "Edit_Int.h"
+#include "qor_application.h"
+#include "test_config_dir.h"
+#include "util_settings_form.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <unistd.h>
+
+using namespace qor;
+
+class TSettingsFormTest : public QObject {
+  Q_OBJECT
+
+private slots:
+  void init() {
+    FConfig = std::make_unique<TTestConfigDir>();
+    // One port registered in the ports folder, as the simulator or the user does.
+    QDir(FConfig->Path()).mkpath(QStringLiteral("ports"));
+    FDevice = FConfig->Path() + QStringLiteral("/fake-tty");
+    QFile dev(FDevice);
+    QVERIFY(dev.open(QIODevice::WriteOnly));
+    QVERIFY(::symlink(qPrintable(FDevice), qPrintable(FConfig->Path() + "/ports/COM7")) == 0);
+    FForm = std::make_unique<TUtilSettingsForm>();
+    FForm->FStn.Gen.Lang = 0;
+    FForm->FStn.Gen.COMPort = "COM7";
+    FForm->FStn.Gen.COMBaudrate = 19200;
+    FForm->FStn.Gen.MBAddress = 1;
+  }
+
+  void controlsShowTheWorkingCopy() {
+    FForm->show();
+    QCOMPARE(FForm->LangCombo()->count(), 2);
+    QCOMPARE(FForm->LangCombo()->itemText(1), QString("Русский"));
+    QCOMPARE(FForm->LangCombo()->currentIndex(), 0);
+    const int com7 = FForm->PortCombo()->findText("COM7");
+    QVERIFY(com7 >= 0);
+    QCOMPARE(FForm->PortCombo()->currentIndex(), com7);
+    QCOMPARE(QFileInfo(FForm->PortCombo()->itemData(com7).toString()).canonicalFilePath(),
+             QFileInfo(FDevice).canonicalFilePath());
+    QCOMPARE(FForm->BaudrateCombo()->currentText(), QString("19200"));
+    QCOMPARE(FForm->BaudrateCombo()->count(), 9);
+    QCOMPARE(FForm->AddressEdit()->text(), QString("1"));
+  }
+
+  void valuesNotOfferedShowNothingAndStayStored() {
+    FForm->FStn.Gen.COMPort = "COM42";
+    FForm->FStn.Gen.COMBaudrate = 600;
+    FForm->show();
+    QCOMPARE(FForm->PortCombo()->currentIndex(), -1);
+    QCOMPARE(FForm->BaudrateCombo()->currentIndex(), -1);
+    FForm->OkButton()->click();
+    QCOMPARE(FForm->FStn.Gen.COMPort, std::string("COM42"));
+    QCOMPARE(FForm->FStn.Gen.COMBaudrate, 600);
+  }
+
+  void choicesWriteOnlyTheirOwnField() {
+    FForm->show();
+    const auto before = FForm->FStn;
+    FForm->BaudrateCombo()->setCurrentIndex(FForm->BaudrateCombo()->findText("115200"));
+    emit FForm->BaudrateCombo()->activated(FForm->BaudrateCombo()->currentIndex());
+    QCOMPARE(FForm->FStn.Gen.COMBaudrate, 115200);
+    QCOMPARE(FForm->FStn.Gen.COMPort, before.Gen.COMPort);
+    QCOMPARE(FForm->FStn.Gen.Lang, before.Gen.Lang);
+    emit FForm->LangCombo()->activated(1);
+    QCOMPARE(FForm->FStn.Gen.Lang, 1);
+    QCOMPARE(FForm->windowTitle(), QString("Settings")); // the dialog keeps its language
+  }
+
+  void addressIsClampedWhenLeft() {
+    FForm->show();
+    QApplication::setActiveWindow(FForm.get());
+    TEditInt* edit = FForm->AddressEdit();
+    edit->setFocus();
+    QTRY_VERIFY(edit->hasFocus());
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClick(edit, Qt::Key_0);
+    FForm->OkButton()->setFocus(); // leaving the field
+    QCOMPARE(edit->text(), QString("1"));
+    QCOMPARE(int(FForm->FStn.Gen.MBAddress), 1);
+
+    edit->setFocus();
+    QTRY_VERIFY(edit->hasFocus());
+    edit->selectAll();
+    QTest::keyClicks(edit, "300");
+    FForm->OkButton()->click();
+    QCOMPARE(int(FForm->FStn.Gen.MBAddress), 246);
+  }
+
+  void russianTexts() {
+    FForm->FStn.Gen.Lang = 1;
+    FForm->SetLang(1);
+    FForm->show();
+    QCOMPARE(FForm->windowTitle(), QString("Настройки"));
+    QCOMPARE(FForm->CancelButton()->text(), QString("Отмена"));
+    QCOMPARE(FForm->LangCombo()->currentIndex(), 1);
+  }
+
+private:
+  std::unique_ptr<TTestConfigDir> FConfig;
+  std::unique_ptr<TUtilSettingsForm> FForm;
+  QString FDevice;
+};
+
+int main(int argc, char** argv) {
+  TQorApplication app(argc, argv);
+  TSettingsFormTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "settings_form_test.moc"
