@@ -1,5 +1,6 @@
 #include "lang_tables.h"
 
+#include "Edit_Num_lang.h"
 #include "main_start_form_lang.h"
 #include "util_settings_form_lang.h"
 
@@ -9,6 +10,7 @@ std::vector<const TLangTable*> AllLangTables() {
   return {
       &MainStartFormLang(),
       &UtilSettingsFormLang(),
+      &EditNumLang(),
   };
 }
 
