@@ -229,12 +229,21 @@ void TEditIntLogic::FocusGained() {
     ShowHintIfNoneShowing(HintText());
 }
 
-void TEditIntLogic::FocusLost() {
+void TEditIntLogic::EndEdit() {
   FEditTr = false;
   Clamp();
   ShowValue();
+}
+
+void TEditIntLogic::FocusLost() {
+  EndEdit();
   RaiseChangeValue();
   RaiseExitEdit();
+  FView.HideHint();
+}
+
+void TEditIntLogic::WindowClosed() {
+  EndEdit();
   FView.HideHint();
 }
 
@@ -359,12 +368,21 @@ void TEditFloatLogic::FocusGained() {
     ShowHintIfNoneShowing(HintText());
 }
 
-void TEditFloatLogic::FocusLost() {
+void TEditFloatLogic::EndEdit() {
   FEditTr = false;
   Clamp();
   ShowValue();
+}
+
+void TEditFloatLogic::FocusLost() {
+  EndEdit();
   RaiseChangeValue();
   RaiseExitEdit();
+  FView.HideHint();
+}
+
+void TEditFloatLogic::WindowClosed() {
+  EndEdit();
   FView.HideHint();
 }
 

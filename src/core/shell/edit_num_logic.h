@@ -70,6 +70,9 @@ public:
   // Input from the control.
   virtual void FocusGained() = 0;
   virtual void FocusLost() = 0;
+  // The focus went because the field's window is hiding or being destroyed: editing
+  // ends as on leaving, but without events, since the owner may be half gone.
+  virtual void WindowClosed() = 0;
   // A typed character (or one of the EditKey values); true when the control should
   // go on and apply it, false when the key is used up here or discarded.
   virtual bool KeyTyped(char32_t key) = 0;
@@ -140,12 +143,14 @@ public:
 
   void FocusGained() override;
   void FocusLost() override;
+  void WindowClosed() override;
   bool KeyTyped(char32_t key) override;
   void TextChanged() override;
 
 private:
   void Clamp();
   void ShowValue();
+  void EndEdit();
   bool InRange(std::int32_t v) const { return v >= FMinValue && v <= FMaxValue; }
 
   std::int32_t FMinValue = 0;
@@ -181,6 +186,7 @@ public:
 
   void FocusGained() override;
   void FocusLost() override;
+  void WindowClosed() override;
   bool KeyTyped(char32_t key) override;
   void TextChanged() override;
   void TextAboutToChange() override;
@@ -188,6 +194,7 @@ public:
 private:
   void Clamp();
   void ShowValue();
+  void EndEdit();
   bool InRange(double v) const { return v >= FMinValue && v <= FMaxValue; }
   bool DecimalsFit(std::string_view text) const;
 

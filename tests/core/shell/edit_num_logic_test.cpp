@@ -56,7 +56,8 @@ public:
     logic.SetOnExitEdit([this] { FLog += 'X'; });
   }
 
-  // One user action. '[' focus in, ']' focus out, '<' and '>' caret left and right,
+  // One user action. '[' focus in, ']' focus out, '}' the window closes, '<' and '>'
+  // caret left and right,
   // '\r' Enter, '\x1b' Escape, '\b' backspace, anything else a typed character.
   void Do(char c) {
     switch (c) {
@@ -65,6 +66,9 @@ public:
       return;
     case ']':
       FLogic->FocusLost();
+      return;
+    case '}':
+      FLogic->WindowClosed();
       return;
     case '<':
       FCaret = std::max(FCaret - 1, 0);
@@ -122,6 +126,7 @@ TEST(EditIntLogic, TypingTable) {
   const TIntCase cases[] = {
       {"over the maximum is kept while typing", 1, 246, 10, "[\b\b300", "300", 300, ""},
       {"leaving clamps, then change, then exit", 1, 246, 10, "[\b\b300]", "246", 246, "CX"},
+      {"a closing window ends editing without events", 1, 246, 10, "[\b\b300}5", "246", 246, ""},
       {"zero typed and left gives the minimum", 1, 246, 10, "[\b\b0]", "1", 1, "CX"},
       {"a letter is discarded", 1, 246, 10, "[1a", "101", 101, ""},
       {"comma is not an integer key", 1, 246, 10, "[,", "10", 10, ""},
