@@ -5,6 +5,7 @@
 #include "balloon_hint.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QImage>
 #include <QPushButton>
@@ -96,6 +97,7 @@ private slots:
   void errorColourPaintsTheBackground();
   void rangeAndProgramTextKeepTextAndValueTogether();
   void closingTheWindowRaisesNothing();
+  void pastedTextIsCheckedLikeTyping();
 };
 
 void TEditWidgetsTest::typing_data() {
@@ -316,6 +318,24 @@ void TEditWidgetsTest::closingTheWindowRaisesNothing() {
   QVERIFY(field->hasFocus());
   dlg.reset();
   QCOMPARE(log, QString());
+}
+
+void TEditWidgetsTest::pastedTextIsCheckedLikeTyping() {
+  TForm form;
+  QVERIFY(QTest::qWaitForWindowActive(&form.Dlg));
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  form.Float->SetPrecision(2);
+  form.Float->SetMaxValue(100);
+  form.Float->SetLockValue(12);
+  Play(form, form.Float, "[\b\b");
+  QCOMPARE(form.Float->text(), QString("12,"));
+  clipboard->setText("5x");
+  QTest::keyClick(form.Float, Qt::Key_V, Qt::ControlModifier);
+  QCOMPARE(form.Float->text(), QString("12,"));
+  clipboard->setText("75");
+  QTest::keyClick(form.Float, Qt::Key_V, Qt::ControlModifier);
+  QCOMPARE(form.Float->text(), QString("12,75"));
+  QCOMPARE(form.Float->Value(), 12.75);
 }
 
 QTEST_MAIN(TEditWidgetsTest)
