@@ -3,6 +3,7 @@
 #include "ROM_lang.h"
 #include "conf_main_lang.h"
 #include "dac_calc_module_lang.h"
+#include "Edit_Num_lang.h"
 #include "main_start_form_lang.h"
 #include "osc_main_lang.h"
 #include "qorctl_lang.h"
@@ -21,6 +22,7 @@ std::vector<const TLangTable*> AllLangTables() {
       &ROMLang(),
       &QorCtlLang(),
       &DACCalcModuleLang(),
+      &EditNumLang(),
   };
 }
 

@@ -1,0 +1,539 @@
+// The numeric fields' editing logic driven through a fake line edit: typing sequences,
+// leaving, Enter, Escape, the hint and the error flag.
+#include "edit_num_logic.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qor {
+namespace {
+
+// Behaves like a single-line edit: inserting at the caret, backspace, caret moves, and a
+// program rewrite that puts the caret at the end. Records what the logic asks of it.
+class TFakeEdit final : public IEditNumView {
+public:
+  std::string FText;
+  int FCaret = 0;
+  bool FHasHintComponent = true;
+  bool FHintShowing = false;
+  std::string FHintText;
+  bool FError = false;
+  std::string FLog; // C change, X exit, S hint shown, H hint hidden
+  TEditNumLogic* FLogic = nullptr;
+
+  std::string Text() const override { return FText; }
+  void SetTextLocked(const std::string& text) override {
+    FText = text;
+    FCaret = static_cast<int>(text.size());
+  }
+  int CaretPos() const override { return FCaret; }
+  void SetCaretPos(int pos) override { FCaret = pos; }
+  bool HintShowing() const override { return FHintShowing; }
+  void ShowHint(const std::string& text) override {
+    if (!FHasHintComponent)
+      return;
+    FHintShowing = true;
+    FHintText = text;
+    FLog += 'S';
+  }
+  void HideHint() override {
+    if (FHintShowing)
+      FLog += 'H';
+    FHintShowing = false;
+  }
+  void SetErrorColor(bool error) override { FError = error; }
+
+  void Attach(TEditNumLogic& logic) {
+    FLogic = &logic;
+    logic.SetOnChangeValue([this] { FLog += 'C'; });
+    logic.SetOnExitEdit([this] { FLog += 'X'; });
+  }
+
+  // One user action. '[' focus in, ']' focus out, '}' the window closes, '<' and '>'
+  // caret left and right,
+  // '\r' Enter, '\x1b' Escape, '\b' backspace, anything else a typed character.
+  void Do(char c) {
+    switch (c) {
+    case '[':
+      FLogic->FocusGained();
+      return;
+    case ']':
+      FLogic->FocusLost();
+      return;
+    case '}':
+      FLogic->WindowClosed();
+      return;
+    case '<':
+      FCaret = std::max(FCaret - 1, 0);
+      return;
+    case '>':
+      FCaret = std::min(FCaret + 1, static_cast<int>(FText.size()));
+      return;
+    default:
+      break;
+    }
+    const auto key = static_cast<char32_t>(static_cast<unsigned char>(c));
+    if (!FLogic->KeyTyped(key))
+      return;
+    if (key == EditKeyBack) {
+      if (FCaret == 0)
+        return; // nothing changes, so no change is reported
+      FText.erase(static_cast<std::size_t>(--FCaret), 1);
+    } else {
+      FText.insert(static_cast<std::size_t>(FCaret++), 1, c);
+    }
+    FLogic->TextChanged();
+  }
+  void Script(const std::string& s) {
+    for (char c : s)
+      Do(c);
+  }
+  // Text arriving by other means than typed keys (paste, drop).
+  void Paste(const std::string& s) {
+    FLogic->TextAboutToChange();
+    FText.insert(static_cast<std::size_t>(FCaret), s);
+    FCaret += static_cast<int>(s.size());
+    FLogic->TextChanged();
+  }
+  // Text set by the program through the control, not through the logic.
+  void ProgramSetText(const std::string& s) {
+    FText = s;
+    FCaret = static_cast<int>(s.size());
+    FLogic->TextChanged();
+  }
+};
+
+struct TIntCase {
+  const char* Name;
+  std::int32_t Min, Max;
+  std::int32_t Start; // put in with SetLockValue
+  const char* Script;
+  const char* Text;
+  std::int32_t Value;
+  const char* Events;
+  int Caret = -1; // -1: not checked
+};
+
+TEST(EditIntLogic, TypingTable) {
+  constexpr auto Big = std::numeric_limits<std::int32_t>::max();
+  const TIntCase cases[] = {
+      {"over the maximum is kept while typing", 1, 246, 10, "[\b\b300", "300", 300, ""},
+      {"leaving clamps, then change, then exit", 1, 246, 10, "[\b\b300]", "246", 246, "CX"},
+      {"a closing window ends editing without events", 1, 246, 10, "[\b\b300}5", "246", 246, ""},
+      {"zero typed and left gives the minimum", 1, 246, 10, "[\b\b0]", "1", 1, "CX"},
+      {"a letter is discarded", 1, 246, 10, "[1a", "101", 101, ""},
+      {"comma is not an integer key", 1, 246, 10, "[,", "10", 10, ""},
+      {"minus between digits goes back, caret before the key", 0, 100, 12, "[<-", "12", 12, "", 1},
+      {"minus at the start of a negative range", -10, 10, 3, "[\b-5]", "-5", -5, "CX"},
+      {"an emptied text keeps the last typed value", 1, 246, 17, "[\b\b]", "1", 1, "CX"},
+      {"a lone minus keeps the last value", -9, 9, 4, "[\b-", "-", 4, ""},
+      {"Enter clamps and confirms", 1, 246, 10, "[\b\b300\r", "246", 246, "C"},
+      {"Escape before any Enter gives 0 clamped", 1, 246, 10, "[5\x1b", "1", 1, ""},
+      {"Escape after Enter gives the Enter value", 1, 246, 10, "[\b\b5\r\b7\x1b", "5", 5, "C"},
+      {"Escape keeps the Enter value across focus", 0, 99, 10, "[\b\b5\r]\b8[\x1b", "5", 5, "CCX"},
+      {"int32 overflow is text that does not convert", 0, Big, 0, "[\b9999999999", "999999999",
+       999999999, "", 9},
+      {"minus typed behind digits goes back", 0, 99, 42, "[-", "42", 42, "", 2},
+      {"typing while not editing shows the value again", 1, 246, 10, "5", "10", 10, ""},
+      {"Escape and Enter never reach the text", 0, 99, 7, "[\r\x1b", "7", 7, "C"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TFakeEdit edit;
+    TEditIntLogic logic(edit);
+    logic.SetMinValue(c.Min);
+    logic.SetMaxValue(c.Max);
+    logic.SetLockValue(c.Start);
+    edit.Attach(logic);
+    edit.Script(c.Script);
+    EXPECT_EQ(edit.FText, c.Text);
+    EXPECT_EQ(logic.Value(), c.Value);
+    EXPECT_EQ(edit.FLog, c.Events);
+    if (c.Caret >= 0) {
+      EXPECT_EQ(edit.FCaret, c.Caret);
+    }
+  }
+}
+
+struct TFloatCase {
+  const char* Name;
+  double Min, Max;
+  int Precision;
+  std::optional<double> Start; // none: the field was never given a value
+  const char* Script;
+  const char* Text;
+  double Value;
+  const char* Events;
+  int Caret = -1;
+};
+
+TEST(EditFloatLogic, TypingTable) {
+  const TFloatCase cases[] = {
+      {"third decimal is undone", -100, 100, 2, 1.5, "[5", "1,50", 1.5, "", 4},
+      {"decimals typed one by one", -100, 100, 2, std::nullopt, "[3,25]", "3,25", 3.25, "CX"},
+      {"precision 0 takes a trailing comma only", 0, 100, 0, std::nullopt, "[5,1", "5,", 5, "", 2},
+      {"comma typed before a digit", 0, 100, 2, std::nullopt, "[5<,]", "0,50", 0.5, "CX"},
+      {"a lone comma does not convert", 0, 100, 2, std::nullopt, "[,", "", 0, "", 0},
+      {"a letter is discarded", 0, 100, 2, std::nullopt, "[1e5", "15", 15, ""},
+      {"a point is not the decimal key", 0, 100, 2, std::nullopt, "[1.5", "15", 15, ""},
+      {"minus in the middle goes back, caret before the key", -9, 9, 2, 1.5, "[<<-", "1,50", 1.5,
+       "", 2},
+      {"second comma goes back", 0, 100, 2, std::nullopt, "[1,2,", "1,2", 1.2, "", 3},
+      {"over the maximum kept, clamped on leaving", 1, 246, 1, 10, "[\b\b\b\b300", "300", 300, ""},
+      {"leaving clamps, then change, then exit", 1, 246, 1, 10, "[\b\b\b\b300]", "246,0", 246,
+       "CX"},
+      {"Escape returns to the focus-in value", -100, 100, 2, 1.5, "[\b\b\b\b7\x1b", "1,50", 1.5,
+       ""},
+      {"Escape after Enter returns to the Enter value", -100, 100, 2, 1.5,
+       "[\b\b\b\b7\r\b\b\b\b8\x1b", "7,00", 7, "C"},
+      {"an emptied text keeps the last typed value", -100, 100, 2, 1.5, "[\b\b\b\b]", "1,00", 1,
+       "CX"},
+      {"negative fraction", -100, 100, 2, std::nullopt, "[-0,25]", "-0,25", -0.25, "CX"},
+      {"Enter below the minimum clamps", 1, 5, 1, 3, "[\b\b\b0\r", "1,0", 1, "C"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TFakeEdit edit;
+    TEditFloatLogic logic(edit);
+    logic.SetPrecision(c.Precision);
+    logic.SetMinValue(c.Min);
+    logic.SetMaxValue(c.Max);
+    if (c.Start)
+      logic.SetLockValue(*c.Start);
+    edit.Attach(logic);
+    edit.Script(c.Script);
+    EXPECT_EQ(edit.FText, c.Text);
+    EXPECT_DOUBLE_EQ(logic.Value(), c.Value);
+    EXPECT_EQ(edit.FLog, c.Events);
+    if (c.Caret >= 0) {
+      EXPECT_EQ(edit.FCaret, c.Caret);
+    }
+  }
+}
+
+TEST(EditNumLogic, InitialStateDiffers) {
+  TFakeEdit a, b;
+  int changes = 0;
+  TEditIntLogic i(a);
+  TEditFloatLogic f(b);
+  EXPECT_EQ(a.FText, "0");
+  EXPECT_EQ(i.Value(), 0);
+  EXPECT_EQ(b.FText, "");
+  EXPECT_EQ(f.Value(), 0.0);
+  EXPECT_FALSE(i.Editing());
+  EXPECT_EQ(i.ErrorStatus(), 0);
+  EXPECT_EQ(i.Lang(), 0u);
+  // A range set on a fresh float field that already holds its value leaves the text empty.
+  f.SetOnChangeValue([&] { ++changes; });
+  f.SetMinValue(-5);
+  f.SetMaxValue(5);
+  EXPECT_EQ(b.FText, "");
+  EXPECT_EQ(changes, 0);
+}
+
+TEST(EditNumLogic, ValueWriteRaisesLockValueDoesNot) {
+  TFakeEdit edit;
+  TEditFloatLogic logic(edit);
+  edit.Attach(logic);
+  logic.SetPrecision(3);
+  logic.SetMaxValue(10);
+  logic.SetValue(12.5);
+  EXPECT_EQ(edit.FText, "10,000");
+  EXPECT_EQ(logic.Value(), 10.0);
+  EXPECT_EQ(edit.FLog, "C");
+  logic.SetLockValue(-1);
+  EXPECT_EQ(edit.FText, "0,000");
+  EXPECT_EQ(edit.FLog, "C");
+  logic.SetLockValue(std::nan(""));
+  EXPECT_EQ(logic.Value(), 0.0);
+  EXPECT_EQ(edit.FText, "0,000");
+  // No handler attached: nothing is raised and nothing breaks.
+  logic.SetOnChangeValue(nullptr);
+  logic.SetValue(3);
+  EXPECT_EQ(edit.FText, "3,000");
+}
+
+TEST(EditNumLogic, RangeWriteMovesTheValueWithoutEvent) {
+  TFakeEdit a, b;
+  TEditIntLogic i(a);
+  TEditFloatLogic f(b);
+  a.Attach(i);
+  b.Attach(f);
+  i.SetMaxValue(100);
+  i.SetLockValue(20);
+  i.SetMinValue(50);
+  EXPECT_EQ(i.Value(), 50);
+  EXPECT_EQ(a.FText, "50");
+  i.SetMaxValue(40); // the maximum wins when the range is upside down
+  EXPECT_EQ(i.Value(), 40);
+  EXPECT_EQ(a.FLog, "");
+
+  f.SetPrecision(1);
+  f.SetMaxValue(9);
+  f.SetLockValue(5);
+  f.SetMaxValue(2.25);
+  EXPECT_EQ(f.Value(), 2.25);
+  EXPECT_EQ(b.FText, "2,2"); // 2,25 rounds half to even
+  b.FText = "untouched";
+  f.SetMinValue(1); // still within range: the text is left alone
+  EXPECT_EQ(b.FText, "untouched");
+  EXPECT_EQ(b.FLog, "");
+}
+
+TEST(EditNumLogic, PrecisionIsCappedAtFive) {
+  TFakeEdit edit;
+  TEditFloatLogic logic(edit);
+  logic.SetPrecision(9);
+  logic.SetBalloonHintPrecision(200);
+  EXPECT_EQ(logic.Precision(), 5);
+  EXPECT_EQ(logic.BalloonHintPrecision(), 5);
+  logic.SetPrecision(-3);
+  EXPECT_EQ(logic.Precision(), 0);
+  logic.SetPrecision(4);
+  EXPECT_EQ(logic.Precision(), 4);
+}
+
+TEST(EditNumLogic, ErrorStatusColoursOnlyOnOne) {
+  TFakeEdit edit;
+  TEditIntLogic logic(edit);
+  logic.SetMaxValue(99);
+  logic.SetLockValue(42);
+  edit.Attach(logic);
+  for (const auto& [status, red] :
+       std::vector<std::pair<std::uint8_t, bool>>{{1, true}, {0, false}, {1, true}, {2, false}}) {
+    logic.SetErrorStatus(status);
+    EXPECT_EQ(edit.FError, red);
+    EXPECT_EQ(logic.ErrorStatus(), status);
+    EXPECT_EQ(logic.Value(), 42);
+    EXPECT_EQ(edit.FText, "42");
+  }
+  EXPECT_EQ(edit.FLog, "");
+}
+
+TEST(EditNumLogic, HintTextsByFormatAndLanguage) {
+  TFakeEdit a, b;
+  TEditIntLogic i(a);
+  TEditFloatLogic f(b);
+  i.SetMinValue(1);
+  i.SetMaxValue(246);
+  i.SetBalloonHintText("Slave address");
+  f.SetMinValue(-0.5);
+  f.SetMaxValue(2.675);
+  f.SetBalloonHintPrecision(2);
+  f.SetBalloonHintText("Level, m");
+
+  const std::pair<TIntHintFormat, const char*> ints[] = {{hfIntNo, ""},
+                                                         {hfIntText, "Slave address"},
+                                                         {hfIntMin, "Min = 1"},
+                                                         {hfIntMax, "Max = 246"},
+                                                         {hfIntMinMax, "Min = 1; Max = 246"}};
+  for (const auto& [format, text] : ints) {
+    i.SetBalloonHintFormat(format);
+    EXPECT_EQ(i.HintText(), text);
+  }
+  const std::pair<TFloatHintFormat, const char*> floats[] = {
+      {hfFloatNo, ""},
+      {hfFloatText, "Level, m"},
+      {hfFloatMin, "Min = -0,50"},
+      {hfFloatMax, "Max = 2,68"},
+      {hfFloatMinMax, "Min = -0,50; Max = 2,68"}};
+  for (const auto& [format, text] : floats) {
+    f.SetBalloonHintFormat(format);
+    EXPECT_EQ(f.HintText(), text);
+  }
+  f.SetBalloonHintPrecision(0);
+  EXPECT_EQ(f.HintText(), "Min = 0; Max = 3");
+
+  i.SetBalloonHintFormat(hfIntMinMax);
+  i.SetLang(1);
+  EXPECT_EQ(i.Lang(), 1u);
+  EXPECT_EQ(i.HintText(), "Мин = 1; Макс = 246");
+  i.SetBalloonHintFormat(hfIntMax);
+  EXPECT_EQ(i.HintText(), "Макс = 246");
+  EXPECT_THROW(i.SetLang(7), ELangModuleError);
+  EXPECT_EQ(i.Lang(), 1u);
+}
+
+TEST(EditNumLogic, HintShowsOnFocusAndInRangeTypingHidesOnLeaving) {
+  TFakeEdit edit;
+  TEditIntLogic logic(edit);
+  logic.SetMinValue(1);
+  logic.SetMaxValue(246);
+  logic.SetBalloonHintFormat(hfIntMinMax);
+  edit.Attach(logic);
+
+  edit.Do('[');
+  EXPECT_TRUE(edit.FHintShowing);
+  EXPECT_EQ(edit.FHintText, "Min = 1; Max = 246");
+  edit.FHintShowing = false; // the balloon timed out
+  edit.Script("\b3");        // "" then 3: in range, shown again
+  EXPECT_TRUE(edit.FHintShowing);
+  edit.Do('0'); // 30: in range, but the hint is up already
+  edit.FHintShowing = false;
+  edit.Do('0'); // 300 is out of range: no hint
+  EXPECT_FALSE(edit.FHintShowing);
+  edit.Do(']');
+  // Leaving: the value is confirmed, then the exit, then the hint goes.
+  EXPECT_EQ(edit.FLog, "SSCX");
+  edit.Do('[');
+  edit.Do(']');
+  EXPECT_EQ(edit.FLog, "SSCXSCXH");
+
+  // Another field's hint is up: this one waits its turn.
+  edit.FHintShowing = true;
+  edit.FHintText = "someone else";
+  edit.FLog.clear();
+  edit.Do('[');
+  EXPECT_EQ(edit.FHintText, "someone else");
+  EXPECT_EQ(edit.FLog, "");
+
+  // No format: never a hint.
+  TFakeEdit plain;
+  TEditFloatLogic f(plain);
+  f.SetMaxValue(10);
+  plain.Attach(f);
+  plain.Script("[5]");
+  EXPECT_EQ(plain.FLog, "CX");
+}
+
+TEST(EditNumLogic, NonKeyChangesAreCheckedToo) {
+  TFakeEdit edit;
+  TEditFloatLogic logic(edit);
+  logic.SetPrecision(2);
+  logic.SetMaxValue(100);
+  logic.SetLockValue(12);
+  edit.Attach(logic);
+  edit.Script("[\b\b"); // "12,"
+  edit.Paste("x");
+  EXPECT_EQ(edit.FText, "12,");
+  EXPECT_EQ(edit.FCaret, 3);
+  edit.Paste("5");
+  EXPECT_EQ(edit.FText, "12,5");
+  EXPECT_EQ(logic.Value(), 12.5);
+
+  // Text set by the program while nobody edits: the value is shown again, so text and
+  // value always agree.
+  edit.Do(']');
+  edit.ProgramSetText("77");
+  EXPECT_EQ(edit.FText, "12,50");
+  EXPECT_EQ(logic.Value(), 12.5);
+
+  TFakeEdit ie;
+  TEditIntLogic il(ie);
+  il.SetMaxValue(100);
+  il.SetLockValue(12);
+  ie.Attach(il);
+  ie.Script("[");
+  ie.Paste("z");
+  EXPECT_EQ(ie.FText, "12");
+  EXPECT_EQ(ie.FCaret, 2);
+}
+
+TEST(EditNumFormat, RoundsTheDecimalFormHalfToEven) {
+  const struct {
+    double Value;
+    int Decimals;
+    const char* Text;
+  } cases[] = {
+      {0.125, 2, "0,12"},
+      {2.675, 2, "2,68"},
+      {0.135, 2, "0,14"},
+      {1.005, 2, "1,00"},
+      {2.5, 0, "2"},
+      {3.5, 0, "4"},
+      {-2.5, 0, "-2"},
+      {-1.25, 1, "-1,2"},
+      {9.995, 2, "10,00"},
+      {99.96, 1, "100,0"},
+      {-0.001, 2, "0,00"},
+      {-0.0, 0, "0"},
+      {0, 3, "0,000"},
+      {123.456, 5, "123,45600"},
+      {0.000015, 5, "0,00002"},
+      {0.000005, 5, "0,00000"},
+      {0.0000051, 5, "0,00001"},
+      {1e20, 1, "100000000000000000000,0"},
+      {static_cast<double>(0.1f), 2, "0,10"},
+      {-246, 0, "-246"},
+      {1.4999999999999998, 0, "1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    EXPECT_EQ(FormatEditFloat(c.Value, c.Decimals), c.Text);
+  }
+}
+
+TEST(EditNumFormat, ParsesOnlyWhatTheFieldsAccept) {
+  const struct {
+    const char* Text;
+    std::optional<double> Value;
+  } floats[] = {
+      {"1,5", 1.5},          {",5", 0.5},
+      {"5,", 5.0},           {"-0,25", -0.25},
+      {"007", 7.0},          {"-0", 0.0},
+      {"-", std::nullopt},   {",", std::nullopt},
+      {"-,", std::nullopt},  {"1,2,3", std::nullopt},
+      {"1.5", std::nullopt}, {"1e5", std::nullopt},
+      {" 1", std::nullopt},  {"--1", std::nullopt},
+      {"1-", std::nullopt},  {"+1", std::nullopt},
+      {"", std::nullopt},    {"١", std::nullopt},
+  };
+  for (const auto& c : floats) {
+    SCOPED_TRACE(c.Text);
+    double v = -42;
+    EXPECT_EQ(ParseEditFloat(c.Text, v), c.Value.has_value());
+    EXPECT_EQ(v, c.Value.value_or(-42));
+  }
+  double huge = 0;
+  EXPECT_FALSE(ParseEditFloat(std::string(400, '9'), huge));
+
+  const struct {
+    const char* Text;
+    std::optional<std::int32_t> Value;
+  } ints[] = {
+      {"2147483647", 2147483647},
+      {"-2147483648", std::numeric_limits<std::int32_t>::min()},
+      {"2147483648", std::nullopt},
+      {"-2147483649", std::nullopt},
+      {"99999999999", std::nullopt},
+      {"007", 7},
+      {"-0", 0},
+      {"+5", std::nullopt},
+      {"0x10", std::nullopt},
+      {"1,0", std::nullopt},
+      {"-", std::nullopt},
+      {"", std::nullopt},
+      {"5 ", std::nullopt},
+  };
+  for (const auto& c : ints) {
+    SCOPED_TRACE(c.Text);
+    std::int32_t v = -42;
+    EXPECT_EQ(ParseEditInt(c.Text, v), c.Value.has_value());
+    EXPECT_EQ(v, c.Value.value_or(-42));
+  }
+}
+
+TEST(EditNumFormat, IgnoresTheProcessLocale) {
+  const char* names[] = {"de_DE.UTF-8", "ru_RU.UTF-8", "fr_FR.UTF-8", "C.UTF-8"};
+  const char* set = nullptr;
+  for (const char* n : names)
+    if ((set = std::setlocale(LC_ALL, n)) != nullptr)
+      break;
+  if (set == nullptr)
+    GTEST_SKIP() << "no other locale installed";
+  double v = 0;
+  EXPECT_TRUE(ParseEditFloat("3,25", v));
+  EXPECT_EQ(v, 3.25);
+  EXPECT_EQ(FormatEditFloat(1234.5, 2), "1234,50");
+  std::setlocale(LC_ALL, "C");
+}
+
+} // namespace
+} // namespace qor
