@@ -84,7 +84,7 @@ private slots:
   }
 
   void parameterErrorEndsBeforeAnyWindowOrSettings() {
-    for (const QString& arg : {"-qwe", "debug", "-admin72661", "-admin"}) {
+    for (const QString& arg : QStringList{"-qwe", "debug", "-admin72661", "-admin"}) {
       QStringList shown;
       TStartHooks hooks;
       hooks.Today = [] { return Day; };
@@ -258,7 +258,8 @@ private slots:
         for (const char* text : row.Text) {
           const QString s = QString::fromUtf8(text);
           for (const uint ch : s.toUcs4())
-            QVERIFY2(fm.inFontUcs4(ch), qPrintable(QString("%1: %2").arg(row.Id, s)));
+            if (ch >= 0x20) // line breaks are layout, not glyphs
+              QVERIFY2(fm.inFontUcs4(ch), qPrintable(QString("%1: %2").arg(row.Id, s)));
         }
   }
 
