@@ -115,7 +115,9 @@ void TStartForm::PlaceInsideDesktop() {
     move(0, 0);
 }
 
-int TStartForm::Lang() const { return static_cast<int>(FLang.GetLangCodeCur()); }
+int TStartForm::Lang() const {
+  return static_cast<int>(FLang.GetLangCodeCur());
+}
 
 void TStartForm::SetLang(int code) {
   FLang.SetLangByCode(static_cast<std::uint32_t>(code));
@@ -196,9 +198,13 @@ void TStartForm::StnFormCloseOk() {
   UpdateUI();
 }
 
-void TStartForm::StnFormClose() { UpdateUI(); }
+void TStartForm::StnFormClose() {
+  UpdateUI();
+}
 
-void TStartForm::OscSettingsChanged() { FStnMod->FOscStn = FOscForm->OscSettings(); }
+void TStartForm::OscSettingsChanged() {
+  FStnMod->FOscStn = FOscForm->OscSettings();
+}
 
 void TStartForm::closeEvent(QCloseEvent* event) {
   if (FClosed) {

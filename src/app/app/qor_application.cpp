@@ -35,8 +35,7 @@ void TQorApplication::ReportError(const QString& text) {
     Reporter()(text);
     return;
   }
-  QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationDisplayName(),
-                        text);
+  QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationDisplayName(), text);
 }
 
 } // namespace qor

@@ -15,7 +15,9 @@ void TConfMainForm::SetUtilGenSettings(const TUtilGenSettings& value) {
   SetLang(value.Lang);
 }
 
-int TConfMainForm::Lang() const { return static_cast<int>(FLang.GetLangCodeCur()); }
+int TConfMainForm::Lang() const {
+  return static_cast<int>(FLang.GetLangCodeCur());
+}
 
 void TConfMainForm::SetLang(int code) {
   FLang.SetLangByCode(static_cast<std::uint32_t>(code));

@@ -25,7 +25,9 @@ void TOscMainForm::SetUtilGenSettings(const TUtilGenSettings& value) {
   SetLang(value.Lang);
 }
 
-int TOscMainForm::Lang() const { return static_cast<int>(FLang.GetLangCodeCur()); }
+int TOscMainForm::Lang() const {
+  return static_cast<int>(FLang.GetLangCodeCur());
+}
 
 void TOscMainForm::SetLang(int code) {
   FLang.SetLangByCode(static_cast<std::uint32_t>(code));

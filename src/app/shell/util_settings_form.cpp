@@ -120,13 +120,14 @@ TUtilSettingsForm::TUtilSettingsForm(QWidget* parent) : QDialog(parent) {
   connect(FGenPortBaudrateCmb, &QComboBox::activated, this, [this](int index) {
     FStn.Gen.COMBaudrate = FGenPortBaudrateCmb->itemText(index).toInt();
   });
-  FGenMBAddrEdit->SetOnChangeValue([this] {
-    FStn.Gen.MBAddress = static_cast<std::uint8_t>(FGenMBAddrEdit->Value());
-  });
+  FGenMBAddrEdit->SetOnChangeValue(
+      [this] { FStn.Gen.MBAddress = static_cast<std::uint8_t>(FGenMBAddrEdit->Value()); });
   UpdateUI();
 }
 
-int TUtilSettingsForm::Lang() const { return static_cast<int>(FLang.GetLangCodeCur()); }
+int TUtilSettingsForm::Lang() const {
+  return static_cast<int>(FLang.GetLangCodeCur());
+}
 
 void TUtilSettingsForm::SetLang(int code) {
   FLang.SetLangByCode(static_cast<std::uint32_t>(code));

@@ -11,6 +11,8 @@ constexpr std::array<TLangTextRow, 1> Rows{{
 const TLangTable Table{"conf_main_lang", Rows};
 } // namespace
 
-const TLangTable& ConfMainLang() { return Table; }
+const TLangTable& ConfMainLang() {
+  return Table;
+}
 
 } // namespace qor

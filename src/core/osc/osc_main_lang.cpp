@@ -11,6 +11,8 @@ constexpr std::array<TLangTextRow, 1> Rows{{
 const TLangTable Table{"osc_main_lang", Rows};
 } // namespace
 
-const TLangTable& OscMainLang() { return Table; }
+const TLangTable& OscMainLang() {
+  return Table;
+}
 
 } // namespace qor

@@ -1,9 +1,9 @@
 #include "lang_tables.h"
 
+#include "Edit_Num_lang.h"
 #include "ROM_lang.h"
 #include "conf_main_lang.h"
 #include "dac_calc_module_lang.h"
-#include "Edit_Num_lang.h"
 #include "main_start_form_lang.h"
 #include "osc_main_lang.h"
 #include "qorctl_lang.h"
@@ -14,15 +14,9 @@ namespace qor {
 
 std::vector<const TLangTable*> AllLangTables() {
   return {
-      &MainStartFormLang(),
-      &ConfMainLang(),
-      &OscMainLang(),
-      &UtilSettingsFormLang(),
-      &UtilSettingsLang(),
-      &ROMLang(),
-      &QorCtlLang(),
-      &DACCalcModuleLang(),
-      &EditNumLang(),
+      &MainStartFormLang(),    &ConfMainLang(),      &OscMainLang(),
+      &UtilSettingsFormLang(), &UtilSettingsLang(),  &ROMLang(),
+      &QorCtlLang(),           &DACCalcModuleLang(), &EditNumLang(),
   };
 }
 

@@ -49,8 +49,8 @@ private slots:
     QTest::newRow("normal") << QStringList{} << "QOR Utility 03.05" << false << false;
     QTest::newRow("debug") << QStringList{"-debug"} << "QOR Utility 03.05 - DEBUG MODE" << true
                            << false;
-    QTest::newRow("admin") << QStringList{"-admin72660"} << "QOR Utility 03.05 - ADMIN MODE"
-                           << true << true;
+    QTest::newRow("admin") << QStringList{"-admin72660"} << "QOR Utility 03.05 - ADMIN MODE" << true
+                           << true;
     QTest::newRow("debug wins") << QStringList{"-admin72660", "-debug"}
                                 << "QOR Utility 03.05 - DEBUG MODE" << true << false;
   }
