@@ -5,6 +5,7 @@
 #include "dac_calc_module_lang.h"
 #include "main_start_form_lang.h"
 #include "osc_main_lang.h"
+#include "qeRS232_lang.h"
 #include "qorctl_lang.h"
 #include "util_settings_form_lang.h"
 #include "util_settings_lang.h"
@@ -21,6 +22,7 @@ std::vector<const TLangTable*> AllLangTables() {
       &ROMLang(),
       &QorCtlLang(),
       &DACCalcModuleLang(),
+      &qeRS232Lang(),
   };
 }
 
