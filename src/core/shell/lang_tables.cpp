@@ -1,5 +1,6 @@
 #include "lang_tables.h"
 
+#include "Modbus_lang.h"
 #include "ROM_lang.h"
 #include "conf_main_lang.h"
 #include "dac_calc_module_lang.h"
@@ -23,6 +24,7 @@ std::vector<const TLangTable*> AllLangTables() {
       &QorCtlLang(),
       &DACCalcModuleLang(),
       &qeRS232Lang(),
+      &ModbusLang(),
   };
 }
 
