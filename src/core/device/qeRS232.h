@@ -104,6 +104,9 @@ public:
   void SetOnRSReceived(TqeOnRSReceived h) { FOnRSReceived = std::move(h); }
   void SetOnRSSended(TqeOnRSSended h) { FOnRSSended = std::move(h); }
 
+  // On (the default, which the program keeps): each poll, and so Receive and the
+  // OnRSReceived handler, runs on the window thread. Off: on the listener thread, and
+  // the owner must then not use the port from the window thread while it listens.
   bool UseSynchronizeReceive() const { return fUseSynchronizeReceive.load(); }
   void SetUseSynchronizeReceive(bool v) { fUseSynchronizeReceive.store(v); }
 

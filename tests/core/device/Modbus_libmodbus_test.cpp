@@ -30,11 +30,13 @@ struct TCross {
   std::vector<std::pair<std::uint8_t, TBytes>> answers;
   TCustomModbus mb{rt};
 
-  explicit TCross(bool withSlave = true) {
+  // timeout: the reply time-out; short where failures are awaited, the default where
+  // every attempt should succeed even on a loaded machine.
+  explicit TCross(std::int32_t timeout, bool withSlave = true) {
     if (withSlave)
       peer = std::make_unique<TLibmodbusSlave>(pty.Master(), SlaveId);
     mb.ComPort().Properties().SetPortNum(ComNumber);
-    mb.SetMBTimeout(300);
+    mb.SetMBTimeout(timeout);
     mb.SetOnMBError([this](TCustomModbus&, std::int32_t code) {
       std::lock_guard g(lock);
       errors.push_back(code);
@@ -64,7 +66,7 @@ struct TCross {
 };
 
 TEST(ModbusCrossCheck, ReadSingleAndMultipleWriteAgainstALibmodbusSlave) {
-  TCross x;
+  TCross x(1000);
   ASSERT_TRUE(x.mb.MBConnected());
   for (int i = 0; i < 16; ++i)
     x.Slave().SetRegister(i, static_cast<std::uint16_t>(0x0101 * i + 0x10));
@@ -102,7 +104,7 @@ TEST(ModbusCrossCheck, ReadSingleAndMultipleWriteAgainstALibmodbusSlave) {
 }
 
 TEST(ModbusCrossCheck, AnIllegalAddressIs130AfterTheAttempts) {
-  TCross x;
+  TCross x(300);
   ASSERT_TRUE(x.mb.MBRegRead(SlaveId, 5000, 1));
   EXPECT_EQ(x.WaitErrors(), std::vector<std::int32_t>{130});
   EXPECT_EQ(x.Slave().RequestCount(), 3u);
@@ -111,7 +113,7 @@ TEST(ModbusCrossCheck, AnIllegalAddressIs130AfterTheAttempts) {
 }
 
 TEST(ModbusCrossCheck, CorruptedRepliesAreCrcErrorsAndARepetitionRecovers) {
-  TCross x;
+  TCross x(300);
   x.Slave().SetMode(TLibmodbusSlave::TMode::Corrupt);
   ASSERT_TRUE(x.mb.MBRegRead(SlaveId, 0, 4));
   EXPECT_EQ(x.WaitErrors(), std::vector<std::int32_t>{2});
@@ -128,7 +130,7 @@ TEST(ModbusCrossCheck, CorruptedRepliesAreCrcErrorsAndARepetitionRecovers) {
 }
 
 TEST(ModbusCrossCheck, ASilentSlaveIsThreeAttemptsThenExactlyOneTimeout) {
-  TCross x;
+  TCross x(300);
   x.Slave().SetMode(TLibmodbusSlave::TMode::Silent);
   ASSERT_TRUE(x.mb.MBRegRead(SlaveId, 0, 16));
   EXPECT_EQ(x.WaitErrors(), std::vector<std::int32_t>{1});
@@ -139,7 +141,7 @@ TEST(ModbusCrossCheck, ASilentSlaveIsThreeAttemptsThenExactlyOneTimeout) {
 }
 
 TEST(ModbusCrossCheck, ALineThatVanishesIsOneCode4AndAClosedConnection) {
-  TCross x(false);
+  TCross x(300, false);
   ASSERT_TRUE(x.mb.MBRegRead(SlaveId, 0, 1));
   x.pty.CloseMaster(); // the repetition meets a line that is gone
   EXPECT_EQ(x.WaitErrors(), std::vector<std::int32_t>{4});

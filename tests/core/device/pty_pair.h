@@ -13,6 +13,7 @@
 #include <pty.h>
 #include <stdexcept>
 #include <string>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -57,6 +58,20 @@ public:
         throw std::runtime_error("pty write failed");
       if (n > 0)
         done += static_cast<std::size_t>(n);
+    }
+  }
+
+  // Waits until the slave side's input queue holds n bytes (what a pty carries over
+  // arrives there a moment later).
+  bool WaitQueued(int n, std::chrono::milliseconds limit) const {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      int queued = 0;
+      if (::ioctl(FSlave, FIONREAD, &queued) == 0 && queued >= n)
+        return true;
+      if (std::chrono::steady_clock::now() >= end)
+        return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
 

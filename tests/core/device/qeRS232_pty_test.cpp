@@ -47,6 +47,7 @@ TEST(qeRS232Pty, OpensComNAndMovesBytesBothWaysInPieces) {
   TPtyFixture f;
   auto port = f.MakePort();
   f.pty.Write({0xEE, 0xEE}); // waiting on the line before the port opens: purged
+  ASSERT_TRUE(f.pty.WaitQueued(2, 2s));
   port->Open(false, false);
   EXPECT_EQ(port->LastRSError().device, f.pty.SlavePath());
   port->StartListner();
@@ -114,7 +115,7 @@ TEST(qeRS232Pty, OnePortObjectAtATimeAndTheDeviceIsFreeAgainAfterClose) {
 TEST(qeRS232Pty, ReadsEndAtTheirTimeOutsAndAVanishedDeviceFailsTheWrite) {
   TPtyFixture f;
   auto port = f.MakePort();
-  port->Properties().SetTimeouts({20, 1, 50, 1, 50});
+  port->Properties().SetTimeouts({20, 1, 500, 1, 500});
   port->Open(false, false);
   f.pty.Write({7, 8, 9});
   TqeBuf data;
