@@ -1,0 +1,483 @@
+#include "Modbus.h"
+
+#include "Modbus_lang.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace qor {
+
+// ---- TMBBuffer ----
+
+TMBBuffer::TMBBuffer(std::int32_t size)
+    : FSize(size > 0 ? size : 0), FData(static_cast<std::size_t>(FSize), 0) {}
+
+void TMBBuffer::Clear() {
+  std::fill(FData.begin(), FData.end(), 0);
+  FCount = 0;
+}
+
+void TMBBuffer::Add(std::uint8_t _Data) {
+  if (FCount < FSize)
+    FData[static_cast<std::size_t>(FCount++)] = _Data;
+}
+
+std::uint8_t TMBBuffer::GetData(std::int32_t _Index) const {
+  return _Index >= 0 && _Index < FSize ? FData[static_cast<std::size_t>(_Index)] : 0;
+}
+
+void TMBBuffer::SetData(std::int32_t _Index, std::uint8_t _Data) {
+  if (_Index >= 0 && _Index < FSize)
+    FData[static_cast<std::size_t>(_Index)] = _Data;
+}
+
+std::int32_t TMBBuffer::Find(std::uint8_t _Data) const {
+  const auto it = std::find(FData.begin(), FData.end(), _Data);
+  return it == FData.end() ? -1 : static_cast<std::int32_t>(it - FData.begin());
+}
+
+void TMBBuffer::Delete(std::int32_t _BeginIndex, std::int32_t _Count) {
+  if (_BeginIndex < 0 || _Count <= 0 || _BeginIndex >= FCount - 1)
+    return;
+  const std::int32_t count = std::min(_Count, FCount - _BeginIndex);
+  auto begin = FData.begin() + _BeginIndex;
+  std::copy(begin + count, FData.end(), begin);
+  std::fill(FData.end() - count, FData.end(), 0);
+  FCount -= count;
+}
+
+const std::uint8_t* TMBBuffer::GetDataPointer(std::int32_t _Index) const {
+  return _Index >= 0 && _Index < FSize ? FData.data() + _Index : nullptr;
+}
+
+// ---- Frames ----
+
+namespace {
+
+constexpr std::array<std::uint16_t, 256> MakeCrcTable() {
+  std::array<std::uint16_t, 256> table{};
+  for (std::uint32_t i = 0; i < 256; ++i) {
+    std::uint16_t crc = static_cast<std::uint16_t>(i);
+    for (int bit = 0; bit < 8; ++bit)
+      crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001)
+                      : static_cast<std::uint16_t>(crc >> 1);
+    table[i] = crc;
+  }
+  return table;
+}
+constexpr std::array<std::uint16_t, 256> CrcTable = MakeCrcTable();
+
+std::uint8_t Hi(std::uint16_t v) {
+  return static_cast<std::uint8_t>(v >> 8);
+}
+std::uint8_t Lo(std::uint16_t v) {
+  return static_cast<std::uint8_t>(v & 0xFF);
+}
+
+TqeBuf WithCrc(TqeBuf frame) {
+  const std::uint16_t crc = MBCrc16(frame.data(), frame.size());
+  frame.push_back(Lo(crc));
+  frame.push_back(Hi(crc));
+  return frame;
+}
+
+TqeBuf BodyRegMultipleWrite(std::uint8_t devAddr, std::uint16_t regAddr, std::uint16_t regCount,
+                            const std::uint16_t* data) {
+  TqeBuf f{devAddr, 16, Hi(regAddr), Lo(regAddr), Hi(regCount), Lo(regCount),
+           // The byte count field has 8 bits; larger counts are not Modbus requests.
+           static_cast<std::uint8_t>((2u * regCount) & 0xFF)};
+  f.reserve(f.size() + 2u * regCount + 2);
+  for (std::uint16_t i = 0; i < regCount; ++i) {
+    const std::uint16_t v = data ? data[i] : 0;
+    f.push_back(Hi(v));
+    f.push_back(Lo(v));
+  }
+  return f;
+}
+
+TqeBuf BodyOscRead(std::uint8_t devAddr, const std::uint8_t* data, std::uint16_t dataSize) {
+  TqeBuf f{devAddr, 100};
+  if (data)
+    f.insert(f.end(), data, data + dataSize);
+  else
+    f.resize(f.size() + dataSize, 0);
+  return f;
+}
+
+bool IsReplyFunction(std::uint8_t f) {
+  return f == 3 || f == 6 || f == 16 || f == 100;
+}
+
+} // namespace
+
+std::uint16_t MBCrc16(const std::uint8_t* data, std::size_t count) {
+  std::uint16_t crc = 0xFFFF;
+  for (std::size_t i = 0; i < count; ++i)
+    crc = static_cast<std::uint16_t>((crc >> 8) ^ CrcTable[(crc ^ data[i]) & 0xFF]);
+  return crc;
+}
+
+TqeBuf MBFrameRegRead(std::uint8_t devAddr, std::uint16_t regAddr, std::uint16_t regCount) {
+  return WithCrc({devAddr, 3, Hi(regAddr), Lo(regAddr), Hi(regCount), Lo(regCount)});
+}
+
+TqeBuf MBFrameRegSingleWrite(std::uint8_t devAddr, std::uint16_t regAddr, std::uint16_t data) {
+  return WithCrc({devAddr, 6, Hi(regAddr), Lo(regAddr), Hi(data), Lo(data)});
+}
+
+TqeBuf MBFrameRegMultipleWrite(std::uint8_t devAddr, std::uint16_t regAddr, std::uint16_t regCount,
+                               const std::uint16_t* data) {
+  return WithCrc(BodyRegMultipleWrite(devAddr, regAddr, regCount, data));
+}
+
+TqeBuf MBFrameOscRead(std::uint8_t devAddr, const std::uint8_t* data, std::uint16_t dataSize) {
+  return WithCrc(BodyOscRead(devAddr, data, dataSize));
+}
+
+std::string MBErrorText(std::uint32_t code, std::uint32_t langCode) {
+  const std::size_t lang = langCode < LangTextCount ? langCode : 0;
+  std::string id = "MB_ERR_" + std::to_string(code);
+  std::string arg;
+  if (code > MB_ERR_EXCEPTION && code < MB_ERR_OPEN) {
+    id = "MB_ERR_EXCEPTION";
+    arg = std::to_string(code - MB_ERR_EXCEPTION);
+  }
+  const TLangTextRow* unknown = nullptr;
+  for (const auto& row : ModbusLang().Rows) {
+    if (id == row.Id) {
+      std::string text = row.Text[lang];
+      if (const auto at = text.find("%1"); at != std::string::npos)
+        text.replace(at, 2, arg);
+      return text;
+    }
+    if (std::string_view(row.Id) == "MB_ERR_UNKNOWN")
+      unknown = &row;
+  }
+  return std::string(unknown->Text[lang]) + " " + std::to_string(code);
+}
+
+// ---- TCustomModbus ----
+
+TCustomModbus::TCustomModbus(IRuntime& runtime, std::unique_ptr<ISerialPort> device)
+    : FRuntime(runtime), FComPort(std::make_unique<TqeRS232>(runtime, std::move(device))),
+      FTimer(runtime.CreateTimer()) {
+  FComPort->SetOnRSReceived(
+      [this](TqeRS232&, const TqeBuf& data, std::uint32_t) { PortReceived(data); });
+  // The handler leaves the exception to the port, which raises it into the
+  // operation that failed.
+  FComPort->SetOnRSError([this](TqeRS232&, const TqeBuf&, std::uint32_t, const std::string&,
+                                std::uint32_t, bool&) { PortError(); });
+  FTimer->SetInterval(TMillis(FMBTimeout));
+  FTimer->SetOnTimer([this] { ResponseTimeout(); });
+  MBReset();
+  FThread = runtime.StartThread("TModbusThread", MBWorkerPeriod, [this] { return WorkerRound(); });
+}
+
+TCustomModbus::~TCustomModbus() {
+  try {
+    if (FMBConnected)
+      MBClose();
+  } catch (...) {
+    // Closing cannot fail on an open port; an owner's handler that throws while the
+    // master goes away is not worth dying for.
+  }
+  FThread->Stop();
+  FThread.reset();
+}
+
+TMBStatus TCustomModbus::MBStatus() const {
+  std::lock_guard lock(FLock);
+  return FMBStatus;
+}
+
+std::uint32_t TCustomModbus::MBErrorCode() const {
+  std::lock_guard lock(FLock);
+  return FMBErrorCode;
+}
+
+std::int32_t TCustomModbus::MBErrorCount() const {
+  std::lock_guard lock(FLock);
+  return FMBErrorCount;
+}
+
+void TCustomModbus::SetMBTimeout(std::int32_t v) {
+  FMBTimeout = std::max(v, MBTimeoutMin);
+  FTimer->SetInterval(TMillis(FMBTimeout));
+}
+
+void TCustomModbus::SetOnMBError(TMBErrorEvent h) {
+  std::lock_guard lock(FLock);
+  FOnMBError = std::move(h);
+}
+
+void TCustomModbus::SetErrorCode(std::uint32_t code) {
+  std::lock_guard lock(FLock);
+  FMBErrorCode = code;
+}
+
+void TCustomModbus::SetStatus(TMBStatus status) {
+  std::lock_guard lock(FLock);
+  FMBStatus = status;
+}
+
+void TCustomModbus::RaiseError(std::uint32_t code) {
+  TMBErrorEvent handler;
+  {
+    std::lock_guard lock(FLock);
+    handler = FOnMBError;
+  }
+  if (handler)
+    handler(*this, static_cast<std::int32_t>(code));
+}
+
+void TCustomModbus::Notify(const TMBNotifyEvent& event) {
+  if (event)
+    event(*this);
+}
+
+void TCustomModbus::MBReset() {
+  {
+    std::lock_guard lock(FLock);
+    FMBStatus = MB_ST_IDLE;
+    FMBErrorCode = MB_ERR_NONE;
+    FMBErrorCount = 0;
+  }
+  // Nothing is pending any more, so nothing may time out.
+  FTimer->Stop();
+  FMBRxBuffer.Clear();
+  FMBTxBuffer.Clear();
+  FMBReqDevAddr = 0;
+  FMBReqFunct = 0;
+  FMBReqRxDataCount = 0;
+}
+
+void TCustomModbus::MBOpen() {
+  if (FMBConnected)
+    return;
+  Notify(FOnMBBeforeOpen);
+  FMBConnected = true;
+  FTimer->SetInterval(TMillis(FMBTimeout));
+  try {
+    FComPort->Open(true, true);
+    FComPort->StartListner();
+    MBReset();
+  } catch (...) {
+    SetErrorCode(MB_ERR_OPEN);
+    RaiseError(MB_ERR_OPEN);
+    MBReset();
+    FMBConnected = false;
+  }
+  Notify(FOnMBAfterOpen);
+}
+
+void TCustomModbus::MBClose() {
+  if (FMBConnected || FComPort->Active()) {
+    Notify(FOnMBBeforeClose);
+    if (FComPort->Active()) {
+      FComPort->StopListner();
+      FComPort->Close(true, true);
+      MBReset();
+    }
+    Notify(FOnMBAfterClose);
+  }
+  FMBConnected = false;
+}
+
+void TCustomModbus::PortError() {
+  MBClose();
+  SetErrorCode(MB_ERR_PORT);
+  RaiseError(MB_ERR_PORT);
+}
+
+bool TCustomModbus::SendRequest(TqeBuf frame, std::uint32_t replySize) {
+  if (!FMBConnected || MBStatus() != MB_ST_IDLE)
+    return false;
+  // A frame the Tx buffer cannot keep could not be repeated intact.
+  if (frame.size() > static_cast<std::size_t>(FMBTxBuffer.Size()))
+    return false;
+  FMBTxBuffer.Clear();
+  for (std::uint8_t b : frame)
+    FMBTxBuffer.Add(b);
+  FMBRxBuffer.Clear();
+  FMBReqDevAddr = frame[0];
+  FMBReqFunct = frame[1];
+  FMBReqRxDataCount = replySize;
+  {
+    // A new request starts with no failed attempt, whatever was left behind.
+    std::lock_guard lock(FLock);
+    FMBErrorCode = MB_ERR_NONE;
+    FMBErrorCount = 0;
+  }
+  FComPort->Send(frame, false, true, true);
+  SetStatus(MB_ST_BUSY);
+  FTimer->Start();
+  return true;
+}
+
+bool TCustomModbus::MBRegRead(std::uint8_t _DevAddr, std::uint16_t _RegAddr,
+                              std::uint16_t _RegCount) {
+  return SendRequest(MBFrameRegRead(_DevAddr, _RegAddr, _RegCount), 2u * _RegCount + 5u);
+}
+
+bool TCustomModbus::MBRegSingleWrite(std::uint8_t _DevAddr, std::uint16_t _RegAddr,
+                                     std::uint16_t _Data) {
+  return SendRequest(MBFrameRegSingleWrite(_DevAddr, _RegAddr, _Data), 8);
+}
+
+bool TCustomModbus::MBRegMultipleWrite(std::uint8_t _DevAddr, std::uint16_t _RegAddr,
+                                       std::uint16_t _RegCount, const std::uint16_t* _PData) {
+  if (9u + 2u * _RegCount > static_cast<std::uint32_t>(MBBufferSize))
+    return false;
+  return SendRequest(MBFrameRegMultipleWrite(_DevAddr, _RegAddr, _RegCount, _PData), 8);
+}
+
+bool TCustomModbus::MBOscRead(std::uint8_t _DevAddr, const std::uint8_t* _PData,
+                              std::uint16_t _PDataSize) {
+  if (4u + _PDataSize > static_cast<std::uint32_t>(MBBufferSize))
+    return false;
+  return SendRequest(MBFrameOscRead(_DevAddr, _PData, _PDataSize), MBOscReplySize);
+}
+
+void TCustomModbus::MBRequestRepeat() {
+  if (!FMBConnected || FMBTxBuffer.Count() == 0)
+    return;
+  const TqeBuf frame(FMBTxBuffer.Data(), FMBTxBuffer.Data() + FMBTxBuffer.Count());
+  FMBRxBuffer.Clear();
+  FComPort->Send(frame, false, true, true);
+  SetStatus(MB_ST_BUSY);
+  FTimer->Start();
+}
+
+void TCustomModbus::PortReceived(const TqeBuf& data) {
+  {
+    // Bytes that no open attempt waits for (a late or doubled reply, noise between
+    // requests) must never be taken for the answer to a later request.
+    std::lock_guard lock(FLock);
+    if (FMBStatus != MB_ST_BUSY || FMBErrorCode != MB_ERR_NONE)
+      return;
+  }
+  for (std::uint8_t b : data)
+    FMBRxBuffer.Add(b); // beyond the capacity: dropped, the reply then fails its check
+  CheckReply();
+}
+
+void TCustomModbus::CheckReply() {
+  const std::int32_t at = FMBRxBuffer.Find(FMBReqDevAddr);
+  if (at < 0 || at >= FMBRxBuffer.Count()) {
+    // No reply can start in these bytes; keeping them would only fill the buffer.
+    FMBRxBuffer.Clear();
+    return;
+  }
+  if (at > 0)
+    FMBRxBuffer.Delete(0, at);
+  const std::int32_t count = FMBRxBuffer.Count();
+  if (count < 4)
+    return;
+  const std::uint8_t* p = FMBRxBuffer.GetDataPointer(0);
+  if (p[1] & 0x80) {
+    if (count < 5)
+      return;
+    FTimer->Stop();
+    const bool crcOk = MBCrc16(p, 3) == (p[3] | (p[4] << 8));
+    SetErrorCode(crcOk ? MB_ERR_EXCEPTION + p[2] : MB_ERR_CRC);
+    return;
+  }
+  const std::uint32_t size = FMBReqRxDataCount;
+  if (static_cast<std::uint32_t>(count) < size)
+    return;
+  FTimer->Stop();
+  if (MBCrc16(p, size - 2) != (p[size - 2] | (p[size - 1] << 8))) {
+    SetErrorCode(MB_ERR_CRC);
+    return;
+  }
+  const std::uint8_t function = p[1];
+  if (!IsReplyFunction(function)) {
+    SetErrorCode(MB_ERR_FUNCTION);
+    return;
+  }
+  {
+    std::lock_guard lock(FLock);
+    FMBErrorCount = 0;
+  }
+  // Bytes after the reply's own length are no part of it.
+  if (FOnMBAnswer)
+    FOnMBAnswer(*this, function, p + 2, static_cast<std::int32_t>(size) - 4);
+  SetStatus(MB_ST_IDLE);
+}
+
+void TCustomModbus::ResponseTimeout() {
+  FTimer->Stop();
+  std::lock_guard lock(FLock);
+  if (FMBStatus == MB_ST_BUSY && FMBErrorCode == MB_ERR_NONE)
+    FMBErrorCode = MB_ERR_TIMEOUT;
+}
+
+// Window thread: one failed attempt is either repeated or, with its attempts used
+// up, turned into MB_ST_ERROR for the worker to report. Decided here, where replies,
+// the timer and requests also run, so a reply that completes meanwhile cannot be
+// sent again.
+void TCustomModbus::HandleFailedAttempt() {
+  bool repeat = false;
+  {
+    std::lock_guard lock(FLock);
+    if (FMBStatus != MB_ST_BUSY || FMBErrorCode == MB_ERR_NONE || FMBErrorCode == MB_ERR_PORT)
+      return;
+    if (static_cast<std::int64_t>(FMBErrorCount) <
+        static_cast<std::int64_t>(FMBErrorRepetionCount) - 1) {
+      ++FMBErrorCount;
+      FMBErrorCode = MB_ERR_NONE;
+      repeat = true;
+    } else {
+      FMBStatus = MB_ST_ERROR;
+    }
+  }
+  if (repeat)
+    MBRequestRepeat();
+}
+
+void TCustomModbus::ResetAfterError() {
+  if (MBStatus() == MB_ST_ERROR)
+    MBReset();
+}
+
+// The worker thread's round. It reads the shared status under the lock, hands the
+// repetition to the window thread and raises the final error itself, once.
+bool TCustomModbus::WorkerRound() {
+  bool failed = false;
+  {
+    std::lock_guard lock(FLock);
+    failed = FMBStatus == MB_ST_BUSY && FMBErrorCode != MB_ERR_NONE && FMBErrorCode != MB_ERR_PORT;
+  }
+  if (failed) {
+    try {
+      if (!FRuntime.InvokeSync([this] { HandleFailedAttempt(); }))
+        return false;
+    } catch (...) {
+      // The repetition met a port failure: the port's error event has closed the
+      // connection and reported code 4; the worker goes on serving later requests.
+    }
+  }
+  std::uint32_t code = MB_ERR_NONE;
+  bool report = false;
+  {
+    std::lock_guard lock(FLock);
+    report = FMBStatus == MB_ST_ERROR;
+    code = FMBErrorCode;
+  }
+  if (!report)
+    return true;
+  try {
+    RaiseError(code);
+  } catch (...) {
+    // An owner's handler that throws must not end the worker.
+  }
+  try {
+    if (!FRuntime.InvokeSync([this] { ResetAfterError(); }))
+      return false;
+  } catch (...) {
+  }
+  return true;
+}
+
+} // namespace qor

@@ -1,0 +1,183 @@
+// Modbus RTU master for one request at a time over its own serial port: request
+// frames with CRC-16, the reply collected from the port's chunks and checked, a
+// response timer and a worker thread that repeat failed requests and report the
+// failure once their attempts are used up.
+#pragma once
+
+#include "qeRS232.h"
+#include "runtime.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace qor {
+
+enum TMBStatus { MB_ST_IDLE, MB_ST_BUSY, MB_ST_ERROR };
+
+// Codes of FMBErrorCode and OnMBError; 128 + n is the slave's exception code n.
+inline constexpr std::uint32_t MB_ERR_NONE = 0;
+inline constexpr std::uint32_t MB_ERR_TIMEOUT = 1;
+inline constexpr std::uint32_t MB_ERR_CRC = 2;
+inline constexpr std::uint32_t MB_ERR_FUNCTION = 3;
+inline constexpr std::uint32_t MB_ERR_PORT = 4;
+inline constexpr std::uint32_t MB_ERR_OPEN = 255;
+inline constexpr std::uint32_t MB_ERR_EXCEPTION = 128;
+
+// The meaning of an error code in the language of langCode (0 English, 1 Russian).
+std::string MBErrorText(std::uint32_t code, std::uint32_t langCode = 0);
+
+inline constexpr std::int32_t MBBufferSize = 1024;
+inline constexpr TMillis MBWorkerPeriod{10};
+inline constexpr std::int32_t MBTimeoutMin = 100;
+
+// A byte buffer of fixed capacity.
+class TMBBuffer {
+public:
+  explicit TMBBuffer(std::int32_t size = MBBufferSize);
+
+  // Zeroes all Size bytes; Count 0.
+  void Clear();
+  // Appends one byte; a byte beyond the capacity is dropped.
+  void Add(std::uint8_t _Data);
+  // 0 for an index outside the capacity.
+  std::uint8_t GetData(std::int32_t _Index) const;
+  // Ignored outside the capacity.
+  void SetData(std::int32_t _Index, std::uint8_t _Data);
+  // The first index among all Size bytes (the zeroed tail included) holding the
+  // value, or -1.
+  std::int32_t Find(std::uint8_t _Data) const;
+  // Removes _Count bytes from _BeginIndex on, moving the rest down and zeroing the
+  // freed tail. Nothing happens when _BeginIndex is at or beyond Count - 1; a count
+  // that runs past the end is cut to it.
+  void Delete(std::int32_t _BeginIndex, std::int32_t _Count);
+  // Address of a byte; null outside the capacity.
+  const std::uint8_t* GetDataPointer(std::int32_t _Index) const;
+
+  const std::uint8_t* Data() const { return FData.data(); }
+  std::int32_t Size() const { return FSize; }
+  std::int32_t Count() const { return FCount; }
+
+private:
+  std::int32_t FSize;
+  std::int32_t FCount = 0;
+  std::vector<std::uint8_t> FData;
+};
+
+// CRC-16/MODBUS (reflected 0xA001, initial 0xFFFF), by a 256-entry table.
+std::uint16_t MBCrc16(const std::uint8_t* data, std::size_t count);
+
+// Request frames, CRC appended low byte first.
+TqeBuf MBFrameRegRead(std::uint8_t devAddr, std::uint16_t regAddr, std::uint16_t regCount);
+TqeBuf MBFrameRegSingleWrite(std::uint8_t devAddr, std::uint16_t regAddr, std::uint16_t data);
+TqeBuf MBFrameRegMultipleWrite(std::uint8_t devAddr, std::uint16_t regAddr, std::uint16_t regCount,
+                               const std::uint16_t* data);
+TqeBuf MBFrameOscRead(std::uint8_t devAddr, const std::uint8_t* data, std::uint16_t dataSize);
+
+// The length of the oscilloscope reply (function 100), CRC included.
+inline constexpr std::uint32_t MBOscReplySize = 464;
+
+class TCustomModbus;
+using TMBErrorEvent = std::function<void(TCustomModbus& _Sender, std::int32_t _ErrorCode)>;
+// _PBuffer points at the reply's third byte and is valid only during the call.
+using TMBAnswerEvent = std::function<void(TCustomModbus& _Sender, std::uint8_t _Function,
+                                          const std::uint8_t* _PBuffer, std::int32_t _Count)>;
+using TMBNotifyEvent = std::function<void(TCustomModbus& Sender)>;
+
+class TCustomModbus {
+public:
+  // Everything but the worker's rounds runs on the runtime's window thread. device:
+  // the operating system's port for ComPort (a fake in tests).
+  explicit TCustomModbus(IRuntime& runtime,
+                         std::unique_ptr<ISerialPort> device = MakePosixSerialPort());
+  ~TCustomModbus();
+  TCustomModbus(const TCustomModbus&) = delete;
+  TCustomModbus& operator=(const TCustomModbus&) = delete;
+
+  void MBOpen();
+  void MBClose();
+  void MBReset();
+  void MBRequestRepeat();
+
+  // Each sends one request, only while connected and idle; false when the request was
+  // dropped (not connected, not idle, or a frame beyond the 1024-byte buffer). A port
+  // failure while sending is reported as code 4 and then raised as EqeRS232_Error.
+  bool MBRegRead(std::uint8_t _DevAddr, std::uint16_t _RegAddr, std::uint16_t _RegCount);
+  bool MBRegSingleWrite(std::uint8_t _DevAddr, std::uint16_t _RegAddr, std::uint16_t _Data);
+  bool MBRegMultipleWrite(std::uint8_t _DevAddr, std::uint16_t _RegAddr, std::uint16_t _RegCount,
+                          const std::uint16_t* _PData);
+  bool MBOscRead(std::uint8_t _DevAddr, const std::uint8_t* _PData, std::uint16_t _PDataSize);
+
+  bool MBConnected() const { return FMBConnected; }
+  TMBStatus MBStatus() const;
+  std::uint32_t MBErrorCode() const;
+  std::int32_t MBErrorCount() const;
+  std::int32_t MBTimeout() const { return FMBTimeout; }
+  // Values below 100 become 100.
+  void SetMBTimeout(std::int32_t v);
+  std::int32_t MBErrorRepetionCount() const { return FMBErrorRepetionCount; }
+  void SetMBErrorRepetionCount(std::int32_t v) { FMBErrorRepetionCount = v; }
+
+  TqeRS232& ComPort() { return *FComPort; }
+  const TMBBuffer& MBRxBuffer() const { return FMBRxBuffer; }
+  const TMBBuffer& MBTxBuffer() const { return FMBTxBuffer; }
+
+  void SetOnMBError(TMBErrorEvent h);
+  void SetOnMBAnswer(TMBAnswerEvent h) { FOnMBAnswer = std::move(h); }
+  void SetOnMBBeforeOpen(TMBNotifyEvent h) { FOnMBBeforeOpen = std::move(h); }
+  void SetOnMBAfterOpen(TMBNotifyEvent h) { FOnMBAfterOpen = std::move(h); }
+  void SetOnMBBeforeClose(TMBNotifyEvent h) { FOnMBBeforeClose = std::move(h); }
+  void SetOnMBAfterClose(TMBNotifyEvent h) { FOnMBAfterClose = std::move(h); }
+
+  // One round of the worker thread (every 10 ms).
+  bool WorkerRound();
+
+private:
+  bool SendRequest(TqeBuf frame, std::uint32_t replySize);
+  void PortReceived(const TqeBuf& data);
+  void PortError();
+  void CheckReply();
+  void ResponseTimeout();
+  void HandleFailedAttempt();
+  void ResetAfterError();
+  void SetErrorCode(std::uint32_t code);
+  void SetStatus(TMBStatus status);
+  void RaiseError(std::uint32_t code);
+  void Notify(const TMBNotifyEvent& event);
+
+  IRuntime& FRuntime;
+  std::unique_ptr<TqeRS232> FComPort;
+  std::unique_ptr<ITimer> FTimer;
+
+  bool FMBConnected = false;
+  std::int32_t FMBTimeout = 1000;
+  std::int32_t FMBErrorRepetionCount = 3;
+  TMBBuffer FMBRxBuffer;
+  TMBBuffer FMBTxBuffer;
+  std::uint8_t FMBReqDevAddr = 0;
+  std::uint8_t FMBReqFunct = 0;
+  // Wider than a reply can be, so that a large register count cannot wrap around to a
+  // short length and pass a wrong reply.
+  std::uint32_t FMBReqRxDataCount = 0;
+
+  // The master's lock: status, error code and attempt count, and the error handler
+  // that the worker thread calls.
+  mutable std::mutex FLock;
+  TMBStatus FMBStatus = MB_ST_IDLE;
+  std::uint32_t FMBErrorCode = MB_ERR_NONE;
+  std::int32_t FMBErrorCount = 0;
+  TMBErrorEvent FOnMBError;
+
+  TMBAnswerEvent FOnMBAnswer;
+  TMBNotifyEvent FOnMBBeforeOpen;
+  TMBNotifyEvent FOnMBAfterOpen;
+  TMBNotifyEvent FOnMBBeforeClose;
+  TMBNotifyEvent FOnMBAfterClose;
+
+  std::unique_ptr<IThreadHandle> FThread;
+};
+
+} // namespace qor

@@ -1,0 +1,265 @@
+#include "qeRS232.h"
+
+#include "com_names.h"
+#include "qeRS232_lang.h"
+
+#include <cerrno>
+#include <string_view>
+
+namespace qor {
+
+namespace {
+
+const TLangTextRow* FindRow(std::string_view id) {
+  for (const auto& row : qeRS232Lang().Rows)
+    if (id == row.Id)
+      return &row;
+  return nullptr;
+}
+
+} // namespace
+
+std::string qeRS232Message(std::uint32_t code) {
+  return qeRS232Message(code, 1);
+}
+
+std::string qeRS232Message(std::uint32_t code, std::uint32_t langCode) {
+  const TLangTextRow* row = FindRow("qeRS232_ERR_" + std::to_string(code));
+  if (!row)
+    return {};
+  return row->Text[langCode < LangTextCount ? langCode : 0];
+}
+
+TqeRS232::TqeRS232(IRuntime& runtime, std::unique_ptr<ISerialPort> device)
+    : FRuntime(runtime), fhPort(std::move(device)),
+      FResolver([](std::int32_t n) { return ResolveComPort(n); }) {
+  // The listener lives as long as the port object and polls only while listening.
+  fComListner =
+      FRuntime.StartThread("qeCOMListner", qeListenerPeriod, [this] { return ListenerStep(); });
+}
+
+TqeRS232::~TqeRS232() {
+  {
+    std::lock_guard lock(FListenLock);
+    FListening = false;
+  }
+  fComListner->Stop();
+  if (Active()) {
+    try {
+      Close(false, false);
+    } catch (...) {
+      // Close fails only on a closed port; nothing is left to release then.
+    }
+  }
+}
+
+bool TqeRS232::Active() const {
+  std::lock_guard lock(fCSPortActive);
+  return fPortActive;
+}
+
+void TqeRS232::SetActive(bool v) {
+  std::lock_guard lock(fCSPortActive);
+  fPortActive = v;
+}
+
+TqeCOMProperties& TqeRS232::Properties() {
+  if (Active())
+    DoError({}, 0, qeRS232_IS_OPEN, false, false);
+  return fCOMProp;
+}
+
+RqeLastError TqeRS232::LastRSError() const {
+  std::lock_guard lock(FLastErrorLock);
+  return FLastRSError;
+}
+
+void TqeRS232::SetLastError(std::uint32_t code, int sysError) {
+  std::lock_guard lock(FLastErrorLock);
+  FLastRSError = {qeRS232Message(code), code, sysError, FDevice};
+}
+
+void TqeRS232::DoError(const TqeBuf& aData, std::uint32_t aCount, std::uint32_t code,
+                       bool aManageErrorEvent, bool aDoErrorEvent, int sysError) {
+  SetLastError(code, sysError);
+  const std::string msg = qeRS232Message(code);
+  bool raise = true;
+  if (aDoErrorEvent && FOnRSError) {
+    const TqeBuf copy = aData;
+    FOnRSError(*this, copy, aCount, msg, code, raise);
+  }
+  if (!raise && aManageErrorEvent)
+    return;
+  throw EqeRS232_Error(msg, code);
+}
+
+void TqeRS232::Open(bool aManageErrorEvent, bool aDoErrorEvent) {
+  if (Active())
+    return DoError({}, 0, qeRS232_ALREADY_OPEN, aManageErrorEvent, aDoErrorEvent);
+  FDevice = FResolver ? FResolver(fCOMProp.PortNum()) : std::filesystem::path();
+  const int openError = FDevice.empty() ? ENOENT : fhPort->Open(FDevice);
+  if (openError != 0)
+    return DoError({}, 0, qeRS232_OPEN_ERROR, aManageErrorEvent, aDoErrorEvent, openError);
+
+  // The low bytes of the size and codes are what the platform's record holds.
+  TSerialLineSettings line;
+  line.BaudRate = fCOMProp.BaudRate();
+  line.ByteSize = static_cast<std::uint8_t>(fCOMProp.ByteSize() & 0xFF);
+  line.Parity = static_cast<std::uint8_t>(fCOMProp.Parity() & 0xFF);
+  line.StopBits = static_cast<std::uint8_t>(fCOMProp.StopBits() & 0xFF);
+  line.DTRControl = fCOMProp.DTRControl();
+  line.RTSControl = fCOMProp.RTSControl();
+  if (!fhPort->ReadLineSettings() || !fhPort->ApplyLineSettings(line) ||
+      !fhPort->ApplyTimeouts(fCOMProp.Timeouts())) {
+    const int err = fhPort->LastError();
+    fhPort->Close();
+    return DoError({}, 0, qeRS232_PROPERTIES_ERROR, aManageErrorEvent, aDoErrorEvent, err);
+  }
+  // A pty keeps what was written before we came; a reply must not meet old bytes.
+  fhPort->Purge(true, true, true, true);
+  // A device without modem lines (a pty) is still a port.
+  fhPort->SetRTS(fCOMProp.RTS());
+  fhPort->SetDTR(fCOMProp.DTR());
+  SetLastError(qeRS232_NO_ERROR);
+  SetActive(true);
+}
+
+void TqeRS232::Close(bool aManageErrorEvent, bool aDoErrorEvent) {
+  if (!Active())
+    return DoError({}, 0, qeRS232_ALREADY_CLOSED, aManageErrorEvent, aDoErrorEvent);
+  StopListner();
+  fhPort->Purge(true, true, true, true);
+  fhPort->Close();
+  SetLastError(qeRS232_NO_ERROR);
+  SetActive(false);
+}
+
+bool TqeRS232::Purge(bool aTX_Abort, bool aRX_Abort, bool aTX_Clear, bool aRX_Clear) {
+  return fhPort->Purge(aTX_Abort, aRX_Abort, aTX_Clear, aRX_Clear);
+}
+
+void TqeRS232::Send(const TqeBuf& aData, bool aDoSuccessEvent, bool aManageErrorEvent,
+                    bool aDoErrorEvent) {
+  if (!Active())
+    return DoError(aData, 0, qeRS232_NOT_OPEN, aManageErrorEvent, aDoErrorEvent);
+  const std::size_t written = fhPort->Write(aData.data(), aData.size());
+  if (written < aData.size())
+    return DoError(aData, static_cast<std::uint32_t>(written), qeRS232_WRITE_ERROR,
+                   aManageErrorEvent, aDoErrorEvent, fhPort->LastError());
+  if (aDoSuccessEvent) {
+    SetLastError(qeRS232_NO_ERROR);
+    if (FOnRSSended) {
+      const TqeBuf copy = aData;
+      FOnRSSended(*this, copy, static_cast<std::uint32_t>(copy.size()));
+    }
+  }
+}
+
+void TqeRS232::Send(const std::string& aData, bool aDoSuccessEvent, bool aManageErrorEvent,
+                    bool aDoErrorEvent) {
+  Send(TqeBuf(aData.begin(), aData.end()), aDoSuccessEvent, aManageErrorEvent, aDoErrorEvent);
+}
+
+void TqeRS232::Receive(TqeBuf& aData, std::uint32_t aCount, std::uint32_t& aReadedCount,
+                       bool aDoSuccessEvent, bool aManageErrorEvent, bool aDoErrorEvent) {
+  aReadedCount = 0;
+  if (!Active())
+    return DoError({}, 0, qeRS232_NOT_OPEN, aManageErrorEvent, aDoErrorEvent);
+  aData.assign(aCount, 0);
+  aReadedCount = static_cast<std::uint32_t>(fhPort->Read(aData.data(), aCount));
+  if (aReadedCount < aCount) {
+    const TqeBuf got(aData.begin(), aData.begin() + aReadedCount);
+    return DoError(got, aReadedCount, qeRS232_READ_ERROR, aManageErrorEvent, aDoErrorEvent,
+                   fhPort->LastError());
+  }
+  if (aDoSuccessEvent) {
+    SetLastError(qeRS232_NO_ERROR);
+    if (FOnRSReceived) {
+      const TqeBuf copy = aData;
+      FOnRSReceived(*this, copy, aCount);
+    }
+  }
+}
+
+void TqeRS232::Receive(std::string& aData, std::uint32_t aCount, std::uint32_t& aReadedCount,
+                       bool aDoSuccessEvent, bool aManageErrorEvent, bool aDoErrorEvent) {
+  TqeBuf bytes;
+  Receive(bytes, aCount, aReadedCount, aDoSuccessEvent, aManageErrorEvent, aDoErrorEvent);
+  aData.assign(bytes.begin(), bytes.begin() + aReadedCount);
+}
+
+void TqeRS232::SetDTRHi(bool aDTR) {
+  fhPort->SetDTR(aDTR);
+  fCOMProp.SetDTR(aDTR);
+}
+
+void TqeRS232::SetRTSHi(bool aRTS) {
+  fhPort->SetRTS(aRTS);
+  fCOMProp.SetRTS(aRTS);
+}
+
+void TqeRS232::StartListner() {
+  if (!Active())
+    return DoError({}, 0, qeRS232_NOT_OPEN, false, true);
+  std::lock_guard lock(FListenLock);
+  FListening = true;
+  ++FListenSession;
+}
+
+void TqeRS232::StopListner() {
+  std::lock_guard lock(FListenLock);
+  FListening = false;
+}
+
+bool TqeRS232::Listening() const {
+  std::lock_guard lock(FListenLock);
+  return FListening;
+}
+
+std::string TqeRS232::ListenerError() const {
+  std::lock_guard lock(FListenLock);
+  return FListenerError;
+}
+
+void TqeRS232::Poll() {
+  if (!Active())
+    return;
+  // Asking also clears the device's error state; a device that cannot tell (pulled
+  // adapter) has nothing to read, and the next write reports the failure.
+  const std::int64_t waiting = fhPort->BytesWaiting();
+  if (waiting <= 0)
+    return;
+  TqeBuf data;
+  std::uint32_t got = 0;
+  Receive(data, static_cast<std::uint32_t>(waiting), got, true, true, true);
+}
+
+// The listener thread's round. The thread only waits and hands the poll over to the
+// window thread; a poll that fails ends the polling of this listening session (the
+// owner has been told through the port's error event) and never the process.
+bool TqeRS232::ListenerStep() {
+  std::uint64_t session = 0;
+  {
+    std::lock_guard lock(FListenLock);
+    if (!FListening)
+      return true;
+    session = FListenSession;
+  }
+  try {
+    if (fUseSynchronizeReceive.load()) {
+      if (!FRuntime.InvokeSync([this] { Poll(); }))
+        return false; // the window thread is gone
+    } else {
+      Poll();
+    }
+  } catch (...) {
+    std::lock_guard lock(FListenLock);
+    FListenerError = FindRow("qeRS232_LISTENER_ERROR")->Text[0];
+    // A new session started by the owner while the poll failed keeps polling.
+    if (FListenSession == session)
+      FListening = false;
+  }
+  return true;
+}
+
+} // namespace qor

@@ -1,0 +1,434 @@
+// The Modbus master over the in-memory device, driven by the manual clock: frames,
+// replies in pieces, every error code, repetitions, the worker and the timer.
+#include "Modbus.h"
+#include "fake_serial_port.h"
+#include "manual_runtime.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+namespace qor {
+namespace {
+
+using namespace std::chrono_literals;
+using test::TBytes;
+using test::TFakeSerialPort;
+using test::TFakeSerialState;
+
+// CRC-16/MODBUS bit by bit, as the protocol document gives it: the oracle for the
+// table-driven one.
+std::uint16_t RefCrc(const TBytes& b) {
+  std::uint16_t crc = 0xFFFF;
+  for (std::uint8_t byte : b) {
+    crc ^= byte;
+    for (int i = 0; i < 8; ++i)
+      crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001)
+                      : static_cast<std::uint16_t>(crc >> 1);
+  }
+  return crc;
+}
+
+TBytes WithRefCrc(TBytes b) {
+  const std::uint16_t crc = RefCrc(b);
+  b.push_back(static_cast<std::uint8_t>(crc & 0xFF));
+  b.push_back(static_cast<std::uint8_t>(crc >> 8));
+  return b;
+}
+
+TBytes Concat(TBytes a, const TBytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TBytes Counting(std::size_t n, std::uint8_t from = 0) {
+  TBytes b(n);
+  std::iota(b.begin(), b.end(), from);
+  return b;
+}
+
+struct TMaster {
+  TManualRuntime rt;
+  std::shared_ptr<TFakeSerialState> dev = std::make_shared<TFakeSerialState>();
+  std::vector<std::string> log;
+  std::vector<std::int32_t> errors;
+  std::vector<std::pair<std::uint8_t, TBytes>> answers;
+  std::vector<TBytes> frames; // every write, one frame each
+  // What the device answers to each frame (nothing when it returns empty).
+  std::function<TBytes(const TBytes&)> device;
+  // Last, so that it goes first: its close still reports into the records above.
+  TCustomModbus mb{rt, std::make_unique<TFakeSerialPort>(dev)};
+
+  explicit TMaster(bool open = true) {
+    mb.SetOnMBError([this](TCustomModbus&, std::int32_t code) {
+      errors.push_back(code);
+      log.push_back("Error " + std::to_string(code));
+    });
+    mb.SetOnMBAnswer(
+        [this](TCustomModbus&, std::uint8_t f, const std::uint8_t* p, std::int32_t count) {
+          answers.emplace_back(f, TBytes(p, p + count));
+          log.push_back("Answer " + std::to_string(f));
+        });
+    mb.SetOnMBBeforeOpen([this](TCustomModbus&) { log.push_back("BeforeOpen"); });
+    mb.SetOnMBAfterOpen([this](TCustomModbus&) { log.push_back("AfterOpen"); });
+    mb.SetOnMBBeforeClose([this](TCustomModbus&) { log.push_back("BeforeClose"); });
+    mb.SetOnMBAfterClose([this](TCustomModbus&) { log.push_back("AfterClose"); });
+    dev->OnWrite = [this](const TBytes& frame) {
+      frames.push_back(frame);
+      if (device)
+        dev->Feed(device(frame));
+    };
+    if (open)
+      mb.MBOpen();
+  }
+};
+
+TEST(MBFrames, CrcTableAndRequestFramesMatchTheProtocolsVectors) {
+  const std::string check = "123456789";
+  EXPECT_EQ(MBCrc16(reinterpret_cast<const std::uint8_t*>(check.data()), check.size()), 0x4B37);
+  for (std::size_t n : {0u, 1u, 7u, 255u, 464u}) {
+    const TBytes data = Counting(n, 0x5A);
+    EXPECT_EQ(MBCrc16(data.data(), data.size()), RefCrc(data)) << n;
+  }
+  const std::uint16_t regs[] = {0x000A, 0x0102};
+  const std::uint8_t osc[] = {0x2C, 0x02, 0x01, 0x05, 0x00};
+  struct TCase {
+    TBytes Frame, Expected;
+  };
+  const TCase cases[] = {
+      {MBFrameRegRead(1, 0, 1), {0x01, 0x03, 0x00, 0x00, 0x00, 0x01, 0x84, 0x0A}},
+      {MBFrameRegSingleWrite(1, 10, 1234), {0x01, 0x06, 0x00, 0x0A, 0x04, 0xD2, 0x2B, 0x55}},
+      {MBFrameRegRead(0x11, 0x006B, 3), {0x11, 0x03, 0x00, 0x6B, 0x00, 0x03, 0x76, 0x87}},
+      {MBFrameRegMultipleWrite(0x11, 0x0001, 2, regs),
+       WithRefCrc({0x11, 0x10, 0x00, 0x01, 0x00, 0x02, 0x04, 0x00, 0x0A, 0x01, 0x02})},
+      {MBFrameOscRead(1, osc, 5), WithRefCrc({0x01, 0x64, 0x2C, 0x02, 0x01, 0x05, 0x00})},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.Frame, c.Expected);
+}
+
+TEST(TMBBuffer, FixedCapacityFindAndDelete) {
+  TMBBuffer b(8);
+  for (std::uint8_t v : {5, 6, 7, 8, 9, 10, 11, 12, 13})
+    b.Add(v);
+  EXPECT_EQ(b.Count(), 8); // the ninth byte is dropped
+  EXPECT_EQ(b.GetData(7), 12);
+  EXPECT_EQ(b.GetData(8), 0);
+  EXPECT_EQ(b.GetData(-1), 0);
+  b.SetData(8, 99);
+  EXPECT_EQ(b.GetDataPointer(8), nullptr);
+  EXPECT_EQ(b.Find(9), 4);
+  EXPECT_EQ(b.Find(99), -1);
+
+  b.Delete(1, 2); // 5 8 9 10 11 12, tail zeroed
+  EXPECT_EQ(b.Count(), 6);
+  EXPECT_EQ(TBytes(b.Data(), b.Data() + 8), (TBytes{5, 8, 9, 10, 11, 12, 0, 0}));
+  EXPECT_EQ(b.Find(0), 6); // the whole capacity is searched
+  b.Delete(5, 1);          // at Count - 1: nothing happens
+  EXPECT_EQ(b.Count(), 6);
+  b.Delete(3, 100); // cut to the end
+  EXPECT_EQ(TBytes(b.Data(), b.Data() + 8), (TBytes{5, 8, 9, 0, 0, 0, 0, 0}));
+  b.Clear();
+  EXPECT_EQ(b.Count(), 0);
+  EXPECT_EQ(b.Find(5), -1);
+}
+
+TEST(TCustomModbus, EachRequestExpectsItsReplyLengthAndChecksItOnceComplete) {
+  const std::uint16_t regs[] = {0x1234, 0xABCD};
+  const std::uint8_t osc[] = {0x2C, 0x02, 0x01, 0x05, 0x00};
+  const TBytes read16 = Concat({0x11, 0x03, 0x20}, Counting(32, 1));
+  const TBytes oscReply = Concat({0x01, 0x64}, Counting(460, 3));
+  struct TCase {
+    const char* Name;
+    std::function<bool(TCustomModbus&)> Request;
+    TBytes Frame;
+    TBytes Reply; // without its CRC
+    std::vector<std::size_t> Chunks;
+  };
+  const std::vector<TCase> cases{
+      {"read 16 registers: 37 bytes",
+       [](TCustomModbus& m) { return m.MBRegRead(0x11, 0, 16); },
+       MBFrameRegRead(0x11, 0, 16),
+       read16,
+       {1, 10}},
+      {"write one register: 8 bytes",
+       [](TCustomModbus& m) { return m.MBRegSingleWrite(1, 7, 768); },
+       WithRefCrc({0x01, 0x06, 0x00, 0x07, 0x03, 0x00}),
+       {0x01, 0x06, 0x00, 0x07, 0x03, 0x00},
+       {5}},
+      {"write two registers: 8 bytes",
+       [&](TCustomModbus& m) { return m.MBRegMultipleWrite(1, 232, 2, regs); },
+       WithRefCrc({0x01, 0x10, 0x00, 0xE8, 0x00, 0x02, 0x04, 0x12, 0x34, 0xAB, 0xCD}),
+       {0x01, 0x10, 0x00, 0xE8, 0x00, 0x02},
+       {3, 3}},
+      {"oscilloscope block: 464 bytes",
+       [&](TCustomModbus& m) { return m.MBOscRead(1, osc, 5); },
+       WithRefCrc({0x01, 0x64, 0x2C, 0x02, 0x01, 0x05, 0x00}),
+       oscReply,
+       {100, 200, 150}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TMaster m;
+    ASSERT_TRUE(c.Request(m.mb));
+    EXPECT_EQ(m.frames, std::vector<TBytes>{c.Frame});
+    EXPECT_EQ(m.mb.MBStatus(), MB_ST_BUSY);
+    const TBytes reply = WithRefCrc(c.Reply);
+    std::size_t at = 0;
+    for (std::size_t n : c.Chunks) {
+      m.dev->Feed(TBytes(reply.begin() + at, reply.begin() + at + n));
+      at += n;
+      m.rt.Advance(25ms);
+      EXPECT_TRUE(m.answers.empty()) << "incomplete after " << at << " bytes";
+    }
+    m.dev->Feed(TBytes(reply.begin() + at, reply.end()));
+    m.rt.Advance(25ms);
+    ASSERT_EQ(m.answers.size(), 1u);
+    EXPECT_EQ(m.answers[0].first, c.Reply[1]);
+    EXPECT_EQ(m.answers[0].second, TBytes(c.Reply.begin() + 2, c.Reply.end()));
+    EXPECT_EQ(m.mb.MBStatus(), MB_ST_IDLE);
+    m.rt.Advance(5s); // the response timer was stopped: nothing more happens
+    EXPECT_TRUE(m.errors.empty());
+    EXPECT_EQ(m.frames.size(), 1u);
+  }
+}
+
+TEST(TCustomModbus, BytesBeforeTheSlaveAddressAreDropped) {
+  for (const TBytes& junk : {TBytes{0xFF}, TBytes{0x00, 0x42, 0x99}}) {
+    TMaster m;
+    m.device = [&](const TBytes&) {
+      return Concat(junk, WithRefCrc({0x05, 0x03, 0x02, 0xBE, 0xEF}));
+    };
+    m.mb.MBRegRead(5, 0, 1);
+    m.rt.Advance(25ms);
+    ASSERT_EQ(m.answers.size(), 1u);
+    EXPECT_EQ(m.answers[0].second, (TBytes{0x02, 0xBE, 0xEF}));
+  }
+  // Noise without the address holds no reply; it is dropped and the reply behind it
+  // still fits.
+  TMaster m;
+  m.mb.MBRegRead(5, 0, 1);
+  m.dev->Feed(TBytes(1500, 0x33));
+  m.rt.Advance(25ms);
+  EXPECT_EQ(m.mb.MBRxBuffer().Count(), 0);
+  m.dev->Feed(WithRefCrc({0x05, 0x03, 0x02, 0x00, 0x01}));
+  m.rt.Advance(25ms);
+  EXPECT_EQ(m.answers.size(), 1u);
+}
+
+// A failed attempt is repeated with the same frame; when the attempts are used up the
+// error is reported once and the master is idle and empty again.
+TEST(TCustomModbus, FailedAttemptsAreRepeatedThenReportedOnce) {
+  struct TCase {
+    const char* Name;
+    TBytes Reply;
+    std::int32_t Code;
+  };
+  TBytes badCrc = WithRefCrc({0x01, 0x03, 0x02, 0x00, 0x07});
+  badCrc.back() ^= 0x01;
+  TBytes badException = WithRefCrc({0x01, 0x83, 0x02});
+  badException[3] ^= 0x80;
+  const std::vector<TCase> cases{
+      {"silent device", {}, 1},
+      {"wrong CRC", badCrc, 2},
+      {"exception 2", WithRefCrc({0x01, 0x83, 0x02}), 130},
+      {"exception 11", WithRefCrc({0x01, 0x83, 0x0B}), 139},
+      {"exception with a wrong CRC", badException, 2},
+      {"function 4 in the reply", WithRefCrc({0x01, 0x04, 0x02, 0x00, 0x07}), 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TMaster m;
+    m.device = [&](const TBytes&) { return c.Reply; };
+    ASSERT_TRUE(m.mb.MBRegRead(1, 0, 1));
+    m.rt.Advance(10s);
+    EXPECT_EQ(m.frames, std::vector<TBytes>(3, MBFrameRegRead(1, 0, 1)));
+    EXPECT_EQ(m.errors, std::vector<std::int32_t>{c.Code});
+    EXPECT_TRUE(m.answers.empty());
+    EXPECT_EQ(m.mb.MBStatus(), MB_ST_IDLE);
+    EXPECT_EQ(m.mb.MBErrorCode(), 0u);
+    EXPECT_EQ(m.mb.MBErrorCount(), 0);
+    EXPECT_EQ(m.mb.MBRxBuffer().Count(), 0);
+    EXPECT_EQ(m.mb.MBTxBuffer().Count(), 0);
+    EXPECT_TRUE(m.mb.MBConnected());
+
+    // And the next request is served.
+    m.device = [](const TBytes&) { return WithRefCrc({0x01, 0x03, 0x02, 0x00, 0x2A}); };
+    ASSERT_TRUE(m.mb.MBRegRead(1, 0, 1));
+    m.rt.Advance(25ms);
+    EXPECT_EQ(m.answers.size(), 1u);
+  }
+}
+
+TEST(TCustomModbus, AttemptsFollowMBErrorRepetionCount) {
+  for (std::int32_t attempts : {1, 2, 5}) {
+    SCOPED_TRACE(attempts);
+    TMaster m;
+    m.mb.SetMBErrorRepetionCount(attempts);
+    m.mb.MBRegRead(1, 0, 1);
+    m.rt.Advance(10s);
+    EXPECT_EQ(m.frames.size(), static_cast<std::size_t>(attempts));
+    EXPECT_EQ(m.errors, std::vector<std::int32_t>{1});
+  }
+}
+
+TEST(TCustomModbus, ARepetitionThatSucceedsIsAnAnswerAndNoError) {
+  TMaster m;
+  int n = 0;
+  m.device = [&](const TBytes&) {
+    TBytes r = WithRefCrc({0x01, 0x03, 0x02, 0x12, 0x34});
+    if (++n == 1)
+      r[3] ^= 0xFF;
+    return r;
+  };
+  m.mb.MBRegRead(1, 0, 1);
+  m.rt.Advance(3s);
+  EXPECT_EQ(m.frames.size(), 2u);
+  ASSERT_EQ(m.answers.size(), 1u);
+  EXPECT_EQ(m.answers[0].second, (TBytes{0x02, 0x12, 0x34}));
+  EXPECT_TRUE(m.errors.empty());
+  EXPECT_EQ(m.mb.MBErrorCount(), 0);
+}
+
+TEST(TCustomModbus, TheTimeoutIsAtLeast100msAndPacesTheAttempts) {
+  TMaster m;
+  EXPECT_EQ(m.mb.MBTimeout(), 1000);
+  m.mb.SetMBTimeout(50);
+  EXPECT_EQ(m.mb.MBTimeout(), 100);
+  m.mb.MBRegRead(1, 0, 1);
+  m.rt.Advance(99ms);
+  EXPECT_EQ(m.frames.size(), 1u);
+  m.rt.Advance(11ms); // the timer at 100 ms, the worker within its 10 ms
+  EXPECT_EQ(m.frames.size(), 2u);
+  m.rt.Advance(110ms);
+  EXPECT_EQ(m.frames.size(), 3u);
+  EXPECT_TRUE(m.errors.empty());
+  m.rt.Advance(110ms);
+  EXPECT_EQ(m.errors, std::vector<std::int32_t>{1});
+}
+
+TEST(TCustomModbus, RequestsAreDroppedUnlessConnectedAndIdle) {
+  TMaster closed(false);
+  EXPECT_FALSE(closed.mb.MBRegRead(1, 0, 1));
+  EXPECT_TRUE(closed.frames.empty());
+
+  TMaster m;
+  ASSERT_TRUE(m.mb.MBRegRead(1, 0, 1));
+  EXPECT_FALSE(m.mb.MBRegSingleWrite(1, 7, 256));
+  const std::uint8_t osc[5] = {};
+  EXPECT_FALSE(m.mb.MBOscRead(1, osc, 5));
+  EXPECT_EQ(m.frames.size(), 1u);
+  m.dev->Feed(WithRefCrc({0x01, 0x03, 0x02, 0x00, 0x01}));
+  m.rt.Advance(25ms);
+  ASSERT_EQ(m.answers.size(), 1u);
+  EXPECT_TRUE(m.mb.MBRegSingleWrite(1, 7, 256));
+
+  // Frames beyond the 1024-byte buffer could not be repeated intact.
+  TMaster big;
+  const std::vector<std::uint16_t> regs(508, 0);
+  EXPECT_FALSE(big.mb.MBRegMultipleWrite(1, 0, 508, regs.data()));
+  EXPECT_TRUE(big.mb.MBRegMultipleWrite(1, 0, 507, regs.data()));
+  EXPECT_EQ(big.frames.at(0).size(), 1023u);
+}
+
+TEST(TCustomModbus, RepliesNobodyWaitsForAreNeverAnswers) {
+  TMaster m;
+  const TBytes reply = WithRefCrc({0x01, 0x03, 0x02, 0x00, 0x01});
+  m.device = [&](const TBytes&) { return Concat(reply, reply); }; // doubled by the line
+  m.mb.MBRegRead(1, 0, 1);
+  m.rt.Advance(100ms);
+  EXPECT_EQ(m.answers.size(), 1u);
+  m.device = nullptr;
+  m.dev->Feed(reply); // late copy while idle
+  m.rt.Advance(100ms);
+  EXPECT_EQ(m.answers.size(), 1u);
+  EXPECT_TRUE(m.errors.empty());
+
+  // A reply longer than the buffer can hold fills it, the rest is dropped, and the
+  // request fails by its time-out.
+  m.mb.MBRegRead(1, 0, 600);
+  m.dev->Feed(Concat({0x01, 0x03}, TBytes(1300, 0x01)));
+  m.rt.Advance(25ms);
+  EXPECT_EQ(m.mb.MBRxBuffer().Count(), 1024);
+  m.rt.Advance(10s);
+  EXPECT_EQ(m.errors, std::vector<std::int32_t>{1});
+}
+
+TEST(TCustomModbus, OpenAndCloseNotifyInOrder) {
+  TMaster m(false);
+  m.mb.MBOpen();
+  m.mb.MBOpen(); // already connected: nothing
+  EXPECT_TRUE(m.mb.MBConnected());
+  EXPECT_TRUE(m.mb.ComPort().Active());
+  EXPECT_TRUE(m.mb.ComPort().Listening());
+  m.mb.MBClose();
+  m.mb.MBClose(); // already closed: nothing
+  EXPECT_FALSE(m.mb.MBConnected());
+  EXPECT_FALSE(m.mb.ComPort().Active());
+  EXPECT_EQ(m.log,
+            (std::vector<std::string>{"BeforeOpen", "AfterOpen", "BeforeClose", "AfterClose"}));
+}
+
+TEST(TCustomModbus, AFailedOpenIsReportedAs4Then255AndLeavesTheMasterDisconnected) {
+  TMaster m(false);
+  m.dev->OpenError = EACCES;
+  EXPECT_NO_THROW(m.mb.MBOpen());
+  EXPECT_EQ(m.log, (std::vector<std::string>{"BeforeOpen", "BeforeClose", "AfterClose", "Error 4",
+                                             "Error 255", "AfterOpen"}));
+  EXPECT_FALSE(m.mb.MBConnected());
+  EXPECT_EQ(m.mb.ComPort().LastRSError().uin, 200u);
+  EXPECT_EQ(m.mb.ComPort().LastRSError().sysError, EACCES);
+  m.rt.Advance(1s);
+  EXPECT_EQ(m.errors, (std::vector<std::int32_t>{4, 255}));
+
+  m.dev->OpenError = 0;
+  m.mb.MBOpen();
+  EXPECT_TRUE(m.mb.MBConnected());
+}
+
+TEST(TCustomModbus, APortFailureWhileSendingIsCode4AndTheExceptionOfThePort) {
+  TMaster m;
+  m.log.clear();
+  m.dev->WriteLimit = 3;
+  try {
+    m.mb.MBRegRead(1, 0, 1);
+    ADD_FAILURE() << "no exception";
+  } catch (const EqeRS232_Error& e) {
+    EXPECT_EQ(e.ErrorCodeRS232(), 305u);
+  }
+  EXPECT_EQ(m.log, (std::vector<std::string>{"BeforeClose", "AfterClose", "Error 4"}));
+  EXPECT_FALSE(m.mb.MBConnected());
+  EXPECT_EQ(m.mb.MBStatus(), MB_ST_IDLE);
+  m.rt.Advance(5s);
+  EXPECT_EQ(m.errors, std::vector<std::int32_t>{4});
+}
+
+// The worker meets the port failure when it repeats: reported once as code 4, and
+// the worker goes on repeating and reporting later requests.
+TEST(TCustomModbus, APortFailureDuringARepetitionLeavesTheWorkerServing) {
+  TMaster m;
+  m.mb.MBRegRead(1, 0, 1); // no answer
+  m.dev->WriteLimit = 0;   // the adapter is pulled
+  m.rt.Advance(5s);
+  EXPECT_EQ(m.errors, std::vector<std::int32_t>{4});
+  EXPECT_FALSE(m.mb.MBConnected());
+  EXPECT_EQ(m.mb.MBStatus(), MB_ST_IDLE);
+
+  m.dev->WriteLimit.reset();
+  m.mb.MBOpen();
+  m.mb.MBRegRead(1, 0, 1);
+  m.rt.Advance(5s);
+  EXPECT_EQ(m.errors, (std::vector<std::int32_t>{4, 1}));
+  EXPECT_EQ(m.frames.size(), 4u); // 1 before the failure, 3 after
+}
+
+TEST(TCustomModbus, ErrorTextsInBothLanguages) {
+  EXPECT_EQ(MBErrorText(1), "no complete reply within the time-out");
+  EXPECT_EQ(MBErrorText(130), "the device answered with exception 2");
+  EXPECT_EQ(MBErrorText(130, 1), "устройство ответило исключением 2");
+  EXPECT_EQ(MBErrorText(255, 1), "не удаётся открыть последовательный порт");
+  EXPECT_EQ(MBErrorText(77), "unknown error 77");
+}
+
+} // namespace
+} // namespace qor

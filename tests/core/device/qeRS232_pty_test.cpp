@@ -1,0 +1,143 @@
+// The serial port on a real pseudo-terminal, found by its COM number, with the real
+// listener thread on the standard-library loop.
+#include "loop_runtime.h"
+#include "pty_pair.h"
+#include "qeRS232.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+namespace qor {
+namespace {
+
+using namespace std::chrono_literals;
+using test::TBytes;
+
+constexpr int ComNumber = 7;
+
+template <class F> std::uint32_t RaisedCode(F&& f) {
+  try {
+    f();
+  } catch (const EqeRS232_Error& e) {
+    return e.ErrorCodeRS232();
+  }
+  return 0;
+}
+
+struct TPtyFixture {
+  test::TPtyPair pty;
+  test::TComLink link{ComNumber, pty.SlavePath()};
+  TLoopRuntime rt;
+  TBytes received;
+  int chunks = 0;
+
+  std::unique_ptr<TqeRS232> MakePort() {
+    auto port = std::make_unique<TqeRS232>(rt);
+    port->Properties().SetPortNum(ComNumber);
+    port->SetOnRSReceived([this](TqeRS232&, const TqeBuf& data, std::uint32_t) {
+      received.insert(received.end(), data.begin(), data.end());
+      ++chunks;
+    });
+    return port;
+  }
+};
+
+TEST(qeRS232Pty, OpensComNAndMovesBytesBothWaysInPieces) {
+  TPtyFixture f;
+  auto port = f.MakePort();
+  f.pty.Write({0xEE, 0xEE}); // waiting on the line before the port opens: purged
+  ASSERT_TRUE(f.pty.WaitQueued(2, 2s));
+  port->Open(false, false);
+  EXPECT_EQ(port->LastRSError().device, f.pty.SlavePath());
+  port->StartListner();
+
+  port->Send(TqeBuf{0x01, 0x03, 0x00, 0x00}, false, false, false);
+  EXPECT_EQ(f.pty.Read(4, 2s), (TBytes{0x01, 0x03, 0x00, 0x00}));
+
+  f.pty.Write({1, 2, 3});
+  ASSERT_TRUE(f.rt.RunUntil([&] { return f.received.size() == 3; }, 2s));
+  f.pty.Write({4, 5});
+  ASSERT_TRUE(f.rt.RunUntil([&] { return f.received.size() == 5; }, 2s));
+  EXPECT_EQ(f.received, (TBytes{1, 2, 3, 4, 5}));
+  EXPECT_GE(f.chunks, 2);
+  port->Close(false, false);
+}
+
+TEST(qeRS232Pty, EveryBaudRateOfTheSettingsOpensAndBadSettingsGive201) {
+  TPtyFixture f;
+  auto port = f.MakePort();
+  for (std::uint32_t baud : {1200u, 2400u, 4800u, 9600u, 19200u, 38400u, 57600u, 115200u}) {
+    SCOPED_TRACE(baud);
+    port->Properties().SetBaudRate(baud);
+    port->Properties().SetDTR(true); // a pty has no modem lines: not an open failure
+    ASSERT_NO_THROW(port->Open(false, false));
+    port->Close(false, false);
+  }
+  struct TBad {
+    std::uint32_t Baud;
+    std::int32_t ByteSize, Parity, StopBits;
+  };
+  for (const TBad& bad :
+       {TBad{12345, 8, NOPARITY, ONESTOPBIT}, TBad{19200, 9, NOPARITY, ONESTOPBIT},
+        TBad{19200, 8, 5, ONESTOPBIT}, TBad{19200, 8, NOPARITY, ONE5STOPBITS}}) {
+    SCOPED_TRACE(bad.Baud + bad.ByteSize + bad.Parity + bad.StopBits);
+    auto& p = port->Properties();
+    p.SetBaudRate(bad.Baud);
+    p.SetByteSize(bad.ByteSize);
+    p.SetParity(bad.Parity);
+    p.SetStopBits(bad.StopBits);
+    EXPECT_EQ(RaisedCode([&] { port->Open(false, false); }), 201u);
+    EXPECT_FALSE(port->Active());
+  }
+  auto& p = port->Properties();
+  p.SetBaudRate(19200);
+  p.SetByteSize(8);
+  p.SetParity(NOPARITY);
+  p.SetStopBits(ONESTOPBIT);
+  EXPECT_NO_THROW(port->Open(false, false));
+}
+
+TEST(qeRS232Pty, OnePortObjectAtATimeAndTheDeviceIsFreeAgainAfterClose) {
+  TPtyFixture f;
+  auto first = f.MakePort();
+  auto second = f.MakePort();
+  first->Open(false, false);
+  EXPECT_EQ(RaisedCode([&] { second->Open(false, false); }), 200u);
+  EXPECT_EQ(second->LastRSError().sysError, EBUSY);
+  EXPECT_TRUE(first->Active());
+  first->Close(false, false);
+  EXPECT_NO_THROW(second->Open(false, false));
+  second->Close(false, false);
+  EXPECT_NO_THROW(first->Open(false, false));
+}
+
+TEST(qeRS232Pty, ReadsEndAtTheirTimeOutsAndAVanishedDeviceFailsTheWrite) {
+  TPtyFixture f;
+  auto port = f.MakePort();
+  port->Properties().SetTimeouts({20, 1, 500, 1, 500});
+  port->Open(false, false);
+  f.pty.Write({7, 8, 9});
+  TqeBuf data;
+  std::uint32_t got = 0;
+  EXPECT_EQ(RaisedCode([&] { port->Receive(data, 10, got, true, false, false); }), 304u);
+  EXPECT_EQ(got, 3u);
+
+  f.pty.CloseMaster();
+  EXPECT_EQ(RaisedCode([&] { port->Send(TqeBuf{1, 2, 3}, true, false, false); }), 305u);
+  EXPECT_NE(port->LastRSError().sysError, 0);
+}
+
+TEST(qeRS232Pty, DestroyingAListeningPortEndsItsThread) {
+  TPtyFixture f;
+  auto port = f.MakePort();
+  port->Open(false, false);
+  port->StartListner();
+  f.pty.Write({1});
+  ASSERT_TRUE(f.rt.RunUntil([&] { return f.received.size() == 1; }, 2s));
+  port.reset(); // closes, stops the listener; must not hang
+  SUCCEED();
+}
+
+} // namespace
+} // namespace qor
