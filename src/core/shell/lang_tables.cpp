@@ -16,17 +16,9 @@ namespace qor {
 
 std::vector<const TLangTable*> AllLangTables() {
   return {
-      &MainStartFormLang(),
-      &ConfMainLang(),
-      &OscMainLang(),
-      &UtilSettingsFormLang(),
-      &UtilSettingsLang(),
-      &ROMLang(),
-      &QorCtlLang(),
-      &DACCalcModuleLang(),
-      &EditNumLang(),
-      &qeRS232Lang(),
-      &ModbusLang(),
+      &MainStartFormLang(), &ConfMainLang(), &OscMainLang(), &UtilSettingsFormLang(),
+      &UtilSettingsLang(),  &ROMLang(),      &QorCtlLang(),  &DACCalcModuleLang(),
+      &EditNumLang(),       &qeRS232Lang(),  &ModbusLang(),
   };
 }
 
