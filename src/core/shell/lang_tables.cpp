@@ -6,6 +6,7 @@
 #include "main_start_form_lang.h"
 #include "osc_main_lang.h"
 #include "qorctl_lang.h"
+#include "sensor_sim_lang.h"
 #include "util_settings_form_lang.h"
 #include "util_settings_lang.h"
 
@@ -13,14 +14,9 @@ namespace qor {
 
 std::vector<const TLangTable*> AllLangTables() {
   return {
-      &MainStartFormLang(),
-      &ConfMainLang(),
-      &OscMainLang(),
-      &UtilSettingsFormLang(),
-      &UtilSettingsLang(),
-      &ROMLang(),
-      &QorCtlLang(),
-      &DACCalcModuleLang(),
+      &MainStartFormLang(),    &ConfMainLang(),      &OscMainLang(),
+      &UtilSettingsFormLang(), &UtilSettingsLang(),  &ROMLang(),
+      &QorCtlLang(),           &DACCalcModuleLang(), &SensorSimLang(),
   };
 }
 
