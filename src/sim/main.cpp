@@ -70,6 +70,7 @@ private:
     std::cout << stamp << line << std::endl;
   }
   void OnEvent(const TSimEvent& e);
+  void LogEvent(const TSimEvent& e);
   void Handle(std::vector<TSimExchange> exchanges, Clock::time_point now);
   void ReadLine(Clock::time_point now);
   bool WriteDue(Clock::time_point now);
@@ -79,12 +80,22 @@ private:
   Clock::time_point FStart = Clock::now();
   TSimPty FPty;
   std::unique_ptr<TSensorSim> FSim;
+  std::vector<TSimEvent> FEvents; // not yet logged
   std::deque<TOutput> FOut;
   std::size_t FOutSent = 0; // bytes of the first output already written
   Clock::time_point FLastDue{};
 };
 
 void TSimProgram::OnEvent(const TSimEvent& e) {
+  // Told after the exchange that caused it, in the log's order.
+  if (e.Kind != se_SaveFailed) {
+    FEvents.push_back(e);
+    return;
+  }
+  LogEvent(e);
+}
+
+void TSimProgram::LogEvent(const TSimEvent& e) {
   switch (e.Kind) {
   case se_ModeOsc:
     Log(SimText(FLang, "SIM_LOG_MODE_OSC", {std::to_string(e.A)}));
@@ -147,6 +158,9 @@ void TSimProgram::Handle(std::vector<TSimExchange> exchanges, Clock::time_point 
     FLastDue = due;
     FOut.push_back(TOutput{due, std::move(ex.Reply)});
   }
+  for (const TSimEvent& e : FEvents)
+    LogEvent(e);
+  FEvents.clear();
   // A master that went away leaves its replies unread; a line does not keep them.
   constexpr std::size_t OutMax = 64 * 1024;
   std::size_t total = 0;
