@@ -318,9 +318,11 @@ int TSimProgram::Run() {
       return 1;
     }
     const Clock::time_point after = Clock::now();
+    // What the silence has ended (a frame, the oscilloscope mode) ended before these
+    // bytes came.
+    Handle(FSim->Idle(after), after);
     if (r > 0 && (pfd.revents & POLLIN))
       ReadLine(after);
-    Handle(FSim->Idle(after), after);
     if (!WriteDue(after))
       return 1;
   }

@@ -356,8 +356,9 @@ TSimExchange TSensorSim::Process(std::vector<std::uint8_t> frame, TSteadyTime no
     ex.Notes |= sn_Broadcast;
     return ex;
   }
-  ex.Reply.push_back(FConfig.Addr);
-  ex.Reply.insert(ex.Reply.end(), pdu.begin(), pdu.end());
+  ex.Reply.resize(1 + pdu.size());
+  ex.Reply[0] = FConfig.Addr;
+  std::copy(pdu.begin(), pdu.end(), ex.Reply.begin() + 1);
   AppendCRC(ex.Reply);
   if (corrupt < FConfig.Faults.CorruptRate) {
     ex.Reply[ex.Reply.size() - 2] ^= 0xFF;
@@ -604,8 +605,9 @@ std::vector<std::uint8_t> TSensorSim::OscFrame(std::span<const std::uint8_t> pay
   const TOscMeasData frame =
       FOsc.Next(control.Period, control.Offset, control.Power, dacMode, FConfig.Scene);
   const auto block = Osc_Reply_Block(frame);
-  std::vector<std::uint8_t> pdu{100};
-  pdu.insert(pdu.end(), block.begin(), block.end());
+  std::vector<std::uint8_t> pdu(1 + block.size());
+  pdu[0] = 100;
+  std::copy(block.begin(), block.end(), pdu.begin() + 1);
   return pdu;
 }
 

@@ -251,8 +251,8 @@ TEST_F(SensorSim, StoreNeedsTheRightPasswordAndRefreshesTheChecksum) {
 
   // The utility's image: one value changed, the checksum left stale.
   Bytes image = before;
-  image[645] = 17; // Int_MB_Address
-  image[ROM_CRC_ADDR] ^= 0x5A;
+  image.at(645) = 17; // Int_MB_Address
+  image.at(ROM_CRC_ADDR) ^= 0x5A;
   for (std::size_t p = 0; p < ROM_PAGE_COUNT; ++p)
     WriteBlock(ROM_Page_Reg(p), std::span(image).subspan(p * ROM_PAGE_SIZE, ROM_PAGE_SIZE));
 
