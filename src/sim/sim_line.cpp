@@ -107,10 +107,11 @@ bool TSimLink::Create(const std::filesystem::path& link, const std::filesystem::
   if (fs::exists(st)) {
     const bool dangling = fs::is_symlink(st) && !fs::exists(link, ec);
     if (!dangling) {
-      std::string what = fs::is_symlink(st) ? "-> " + fs::read_symlink(link, ec).string() : "";
-      if (what.empty())
-        what = fs::is_directory(st) ? "directory" : "file";
-      error = TSimLineError{"SIM_ERR_LINK_TAKEN", link.string(), what};
+      if (fs::is_symlink(st))
+        error = TSimLineError{"SIM_ERR_LINK_TAKEN_LINK", link.string(),
+                              fs::read_symlink(link, ec).string()};
+      else
+        error = TSimLineError{"SIM_ERR_LINK_TAKEN", link.string(), {}};
       return false;
     }
     fs::remove(link, ec);

@@ -685,11 +685,21 @@ TEST(SimProgram, StartFailuresAreClearAndLeaveNothingBehind) {
   std::ofstream(dir.Path() / "ports" / "COM7") << "mine";
   r = RunProgram({QOR_SENSOR_SIM, "--com", "7"}, env);
   EXPECT_EQ(r.Status, 1);
-  EXPECT_NE(r.Err.find("COM7 already exists (file)"), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("COM7 already exists; remove it"), std::string::npos) << r.Err;
   EXPECT_EQ(FileBytes(dir.Path() / "ports" / "COM7").size(), 4u);
   r = RunProgram({QOR_SENSOR_SIM, "--link", (dir.Path() / "no" / "tty").string()}, env);
   EXPECT_EQ(r.Status, 1);
   EXPECT_NE(r.Err.find("cannot create the link"), std::string::npos) << r.Err;
+
+  // The name of a simulator that runs is not taken from it.
+  TSim first({"--com", "9"}, dir.Path());
+  ASSERT_TRUE(first.Ready());
+  r = RunProgram({QOR_SENSOR_SIM, "--com", "9"}, env);
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_NE(r.Err.find("COM9 already exists as a link to " + first.Device()), std::string::npos)
+      << r.Err;
+  EXPECT_EQ(fs::read_symlink(dir.Path() / "ports" / "COM9").string(), first.Device());
+  EXPECT_EQ(first.Stop().Status, 0);
 
   // A link left behind by a simulator that was killed is taken over.
   fs::create_symlink("/dev/pts/does-not-exist", dir.Path() / "ports" / "COM8");
