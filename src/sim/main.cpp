@@ -1,0 +1,349 @@
+// qor-sensor-sim: the simulated sensor on a pseudo-terminal. This file is only the
+// line: options, the pty and its links, signals, and a poll loop that hands the bytes
+// to TSensorSim and sends its replies when they are due.
+#include "com_names.h"
+#include "config_dir.h"
+#include "sensor_sim.h"
+#include "sensor_sim_lang.h"
+#include "sim_line.h"
+#include "sim_options.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <deque>
+#include <iostream>
+#include <random>
+#include <sstream>
+#include <system_error>
+
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace qor;
+using namespace qor::sim;
+using Clock = std::chrono::steady_clock;
+
+volatile std::sig_atomic_t StopSignal = 0;
+
+void OnStopSignal(int sig) {
+  StopSignal = sig;
+}
+
+std::string Hex(std::span<const std::uint8_t> bytes) {
+  static constexpr char Digits[] = "0123456789ABCDEF";
+  std::string s;
+  s.reserve(bytes.size() * 3);
+  for (std::uint8_t b : bytes) {
+    if (!s.empty())
+      s += ' ';
+    s += Digits[b >> 4];
+    s += Digits[b & 0x0F];
+  }
+  return s;
+}
+
+struct TOutput {
+  Clock::time_point Due;
+  std::vector<std::uint8_t> Bytes;
+};
+
+class TSimProgram {
+public:
+  TSimProgram(const TSimOptions& options, const TLangModule& lang)
+      : FOptions(options), FLang(lang) {}
+
+  int Run();
+
+private:
+  void Fatal(const char* id, const std::string& a = {}, const std::string& b = {}) const {
+    std::cerr << "qor-sensor-sim: " << SimText(FLang, id, {a, b}) << std::endl;
+  }
+  void Log(const std::string& line) const {
+    if (!FOptions.Verbose)
+      return;
+    const double t = std::chrono::duration<double>(Clock::now() - FStart).count();
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%9.3f ", t);
+    std::cout << stamp << line << std::endl;
+  }
+  void OnEvent(const TSimEvent& e);
+  void LogEvent(const TSimEvent& e);
+  void Handle(std::vector<TSimExchange> exchanges, Clock::time_point now);
+  void ReadLine(Clock::time_point now);
+  bool WriteDue(Clock::time_point now);
+
+  const TSimOptions& FOptions;
+  const TLangModule& FLang;
+  Clock::time_point FStart = Clock::now();
+  TSimPty FPty;
+  std::unique_ptr<TSensorSim> FSim;
+  std::vector<TSimEvent> FEvents; // not yet logged
+  std::deque<TOutput> FOut;
+  std::size_t FOutSent = 0; // bytes of the first output already written
+  Clock::time_point FLastDue{};
+};
+
+void TSimProgram::OnEvent(const TSimEvent& e) {
+  // Told after the exchange that caused it, in the log's order.
+  if (e.Kind != se_SaveFailed) {
+    FEvents.push_back(e);
+    return;
+  }
+  LogEvent(e);
+}
+
+void TSimProgram::LogEvent(const TSimEvent& e) {
+  switch (e.Kind) {
+  case se_ModeOsc:
+    Log(SimText(FLang, "SIM_LOG_MODE_OSC", {std::to_string(e.A)}));
+    break;
+  case se_ModeNormal:
+    Log(SimText(FLang, "SIM_LOG_MODE_NORMAL", {std::to_string(e.A)}));
+    break;
+  case se_Stored:
+    Log(SimText(FLang, "SIM_LOG_STORED", {std::to_string(e.A)}));
+    break;
+  case se_ASStored:
+    Log(FLang.GetStr("SIM_LOG_AS_STORED"));
+    break;
+  case se_CommandFailed:
+    Log(SimText(FLang, "SIM_LOG_CMD_FAILED", {std::to_string(e.A), std::to_string(e.B)}));
+    break;
+  case se_SaveFailed:
+    // Always told: the user's data did not reach the disk.
+    Fatal("SIM_ERR_MEMORY_SAVE", FSim->Memory().Path(), e.Detail);
+    break;
+  }
+}
+
+void TSimProgram::Handle(std::vector<TSimExchange> exchanges, Clock::time_point now) {
+  for (TSimExchange& ex : exchanges) {
+    std::vector<std::string> notes;
+    if (ex.Notes & sn_OtherAddr)
+      notes.push_back(SimText(FLang, "SIM_LOG_OTHER_ADDR", {std::to_string(ex.Request[0])}));
+    if (ex.Notes & sn_BadFrame)
+      notes.push_back(FLang.GetStr("SIM_LOG_BAD_FRAME"));
+    if (ex.Notes & sn_Broadcast)
+      notes.push_back(FLang.GetStr("SIM_LOG_BROADCAST"));
+    if (ex.Notes & sn_LateStart)
+      notes.push_back(FLang.GetStr("SIM_LOG_LATE"));
+    if (ex.Notes & sn_Dropped)
+      notes.push_back(FLang.GetStr("SIM_LOG_DROPPED"));
+    auto joined = [](const std::vector<std::string>& n) {
+      std::string s;
+      for (const std::string& x : n)
+        s += (s.empty() ? " (" : "; ") + x;
+      return s.empty() ? s : s + ")";
+    };
+    Log("<- " + Hex(ex.Request) + joined(notes));
+    if (ex.Reply.empty())
+      continue;
+    notes.clear();
+    if (ex.Notes & sn_Garbage)
+      notes.push_back(SimText(FLang, "SIM_LOG_GARBAGE", {std::to_string(ex.GarbageCount)}));
+    if (ex.Notes & sn_Corrupted)
+      notes.push_back(FLang.GetStr("SIM_LOG_CORRUPTED"));
+    if (ex.Notes & sn_Delayed)
+      notes.push_back(SimText(FLang, "SIM_LOG_DELAYED", {std::to_string(ex.Delay.count())}));
+    Log("-> " + Hex(ex.Reply) + joined(notes));
+
+    Clock::time_point due = now + ex.Delay;
+    if (FOptions.WireTime)
+      due += SimWireTime(ex.Request.size() + ex.Reply.size(), ex.Baud);
+    // Replies leave in the order of their requests.
+    due = std::max(due, FLastDue);
+    FLastDue = due;
+    FOut.push_back(TOutput{due, std::move(ex.Reply)});
+  }
+  for (const TSimEvent& e : FEvents)
+    LogEvent(e);
+  FEvents.clear();
+  // A master that went away leaves its replies unread; a line does not keep them.
+  constexpr std::size_t OutMax = 64 * 1024;
+  std::size_t total = 0;
+  for (const TOutput& o : FOut)
+    total += o.Bytes.size();
+  while (total > OutMax && FOut.size() > 1) {
+    total -= FOut.front().Bytes.size();
+    FOut.pop_front();
+    FOutSent = 0;
+  }
+}
+
+void TSimProgram::ReadLine(Clock::time_point now) {
+  std::uint8_t buf[1024];
+  std::vector<std::uint8_t> bytes;
+  for (;;) {
+    const ssize_t n = ::read(FPty.MasterFd(), buf, sizeof buf);
+    if (n > 0) {
+      bytes.insert(bytes.end(), buf, buf + n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR)
+      continue;
+    break; // EAGAIN: all read; EIO: no peer, nothing to read
+  }
+  if (bytes.empty())
+    return;
+  const std::optional<std::uint32_t> peer = FPty.PeerBaud();
+  if (!FOptions.AnySpeed && peer && *peer != FSim->LineBaud()) {
+    // At another speed the bytes arrive as noise: nothing the device understands.
+    Log("<- " + Hex(bytes) + " (" +
+        SimText(FLang, "SIM_LOG_SPEED", {std::to_string(FSim->LineBaud()), std::to_string(*peer)}) +
+        ")");
+    return;
+  }
+  Handle(FSim->Receive(bytes, now), now);
+}
+
+bool TSimProgram::WriteDue(Clock::time_point now) {
+  while (!FOut.empty() && FOut.front().Due <= now) {
+    TOutput& o = FOut.front();
+    const ssize_t n =
+        ::write(FPty.MasterFd(), o.Bytes.data() + FOutSent, o.Bytes.size() - FOutSent);
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      if (errno == EAGAIN)
+        return true; // the peer's queue is full; wait until it takes more
+      Fatal("SIM_ERR_LINE", std::error_code(errno, std::generic_category()).message());
+      return false;
+    }
+    FOutSent += static_cast<std::size_t>(n);
+    if (FOutSent == o.Bytes.size()) {
+      FOut.pop_front();
+      FOutSent = 0;
+    }
+  }
+  return true;
+}
+
+int TSimProgram::Run() {
+  // Signals arrive only while the loop waits, so none is lost between a check of the
+  // flag and the wait.
+  sigset_t stopSet, waitMask;
+  sigemptyset(&stopSet);
+  sigaddset(&stopSet, SIGINT);
+  sigaddset(&stopSet, SIGTERM);
+  sigaddset(&stopSet, SIGHUP);
+  struct sigaction sa {};
+  sa.sa_handler = OnStopSignal;
+  sigemptyset(&sa.sa_mask);
+  if (::sigprocmask(SIG_BLOCK, &stopSet, &waitMask) != 0 || ::sigaction(SIGINT, &sa, nullptr) ||
+      ::sigaction(SIGTERM, &sa, nullptr) || ::sigaction(SIGHUP, &sa, nullptr)) {
+    Fatal("SIM_ERR_SIGNALS", std::error_code(errno, std::generic_category()).message());
+    return 1;
+  }
+  std::signal(SIGPIPE, SIG_IGN);
+  sigdelset(&waitMask, SIGINT);
+  sigdelset(&waitMask, SIGTERM);
+  sigdelset(&waitMask, SIGHUP);
+
+  auto memory = std::make_unique<TSimMemory>();
+  if (!FOptions.Memory.empty()) {
+    std::string error;
+    if (!memory->Open(FOptions.Memory, FOptions.Layout, error)) {
+      Fatal("SIM_ERR_MEMORY", FOptions.Memory, error);
+      return 1;
+    }
+  } else {
+    memory->Fresh(FOptions.Layout);
+  }
+
+  TSimLineError lineError;
+  auto lineFatal = [&]() {
+    Fatal(lineError.Id, lineError.Arg1, lineError.Arg2);
+    return 1;
+  };
+  if (!FPty.Open(lineError))
+    return lineFatal();
+  std::string devicePath = FPty.SlavePath();
+  TSimLink link, comLink;
+  if (!FOptions.Link.empty()) {
+    if (!link.Create(FOptions.Link, FPty.SlavePath(), lineError))
+      return lineFatal();
+    devicePath = FOptions.Link;
+  }
+  std::string comName;
+  if (FOptions.Com > 0) {
+    const std::filesystem::path dir = PortsDir();
+    std::error_code ec;
+    if (!EnsureDir(dir, ec)) {
+      Fatal("SIM_ERR_PORTS_DIR", dir.string(), ec.message());
+      return 1;
+    }
+    comName = ComPortName(FOptions.Com);
+    if (!comLink.Create(dir / comName, FPty.SlavePath(), lineError))
+      return lineFatal();
+  }
+
+  TSimConfig config;
+  config.Addr = FOptions.Addr;
+  config.Password = FOptions.Password;
+  config.Serial = FOptions.Serial;
+  config.Scene.LevelMm = FOptions.LevelMm;
+  config.Scene.TiltX = FOptions.TiltX;
+  config.Scene.TiltY = FOptions.TiltY;
+  config.Faults = FOptions.Faults;
+  config.Seed = FOptions.Seed ? *FOptions.Seed : std::random_device{}();
+  FSim = std::make_unique<TSensorSim>(config, std::move(memory), Clock::now());
+  FSim->OnEvent = [this](const TSimEvent& e) { OnEvent(e); };
+
+  std::cout << "ready " << devicePath << (comName.empty() ? "" : " " + comName) << std::endl;
+
+  while (StopSignal == 0) {
+    const Clock::time_point now = Clock::now();
+    std::optional<Clock::time_point> wake = FSim->NextWake();
+    // A reply that is due waits for the line (POLLOUT), not for a time.
+    if (!FOut.empty() && FOut.front().Due > now)
+      wake = wake ? std::min(*wake, FOut.front().Due) : FOut.front().Due;
+    timespec timeout{};
+    timespec* timeoutPtr = nullptr;
+    if (wake) {
+      const auto left = std::max(Clock::duration::zero(), *wake - now);
+      const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+      timeout.tv_sec = static_cast<time_t>(ns / 1000000000);
+      timeout.tv_nsec = static_cast<long>(ns % 1000000000);
+      timeoutPtr = &timeout;
+    }
+    pollfd pfd{FPty.MasterFd(), POLLIN, 0};
+    if (!FOut.empty() && FOut.front().Due <= now)
+      pfd.events |= POLLOUT;
+    const int r = ::ppoll(&pfd, 1, timeoutPtr, &waitMask);
+    if (r < 0 && errno != EINTR) {
+      Fatal("SIM_ERR_LINE", std::error_code(errno, std::generic_category()).message());
+      return 1;
+    }
+    const Clock::time_point after = Clock::now();
+    // What the silence has ended (a frame, the oscilloscope mode) ended before these
+    // bytes came.
+    Handle(FSim->Idle(after), after);
+    if (r > 0 && (pfd.revents & POLLIN))
+      ReadLine(after);
+    if (!WriteDue(after))
+      return 1;
+  }
+  return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  TLangModule lang;
+  FillLangModule(lang, SensorSimLang());
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const TSimParseResult parsed = ParseSimOptions(args, lang);
+  if (!parsed.Ok) {
+    std::cerr << "qor-sensor-sim: " << parsed.Error << std::endl;
+    return 2;
+  }
+  if (parsed.Options.Help) {
+    std::cout << lang.GetStr("SIM_HELP") << std::endl;
+    return 0;
+  }
+  TSimProgram program(parsed.Options, lang);
+  return program.Run();
+}

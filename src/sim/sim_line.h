@@ -1,0 +1,62 @@
+// The simulator's line: a pseudo-terminal whose slave side the master opens as its
+// serial port, and the links (COMn in the ports folder, --link) that name it.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace qor::sim {
+
+// Why something of the line could not be set up: the text ID and its values.
+struct TSimLineError {
+  const char* Id = nullptr;
+  std::string Arg1, Arg2;
+};
+
+class TSimPty {
+public:
+  TSimPty() = default;
+  ~TSimPty();
+  TSimPty(const TSimPty&) = delete;
+  TSimPty& operator=(const TSimPty&) = delete;
+
+  // Creates the pair: raw, 8 data bits, no parity, 19200 baud on the slave side; the
+  // master side non-blocking. The simulator keeps a slave descriptor of its own open,
+  // so that the master side does not hang up between the sessions of its peers.
+  bool Open(TSimLineError& error);
+
+  int MasterFd() const { return FMaster; }
+  const std::string& SlavePath() const { return FSlavePath; }
+  // The baud rate the peer set on its side of the line, as a number (the terminal
+  // settings are shared by both sides of a pseudo-terminal); none when unknown.
+  std::optional<std::uint32_t> PeerBaud() const;
+
+private:
+  int FMaster = -1;
+  int FSlave = -1;
+  std::string FSlavePath;
+};
+
+// A symbolic link to the device, removed again by its owner. An existing link is
+// replaced only when it leads nowhere (left behind by a simulator that was killed);
+// anything else at the place is left alone and refused.
+class TSimLink {
+public:
+  TSimLink() = default;
+  ~TSimLink() { Remove(); }
+  TSimLink(const TSimLink&) = delete;
+  TSimLink& operator=(const TSimLink&) = delete;
+
+  bool Create(const std::filesystem::path& link, const std::filesystem::path& target,
+              TSimLineError& error);
+  // Removes the link if it still leads to our target.
+  void Remove();
+
+private:
+  std::filesystem::path FLink;
+  std::filesystem::path FTarget;
+};
+
+} // namespace qor::sim

@@ -1,0 +1,263 @@
+#include "sim_options.h"
+
+#include "device_regs.h"
+
+#include <charconv>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <numbers>
+
+namespace qor::sim {
+
+namespace {
+
+template <typename T> std::optional<T> ParseNumber(const std::string& s) {
+  T v{};
+  const char* end = s.data() + s.size();
+  const auto [p, ec] = std::from_chars(s.data(), end, v);
+  if (ec != std::errc{} || p != end || s.empty())
+    return std::nullopt;
+  if constexpr (std::is_floating_point_v<T>) {
+    if (!std::isfinite(v))
+      return std::nullopt;
+  }
+  return v;
+}
+
+std::optional<double> ParseRange(const std::string& s, double lo, double hi) {
+  const auto v = ParseNumber<double>(s);
+  if (!v || *v < lo || *v > hi)
+    return std::nullopt;
+  return v;
+}
+
+// X,Y in degrees. Both together must describe a position the sensor can take: the
+// gravity components along X and Y cannot exceed 1 g together.
+std::optional<std::pair<double, double>> ParseTilt(const std::string& s) {
+  const std::size_t comma = s.find(',');
+  if (comma == std::string::npos)
+    return std::nullopt;
+  const auto x = ParseRange(s.substr(0, comma), -90, 90);
+  const auto y = ParseRange(s.substr(comma + 1), -90, 90);
+  if (!x || !y)
+    return std::nullopt;
+  const double sx = std::sin(*x * std::numbers::pi / 180);
+  const double sy = std::sin(*y * std::numbers::pi / 180);
+  if (sx * sx + sy * sy > 1 + 1e-9)
+    return std::nullopt;
+  return std::pair{*x, *y};
+}
+
+// CODE:ERROR, the code as the command code or as the value written to the register.
+std::optional<TSimFailCommand> ParseFailCommand(const std::string& s) {
+  const std::size_t colon = s.find(':');
+  if (colon == std::string::npos)
+    return std::nullopt;
+  const auto code = ParseNumber<std::uint32_t>(s.substr(0, colon));
+  const auto error = ParseNumber<std::uint32_t>(s.substr(colon + 1));
+  if (!code || !error || *error < 1 || *error > 255)
+    return std::nullopt;
+  std::uint32_t c = *code;
+  if (c > 255) {
+    if (c > 0xFFFF || (c & 0xFF) != 0)
+      return std::nullopt;
+    c >>= 8;
+  }
+  if (!RAM_Command_From_Value(static_cast<std::uint16_t>(c << 8)))
+    return std::nullopt;
+  return TSimFailCommand{static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(*error)};
+}
+
+} // namespace
+
+std::string SimText(const TLangModule& lang, const char* id,
+                    std::initializer_list<std::string> values) {
+  const std::string text = lang.GetStr(id);
+  std::string r;
+  r.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '%' && i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9') {
+      const std::size_t k = static_cast<std::size_t>(text[i + 1] - '1');
+      if (k < values.size())
+        r += *(values.begin() + k);
+      ++i;
+    } else {
+      r += c;
+    }
+  }
+  return r;
+}
+
+TSimParseResult ParseSimOptions(const std::vector<std::string>& args, const TLangModule& lang) {
+  TSimParseResult result;
+  TSimOptions& o = result.Options;
+
+  // Each option with a value: its check, which stores the value and answers whether it
+  // was good, and the hint shown when it was not.
+  struct TValueOption {
+    const char* Hint;
+    std::function<bool(const std::string&)> Take;
+  };
+  auto rate = [](double& target) {
+    return [&target](const std::string& v) {
+      const auto r = ParseRange(v, 0, 1);
+      if (r)
+        target = *r;
+      return r.has_value();
+    };
+  };
+  const std::map<std::string, TValueOption> valueOptions{
+      {"--addr",
+       {"SIM_HINT_ADDR",
+        [&](const std::string& v) {
+          const auto n = ParseNumber<std::uint32_t>(v);
+          if (!n || *n < 1 || *n > 247)
+            return false;
+          o.Addr = static_cast<std::uint8_t>(*n);
+          return true;
+        }}},
+      {"--com",
+       {"SIM_HINT_COM",
+        [&](const std::string& v) {
+          const auto n = ParseNumber<std::int32_t>(v);
+          if (!n || *n < 1 || *n > 999)
+            return false;
+          o.Com = *n;
+          return true;
+        }}},
+      {"--link",
+       {"SIM_HINT_PATH",
+        [&](const std::string& v) {
+          o.Link = v;
+          return !v.empty();
+        }}},
+      {"--memory",
+       {"SIM_HINT_PATH",
+        [&](const std::string& v) {
+          o.Memory = v;
+          return !v.empty();
+        }}},
+      {"--layout",
+       {"SIM_HINT_LAYOUT",
+        [&](const std::string& v) {
+          if (v == "2.04")
+            o.Layout = ROM_VER_0204;
+          else if (v == "2.10")
+            o.Layout = ROM_VER_0210;
+          else
+            return false;
+          return true;
+        }}},
+      {"--password",
+       {"SIM_HINT_PATH",
+        [&](const std::string& v) {
+          o.Password = v;
+          return true;
+        }}},
+      {"--serial",
+       {"SIM_HINT_SERIAL",
+        [&](const std::string& v) {
+          if (v.size() > SimSerialMax)
+            return false;
+          o.Serial = v;
+          return true;
+        }}},
+      {"--level",
+       {"SIM_HINT_LEVEL",
+        [&](const std::string& v) {
+          const auto r = ParseRange(v, 0, SimLevelMax);
+          if (r)
+            o.LevelMm = *r;
+          return r.has_value();
+        }}},
+      {"--tilt",
+       {"SIM_HINT_TILT",
+        [&](const std::string& v) {
+          const auto t = ParseTilt(v);
+          if (t) {
+            o.TiltX = t->first;
+            o.TiltY = t->second;
+          }
+          return t.has_value();
+        }}},
+      {"--drop-rate", {"SIM_HINT_RATE", rate(o.Faults.DropRate)}},
+      {"--corrupt-rate", {"SIM_HINT_RATE", rate(o.Faults.CorruptRate)}},
+      {"--garbage-rate", {"SIM_HINT_RATE", rate(o.Faults.GarbageRate)}},
+      {"--delay-ms",
+       {"SIM_HINT_DELAY",
+        [&](const std::string& v) {
+          const auto n = ParseNumber<std::int32_t>(v);
+          if (!n || *n < 0 || *n > SimDelayMax)
+            return false;
+          o.Faults.DelayMs = *n;
+          return true;
+        }}},
+      {"--late-start",
+       {"SIM_HINT_LATE",
+        [&](const std::string& v) {
+          const auto r = ParseRange(v, 0, SimLateStartMax);
+          if (r)
+            o.Faults.LateStartS = *r;
+          return r.has_value();
+        }}},
+      {"--fail-command",
+       {"SIM_HINT_FAIL",
+        [&](const std::string& v) {
+          const auto f = ParseFailCommand(v);
+          if (f)
+            o.Faults.FailCommands.push_back(*f);
+          return f.has_value();
+        }}},
+      {"--seed",
+       {"SIM_HINT_SEED",
+        [&](const std::string& v) {
+          const auto n = ParseNumber<std::uint64_t>(v);
+          if (n)
+            o.Seed = *n;
+          return n.has_value();
+        }}},
+  };
+  const std::map<std::string, bool*> flags{
+      {"--wire-time", &o.WireTime},
+      {"--any-speed", &o.AnySpeed},
+      {"--verbose", &o.Verbose},
+      {"--help", &o.Help},
+      {"-h", &o.Help},
+  };
+
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string name = args[i];
+    std::optional<std::string> value;
+    if (const std::size_t eq = name.find('='); name.starts_with("--") && eq != std::string::npos) {
+      value = name.substr(eq + 1);
+      name.resize(eq);
+    }
+    if (const auto f = flags.find(name); f != flags.end() && !value) {
+      *f->second = true;
+      continue;
+    }
+    const auto opt = valueOptions.find(name);
+    if (opt == valueOptions.end()) {
+      result.Error = SimText(lang, "SIM_ERR_UNKNOWN_OPTION", {args[i]});
+      return result;
+    }
+    if (!value) {
+      if (i + 1 >= args.size()) {
+        result.Error = SimText(lang, "SIM_ERR_NO_VALUE", {name});
+        return result;
+      }
+      value = args[++i];
+    }
+    if (!opt->second.Take(*value)) {
+      result.Error =
+          SimText(lang, "SIM_ERR_BAD_VALUE", {name, *value, lang.GetStr(opt->second.Hint)});
+      return result;
+    }
+  }
+  result.Ok = true;
+  return result;
+}
+
+} // namespace qor::sim

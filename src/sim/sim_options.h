@@ -1,0 +1,72 @@
+// The command line of qor-sensor-sim, read into plain values. Parsing is apart from
+// the program so that every option and every refusal is tested in-process.
+#pragma once
+
+#include "ROM_0204.h"
+#include "ROM_0210.h"
+#include "lang_module.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qor::sim {
+
+// A command the device is made to report as failed: Status 0 with this Error.
+struct TSimFailCommand {
+  std::uint8_t Code = 0; // the command code (the high byte of the register value)
+  std::uint8_t Error = 0;
+  friend bool operator==(const TSimFailCommand&, const TSimFailCommand&) = default;
+};
+
+// The named fault modes. Rates are probabilities per request, from 0 to 1.
+struct TSimFaults {
+  double DropRate = 0;      // the request is lost: not carried out, not answered
+  double CorruptRate = 0;   // the reply's CRC is wrong
+  double GarbageRate = 0;   // stray bytes go out before the reply
+  std::int32_t DelayMs = 0; // every reply goes out this late
+  double LateStartS = 0;    // nothing is answered for this long after the start
+  std::vector<TSimFailCommand> FailCommands;
+  friend bool operator==(const TSimFaults&, const TSimFaults&) = default;
+};
+
+inline constexpr std::size_t SimSerialMax = 20;
+inline constexpr double SimLevelMax = 10000; // mm
+inline constexpr std::int32_t SimDelayMax = 60000;
+inline constexpr double SimLateStartMax = 3600;
+
+struct TSimOptions {
+  std::uint8_t Addr = 1;
+  std::int32_t Com = 0; // 0: no COM name
+  std::string Link;     // empty: no link
+  std::string Memory;   // empty: the memory lives only as long as the program
+  TROMVer Layout = ROM_VER_0210;
+  std::string Password; // empty: no password is needed
+  std::string Serial = "QOR-SIM-000001";
+  double LevelMm = 250;
+  double TiltX = 0; // degrees
+  double TiltY = 0;
+  bool WireTime = false;
+  bool AnySpeed = false;
+  bool Verbose = false;
+  std::optional<std::uint64_t> Seed; // none: a random one
+  TSimFaults Faults;
+  bool Help = false;
+};
+
+struct TSimParseResult {
+  bool Ok = false;
+  TSimOptions Options;
+  std::string Error; // the message, in the language module's language
+};
+
+// Options may be written "--name value" or "--name=value".
+TSimParseResult ParseSimOptions(const std::vector<std::string>& args, const TLangModule& lang);
+
+// A text of the table with %1, %2, ... replaced by the values.
+std::string SimText(const TLangModule& lang, const char* id,
+                    std::initializer_list<std::string> values = {});
+
+} // namespace qor::sim

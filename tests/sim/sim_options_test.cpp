@@ -1,0 +1,138 @@
+// The command line of qor-sensor-sim: every option read, every bad value refused with
+// a message that names the option.
+#include "sensor_sim_lang.h"
+#include "sim_options.h"
+
+#include <gtest/gtest.h>
+
+namespace qor::sim {
+namespace {
+
+class SimOptions : public ::testing::Test {
+protected:
+  SimOptions() { FillLangModule(lang, SensorSimLang()); }
+  TSimParseResult Parse(std::vector<std::string> args) { return ParseSimOptions(args, lang); }
+  TLangModule lang;
+};
+
+TEST_F(SimOptions, DefaultsAndEveryOption) {
+  const TSimParseResult none = Parse({});
+  ASSERT_TRUE(none.Ok);
+  EXPECT_EQ(none.Options.Addr, 1);
+  EXPECT_EQ(none.Options.Layout, ROM_VER_0210);
+  EXPECT_TRUE(none.Options.Password.empty());
+  EXPECT_FALSE(none.Options.Seed);
+
+  const TSimParseResult r = Parse({"--addr",
+                                   "17",
+                                   "--com=99",
+                                   "--link",
+                                   "/tmp/x",
+                                   "--memory",
+                                   "m.data",
+                                   "--layout",
+                                   "2.04",
+                                   "--password",
+                                   "pw",
+                                   "--serial",
+                                   "ABC",
+                                   "--level",
+                                   "812.5",
+                                   "--tilt",
+                                   "-3.5,12",
+                                   "--wire-time",
+                                   "--any-speed",
+                                   "--verbose",
+                                   "--drop-rate",
+                                   "0.1",
+                                   "--corrupt-rate",
+                                   "1",
+                                   "--garbage-rate=0",
+                                   "--delay-ms",
+                                   "300",
+                                   "--late-start",
+                                   "2.5",
+                                   "--fail-command",
+                                   "1:2",
+                                   "--fail-command",
+                                   "2304:4",
+                                   "--seed",
+                                   "12345678901"});
+  ASSERT_TRUE(r.Ok) << r.Error;
+  const TSimOptions& o = r.Options;
+  EXPECT_EQ(o.Addr, 17);
+  EXPECT_EQ(o.Com, 99);
+  EXPECT_EQ(o.Link, "/tmp/x");
+  EXPECT_EQ(o.Memory, "m.data");
+  EXPECT_EQ(o.Layout, ROM_VER_0204);
+  EXPECT_EQ(o.Password, "pw");
+  EXPECT_EQ(o.Serial, "ABC");
+  EXPECT_DOUBLE_EQ(o.LevelMm, 812.5);
+  EXPECT_DOUBLE_EQ(o.TiltX, -3.5);
+  EXPECT_DOUBLE_EQ(o.TiltY, 12);
+  EXPECT_TRUE(o.WireTime && o.AnySpeed && o.Verbose);
+  EXPECT_DOUBLE_EQ(o.Faults.DropRate, 0.1);
+  EXPECT_DOUBLE_EQ(o.Faults.CorruptRate, 1);
+  EXPECT_DOUBLE_EQ(o.Faults.GarbageRate, 0);
+  EXPECT_EQ(o.Faults.DelayMs, 300);
+  EXPECT_DOUBLE_EQ(o.Faults.LateStartS, 2.5);
+  EXPECT_EQ(o.Faults.FailCommands,
+            (std::vector<TSimFailCommand>{{1, 2}, {9, 4}})); // the value form names code 9
+  EXPECT_EQ(o.Seed, 12345678901u);
+  EXPECT_TRUE(Parse({"-h"}).Options.Help);
+}
+
+TEST_F(SimOptions, BadValuesAreRefusedByName) {
+  struct Row {
+    std::vector<std::string> Args;
+    const char* Message;
+  };
+  const Row rows[] = {
+      {{"--addr", "0"}, "--addr: 0 is not valid; expected an address from 1 to 247"},
+      {{"--addr", "248"}, "--addr: 248 is not valid; expected an address from 1 to 247"},
+      {{"--addr", "1x"}, "--addr: 1x is not valid; expected an address from 1 to 247"},
+      {{"--com", "1000"}, "--com: 1000 is not valid; expected a number from 1 to 999"},
+      {{"--layout", "2.05"}, "--layout: 2.05 is not valid; expected 2.04 or 2.10"},
+      {{"--serial", "123456789012345678901"},
+       "--serial: 123456789012345678901 is not valid; expected at most 20 characters"},
+      {{"--level", "-1"}, "--level: -1 is not valid; expected millimetres from 0 to 10000"},
+      {{"--level", "nan"}, "--level: nan is not valid; expected millimetres from 0 to 10000"},
+      {{"--tilt", "5"},
+       "--tilt: 5 is not valid; expected X,Y in degrees, each from -90 to 90, a possible "
+       "position together"},
+      {{"--tilt", "80,80"},
+       "--tilt: 80,80 is not valid; expected X,Y in degrees, each from -90 to 90, a possible "
+       "position together"},
+      {{"--drop-rate", "1.5"}, "--drop-rate: 1.5 is not valid; expected a probability from 0 to 1"},
+      {{"--delay-ms", "60001"},
+       "--delay-ms: 60001 is not valid; expected milliseconds from 0 to 60000"},
+      {{"--late-start", "-2"}, "--late-start: -2 is not valid; expected seconds from 0 to 3600"},
+      {{"--fail-command", "5:2"},
+       "--fail-command: 5:2 is not valid; expected CODE:ERROR, CODE one of 1 2 3 4 6 7 9 (or "
+       "its value 256 512 ...), ERROR from 1 to 255"},
+      {{"--fail-command", "3:0"},
+       "--fail-command: 3:0 is not valid; expected CODE:ERROR, CODE one of 1 2 3 4 6 7 9 (or "
+       "its value 256 512 ...), ERROR from 1 to 255"},
+      {{"--fail-command", "769:2"},
+       "--fail-command: 769:2 is not valid; expected CODE:ERROR, CODE one of 1 2 3 4 6 7 9 (or "
+       "its value 256 512 ...), ERROR from 1 to 255"},
+      {{"--seed", "-1"}, "--seed: -1 is not valid; expected a whole number from 0 up"},
+      {{"--memory", ""}, "--memory:  is not valid; expected a file name"},
+      {{"--addr"}, "option --addr needs a value"},
+      {{"--bogus"}, "unknown option: --bogus (qor-sensor-sim --help lists them)"},
+      {{"COM5"}, "unknown option: COM5 (qor-sensor-sim --help lists them)"},
+      {{"--verbose=1"}, "unknown option: --verbose=1 (qor-sensor-sim --help lists them)"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Args[0]);
+    const TSimParseResult p = Parse(r.Args);
+    EXPECT_FALSE(p.Ok);
+    EXPECT_EQ(p.Error, r.Message);
+  }
+  // In Russian as well.
+  lang.SetLangByCode(1);
+  EXPECT_EQ(Parse({"--addr"}).Error, "параметру --addr нужно значение");
+}
+
+} // namespace
+} // namespace qor::sim
