@@ -1,5 +1,7 @@
 #include "sensor_sim.h"
 
+#include "Modbus.h"
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -13,7 +15,7 @@ std::uint16_t Get16(const std::uint8_t* p) {
 }
 
 void AppendCRC(std::vector<std::uint8_t>& frame) {
-  const std::uint16_t crc = RM_CRC16(frame);
+  const std::uint16_t crc = MBCrc16(frame.data(), frame.size());
   frame.push_back(static_cast<std::uint8_t>(crc & 0xFF));
   frame.push_back(static_cast<std::uint8_t>(crc >> 8));
 }
@@ -21,7 +23,7 @@ void AppendCRC(std::vector<std::uint8_t>& frame) {
 bool CRCValid(std::span<const std::uint8_t> frame) {
   if (frame.size() < 4)
     return false;
-  const std::uint16_t crc = RM_CRC16(frame.first(frame.size() - 2));
+  const std::uint16_t crc = MBCrc16(frame.data(), frame.size() - 2);
   return frame[frame.size() - 2] == (crc & 0xFF) && frame[frame.size() - 1] == (crc >> 8);
 }
 

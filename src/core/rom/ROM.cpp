@@ -1,5 +1,6 @@
 #include "ROM.h"
 
+#include "Modbus.h"
 #include "ROM_lang.h"
 
 #include <algorithm>
@@ -64,15 +65,9 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
 
 } // namespace
 
+// The data file carries the same checksum as a Modbus frame: one routine serves both.
 std::uint16_t RM_CRC16(std::span<const std::uint8_t> data) {
-  std::uint16_t crc = 0xFFFF;
-  for (std::uint8_t b : data) {
-    crc ^= b;
-    for (int k = 0; k < 8; ++k)
-      crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001)
-                      : static_cast<std::uint16_t>(crc >> 1);
-  }
-  return crc;
+  return MBCrc16(data.data(), data.size());
 }
 
 std::uint16_t RM_Image_CRC(TROMMemView image) {
