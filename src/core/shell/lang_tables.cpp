@@ -9,6 +9,7 @@
 #include "osc_main_lang.h"
 #include "qeRS232_lang.h"
 #include "qorctl_lang.h"
+#include "sensor_unit_lang.h"
 #include "util_settings_form_lang.h"
 #include "util_settings_lang.h"
 
@@ -18,7 +19,7 @@ std::vector<const TLangTable*> AllLangTables() {
   return {
       &MainStartFormLang(), &ConfMainLang(), &OscMainLang(), &UtilSettingsFormLang(),
       &UtilSettingsLang(),  &ROMLang(),      &QorCtlLang(),  &DACCalcModuleLang(),
-      &EditNumLang(),       &qeRS232Lang(),  &ModbusLang(),
+      &EditNumLang(),       &qeRS232Lang(),  &ModbusLang(),  &SensorUnitLang(),
   };
 }
 
