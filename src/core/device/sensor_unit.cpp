@@ -662,11 +662,13 @@ void TSensorModule::ShowError(std::int32_t code) {
 }
 
 void TSensorModule::Reset() {
+  // Only an operation changes the baud rate; an idle module leaves the owner's setting.
+  const bool operating = FSMStatus.load() != st_SM_Idle;
   MB.MBReset();
   FTimer->Stop();
   FTimerWait->Stop();
   MB.MBClose();
-  if (!MB.ComPort().Active())
+  if (operating && !MB.ComPort().Active())
     MB.ComPort().Properties().SetBaudRate(FNormalBaudRate);
   FTimer->SetInterval(FTimerInterval);
   FSMCmdList.Clear();

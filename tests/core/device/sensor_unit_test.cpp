@@ -496,6 +496,10 @@ TEST(TSensorModule, StopAtAnyTimeLeavesAnIdleModule) {
   b.rt.Advance(40s);
   EXPECT_EQ(b.sm.SM_Status(), st_SM_Idle);
   EXPECT_EQ(std::count(b.events.begin(), b.events.end(), "Error 1"), 0);
+  // Stopping an idle module keeps the baud rate its owner has set since.
+  b.sm.MB.ComPort().Properties().SetBaudRate(9600);
+  b.sm.SM_Osc_Stop();
+  EXPECT_EQ(b.sm.MB.ComPort().Properties().BaudRate(), 9600u);
 }
 
 } // namespace
