@@ -1,9 +1,11 @@
 #include "qorctl.h"
 
+#include "qorctl_device.h"
 #include "qorctl_lang.h"
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <exception>
@@ -11,9 +13,11 @@
 #include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <iostream>
 #include <limits>
 #include <system_error>
 #include <type_traits>
+#include <unistd.h>
 
 namespace qor::cli {
 
@@ -99,7 +103,14 @@ std::string JsonString(std::string_view s) {
 }
 
 // The command line's options; which command accepts which is in the command table.
-enum : unsigned { optOutput = 1, optJson = 2, optLayout = 4 };
+enum : unsigned {
+  optOutput = 1,
+  optJson = 2,
+  optLayout = 4,
+  optDevice = 8, // --port, --baud, --addr
+  optPassword = 16,
+  optOsc = 32, // --frames, --period, --offset, --power, --csv
+};
 
 struct TCommandDef {
   const char* Name;
@@ -119,6 +130,10 @@ constexpr TCommandDef Commands[] = {
     {"new", "QC_USAGE_NEW", optOutput | optLayout, 0, 0, true},
     {"convert", "QC_USAGE_CONVERT", optOutput, 1, 1, true},
     {"diff", "QC_USAGE_DIFF", 0, 2, 2, false},
+    {"read", "QC_USAGE_READ", optOutput | optDevice, 0, 0, true},
+    {"write", "QC_USAGE_WRITE", optDevice | optPassword, 1, 1, false},
+    {"osc", "QC_USAGE_OSC", optDevice | optOsc, 0, 0, false},
+    {"write-as", "QC_USAGE_WRITE_AS", optDevice | optPassword, 4, 4, false},
 };
 
 struct TArgs {
@@ -126,6 +141,7 @@ struct TArgs {
   std::vector<std::string> Files; // file names, and for get and set the names or assignments
   std::optional<std::string> Output;
   std::optional<std::string> Layout;
+  std::optional<std::string> Port, Baud, Addr, Password, Frames, Period, Offset, Power, Csv;
   bool Json = false;
   bool Help = false;
 };
@@ -138,7 +154,8 @@ struct TFailure {
 
 class TCtl {
 public:
-  TCtl(std::ostream& out, std::ostream& err) : FOut(out), FErr(err) {
+  TCtl(std::ostream& out, std::ostream& err, const TDeviceEnv& env)
+      : FOut(out), FErr(err), FEnv(env) {
     FillLangModule(FLang, QorCtlLang());
   }
 
@@ -168,6 +185,7 @@ private:
 
   std::ostream& FOut;
   std::ostream& FErr;
+  const TDeviceEnv& FEnv;
   TLangModule FLang;
 };
 
@@ -211,7 +229,10 @@ void TCtl::Parse(const std::vector<std::string>& args, TArgs& a) const {
   bool optionsEnded = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& s = args[i];
-    if (optionsEnded || s.size() < 2 || s[0] != '-') {
+    // A negative number is an argument (write-as takes angles), not an option.
+    const bool number = s.size() >= 2 && s[0] == '-' &&
+                        (std::isdigit(static_cast<unsigned char>(s[1])) || s[1] == '.');
+    if (optionsEnded || s.size() < 2 || s[0] != '-' || number) {
       a.Files.push_back(s);
       continue;
     }
@@ -248,7 +269,11 @@ void TCtl::Parse(const std::vector<std::string>& args, TArgs& a) const {
       return false;
     };
     if (valued({"-o", "--output"}, optOutput, a.Output) ||
-        valued({"--layout"}, optLayout, a.Layout))
+        valued({"--layout"}, optLayout, a.Layout) || valued({"--port"}, optDevice, a.Port) ||
+        valued({"--baud"}, optDevice, a.Baud) || valued({"--addr"}, optDevice, a.Addr) ||
+        valued({"--password"}, optPassword, a.Password) || valued({"--frames"}, optOsc, a.Frames) ||
+        valued({"--period"}, optOsc, a.Period) || valued({"--offset"}, optOsc, a.Offset) ||
+        valued({"--power"}, optOsc, a.Power) || valued({"--csv"}, optOsc, a.Csv))
       continue;
     if (s == "--json") {
       if (!(a.Cmd->Options & optJson))
@@ -607,6 +632,22 @@ int TCtl::Run(const std::vector<std::string>& args) {
       return New(a);
     if (name == "convert")
       return Convert(a);
+    if (name == "read" || name == "write" || name == "osc" || name == "write-as") {
+      TDeviceArgs d;
+      d.Command = name;
+      d.Positional = a.Files;
+      d.Output = a.Output;
+      d.Port = a.Port;
+      d.Baud = a.Baud;
+      d.Addr = a.Addr;
+      d.Password = a.Password;
+      d.Frames = a.Frames;
+      d.Period = a.Period;
+      d.Offset = a.Offset;
+      d.Power = a.Power;
+      d.Csv = a.Csv;
+      return RunDeviceCommand(d, FOut, FErr, FEnv);
+    }
     return Diff(a);
   } catch (const TFailure& f) {
     FErr << "qorctl: " << f.Msg << "\n";
@@ -634,7 +675,16 @@ std::optional<std::int32_t> ParseLayoutName(std::string_view text) {
 }
 
 int QorCtlRun(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  return TCtl(out, err).Run(args);
+  TDeviceEnv env;
+  env.In = &std::cin;
+  env.InFd = STDIN_FILENO;
+  env.HandleInterrupt = true;
+  return QorCtlRun(args, out, err, env);
+}
+
+int QorCtlRun(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+              const TDeviceEnv& env) {
+  return TCtl(out, err, env).Run(args);
 }
 
 } // namespace qor::cli

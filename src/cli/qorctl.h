@@ -14,14 +14,21 @@
 namespace qor::cli {
 
 enum : int {
-  QORCTL_OK = 0,        // done; info: a valid file; diff: no differences
-  QORCTL_DIFFERENT = 1, // info: the file is not a valid data file; diff: differences
-  QORCTL_ERROR = 2,     // nothing done (usage, missing or damaged file, bad value, I/O)
+  QORCTL_OK = 0,           // done; info: a valid file; diff: no differences
+  QORCTL_DIFFERENT = 1,    // info: the file is not a valid data file; diff: differences
+  QORCTL_ERROR = 2,        // nothing done (usage, missing or damaged file, bad value, I/O)
+  QORCTL_DEVICE_ERROR = 3, // a device command failed (connection, authorization, version, ...)
 };
+
+struct TDeviceEnv;
 
 // Runs one command line (without the program's name). Results go to out; errors,
 // notes about clamped values and usage on errors go to err.
 int QorCtlRun(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// The same with the device commands run on what env gives (tests: a scripted sensor
+// on the manual clock).
+int QorCtlRun(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+              const TDeviceEnv& env);
 
 // The shortest text that reads back as the same single-precision value ("0.1",
 // "1e+06", "-0", "nan", "inf").

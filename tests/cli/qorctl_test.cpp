@@ -89,8 +89,8 @@ TEST_F(QorCtl, HelpListsEveryCommandOnOneLine) {
   for (const std::string& l : Lines(r.Out))
     if (l.starts_with("  qorctl "))
       commands.push_back(l.substr(9, l.find(' ', 9) - 9));
-  EXPECT_EQ(commands,
-            (std::vector<std::string>{"info", "dump", "get", "set", "new", "convert", "diff"}));
+  EXPECT_EQ(commands, (std::vector<std::string>{"info", "dump", "get", "set", "new", "convert",
+                                                "diff", "read", "write", "osc", "write-as"}));
   const TResult one = Run({"diff", "-h"});
   EXPECT_EQ(one.Code, 0);
   EXPECT_EQ(Lines(one.Out).size(), 2u);

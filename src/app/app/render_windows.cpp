@@ -4,8 +4,11 @@
 // The settings come from a fresh temporary folder, never from the user's own.
 #include "conf_main.h"
 #include "main_start_form.h"
+#include "manual_runtime.h"
 #include "osc_main.h"
 #include "qor_application.h"
+#include "sensor_unit.h"
+#include "sensor_unit_forms.h"
 #include "util_settings_form.h"
 
 #include <QDir>
@@ -70,6 +73,34 @@ int main(int argc, char** argv) {
     qor::TConfMainForm conf;
     conf.SetLang(lang);
     failures += Save(conf, out, QStringLiteral("configuration") + suffix);
+
+    // The sensor module's dialogs as a read shows them halfway through, with the
+    // module's own texts; no operation runs, so no port is opened.
+    qor::TManualRuntime rt;
+    qor::TPcsForm pcs(&launcher);
+    qor::TPasswordPrompt prompt(&launcher);
+    qor::TSensorModule sm(rt, pcs, prompt);
+    sm.SetLang(static_cast<std::uint32_t>(lang));
+    pcs.SetCaption(sm.GetStr("STR_PCSF_CONF_READ_NAME"));
+    pcs.SetLine(1, sm.GetStr("STR_PCSF_CONNECT") + sm.GetStr("STR_PCSF_RESULT_OK"));
+    pcs.SetLine(2, sm.GetStr("STR_PCSF_TRANSMISION"));
+    pcs.SetLine(3, "");
+    pcs.SetBtnMode(sm.GetStr("STR_PCSF_BTN_CANCEL"), qor::bm_Cancel, false);
+    pcs.show();
+    pcs.DrawImage(qor::im_Work);
+    failures += Save(pcs, out, QStringLiteral("progress") + suffix);
+    pcs.SetLine(1, sm.GetStr("STR_PCSF_CONNECT") + sm.GetStr("STR_PCSF_RESULT_ERROR"));
+    pcs.SetLine(2, sm.GetStr("STR_PRC_AUTH_ERROR"));
+    pcs.SetLine(3, sm.GetStr("STR_PCSF_FAILED"));
+    pcs.SetBtnMode(sm.GetStr("STR_PCSF_BTN_OK"), qor::bm_OK, true);
+    pcs.DrawImage(qor::im_Error);
+    failures += Save(pcs, out, QStringLiteral("progress-error") + suffix);
+    pcs.hide();
+
+    qor::TPasswordForm password(&launcher);
+    password.SensorModule = &sm;
+    failures += Save(password, out, QStringLiteral("password") + suffix);
+    password.hide();
     launcher.hide();
   }
   return failures == 0 ? 0 : 1;

@@ -12,3 +12,10 @@ target_sources(qor_core PRIVATE
   device/Modbus_lang.h device/Modbus_lang.cpp
 )
 target_include_directories(qor_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/device)
+# Sensor module: the operations' command sequences, with its texts and the interfaces
+# of its progress and password dialogs.
+target_sources(qor_core PRIVATE
+  device/sensor_dialogs.h
+  device/sensor_unit.h device/sensor_unit.cpp
+  device/sensor_unit_lang.h device/sensor_unit_lang.cpp
+)

@@ -33,20 +33,42 @@ constexpr TLangTextRow Rows[] = {
     {"QC_USAGE_DIFF",
      {"qorctl diff A B                           parameters whose values differ",
       "qorctl diff A B                           параметры с различающимися значениями"}},
+    {"QC_USAGE_READ",
+     {"qorctl read -o FILE                       the sensor's configuration memory into a file",
+      "qorctl read -o FILE                       память конфигурации датчика в файл"}},
+    {"QC_USAGE_WRITE",
+     {"qorctl write FILE [--password P]          a data file into the sensor",
+      "qorctl write FILE [--password P]          файл конфигурации в датчик"}},
+    {"QC_USAGE_OSC",
+     {"qorctl osc --frames N [--csv FILE]        oscilloscope frames as CSV rows (also --period, "
+      "--offset, --power)",
+      "qorctl osc --frames N [--csv FILE]        кадры осциллографа строками CSV (также --period, "
+      "--offset, --power)"}},
+    {"QC_USAGE_WRITE_AS",
+     {"qorctl write-as X Y Z D [--password P]    accelerometer zero angles and direction, "
+      "radians",
+      "qorctl write-as X Y Z D [--password P]    нулевые углы и направление акселерометра, "
+      "радианы"}},
     {"QC_HELP_NOTES",
      {"Options may stand before or after file names; -h or --help after a command shows that "
       "command.\n"
       "Without -o, set saves over FILE. new writes layout 2.10 unless --layout says otherwise.\n"
       "Files are replaced only once the new file is complete; on error nothing is written.\n"
+      "Device commands take --port COMn, --baud B and --addr A; without them the utility's "
+      "settings apply.\n"
       "Exit status: 0 success (info: a valid data file; diff: no differences),\n"
-      "1 info found the file invalid or diff found differences, 2 error.",
+      "1 info found the file invalid or diff found differences, 2 error,\n"
+      "3 the device operation failed.",
       "Параметры можно указывать до или после имён файлов; -h или --help после команды "
       "показывает справку по ней.\n"
       "Без -o команда set сохраняет изменения в FILE. new записывает раскладку 2.10, если "
       "--layout не задаёт другую.\n"
       "Файл заменяется только после полной записи нового; при ошибке ничего не записывается.\n"
+      "Команды датчика принимают --port COMn, --baud B и --addr A; без них действуют "
+      "настройки утилиты.\n"
       "Код завершения: 0 успех (info: файл корректен; diff: различий нет),\n"
-      "1 info нашла файл некорректным или diff нашла различия, 2 ошибка."}},
+      "1 info нашла файл некорректным или diff нашла различия, 2 ошибка,\n"
+      "3 операция с датчиком не выполнена."}},
 
     // Errors of the command line itself.
     {"QC_ERR_NO_COMMAND",
@@ -80,6 +102,18 @@ constexpr TLangTextRow Rows[] = {
      {"%1: %2 does not fit %3 (%4 .. %5)", "%1: %2 не помещается в %3 (%4 .. %5)"}},
     {"QC_ERR_ALREADY_NEWEST",
      {"the file already has the newest layout %1", "файл уже имеет новейшую раскладку %1"}},
+    // Errors of the device commands.
+    {"QC_ERR_BAD_PORT",
+     {"%1 is not a serial port name (COM1 .. COM255)",
+      "%1 не является именем последовательного порта (COM1 .. COM255)"}},
+    {"QC_ERR_BAD_VALUE",
+     {"%1: %2 is not a whole number from %3 to %4", "%1: %2 не является целым числом от %3 до %4"}},
+    {"QC_ERR_FRAMES_REQUIRED",
+     {"osc needs the number of frames (--frames N)",
+      "команде osc нужно число кадров (--frames N)"}},
+    {"QC_ERR_DEVICE_CODE", {"error %1", "ошибка %1"}},
+    {"QC_ERR_PORT_OPEN", {"%1 (%2) cannot be opened: %3", "не удаётся открыть %1 (%2): %3"}},
+    {"QC_ERR_INTERRUPTED", {"interrupted by the user", "прервано пользователем"}},
     {"QC_WARN_CLAMPED",
      {"%1: %2 clamped to %3 (limits %4 .. %5)", "%1: %2 ограничено до %3 (пределы %4 .. %5)"}},
 

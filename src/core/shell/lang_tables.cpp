@@ -10,6 +10,7 @@
 #include "qeRS232_lang.h"
 #include "qorctl_lang.h"
 #include "sensor_sim_lang.h"
+#include "sensor_unit_lang.h"
 #include "util_settings_form_lang.h"
 #include "util_settings_lang.h"
 
@@ -20,6 +21,7 @@ std::vector<const TLangTable*> AllLangTables() {
       &MainStartFormLang(), &ConfMainLang(), &OscMainLang(), &UtilSettingsFormLang(),
       &UtilSettingsLang(),  &ROMLang(),      &QorCtlLang(),  &DACCalcModuleLang(),
       &EditNumLang(),       &qeRS232Lang(),  &ModbusLang(),  &SensorSimLang(),
+      &SensorUnitLang(),
   };
 }
 

@@ -1,0 +1,119 @@
+// qorctl's device commands (read, write, osc, write-as): the sensor module run
+// without a window, its progress lines printed on the terminal, the password asked
+// on the terminal without echo. What they run on is injectable, so tests drive them
+// over a scripted sensor on the manual clock.
+#pragma once
+
+#include "runtime.h"
+#include "sensor_dialogs.h"
+#include "serial_port.h"
+
+#include <filesystem>
+#include <functional>
+#include <istream>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace qor::cli {
+
+// What the device commands run on; each empty member means the real thing.
+struct TDeviceEnv {
+  // The window thread and a way to run it until a condition holds (or the limit
+  // passes). Without them qorctl runs its own event loop on real time.
+  IRuntime* Runtime = nullptr;
+  std::function<bool(const std::function<bool()>&, TMillis)> RunUntil;
+  std::function<std::unique_ptr<ISerialPort>()> MakePort;
+  // Port number to device file (the COM-name resolution of the utility by default).
+  std::function<std::filesystem::path(std::int32_t)> ResolvePort;
+  // The settings file the defaults come from (the utility's own by default).
+  std::optional<std::filesystem::path> SettingsFile;
+  // Where a password is read when none is given on the command line, and the
+  // descriptor whose echo is switched off while it is typed (-1: not a terminal).
+  std::istream* In = nullptr;
+  int InFd = -1;
+  // The time the authorization command carries.
+  std::function<std::int64_t()> WallClock;
+  // Ctrl-C handling: the real program stops cleanly on SIGINT.
+  bool HandleInterrupt = false;
+};
+
+// The options of a device command as given on the command line.
+struct TDeviceArgs {
+  std::string Command; // read, write, osc, write-as
+  std::vector<std::string> Positional;
+  std::optional<std::string> Output, Port, Baud, Addr, Password;
+  std::optional<std::string> Frames, Period, Offset, Power, Csv;
+};
+
+// A failure of the command line or of a file; the text follows "qorctl: ".
+struct TDeviceFailure {
+  std::string Msg;
+};
+
+// Runs one device command; returns qorctl's exit status. Progress goes to err.
+int RunDeviceCommand(const TDeviceArgs& a, std::ostream& out, std::ostream& err,
+                     const TDeviceEnv& env);
+
+// Replaces a file with new contents only once they are complete on disk; throws
+// TDeviceFailure naming the file and the reason.
+void WriteFileAtomic(const std::filesystem::path& path, const std::string& bytes);
+
+// The terminal's progress view: the caption and every line that changes, one per
+// output line, indented; the error message as a line of its own.
+class TTermPcsView final : public IPcsView {
+public:
+  explicit TTermPcsView(std::ostream& os) : FOs(os) {}
+  void SetOnButtonClick(std::function<void(TBtnMode)> h) override { FOnClick = std::move(h); }
+  void SetOnShow(std::function<void()> h) override { FOnShow = std::move(h); }
+  void SetOnClose(std::function<void()> h) override { FOnClose = std::move(h); }
+  void SetCaption(const std::string& caption) override { FCaption = caption; }
+  void SetLine(int line, const std::string& text) override;
+  void SetBtnMode(const std::string&, TBtnMode mode, bool enable) override {
+    FMode = mode;
+    FEnabled = enable;
+  }
+  void DrawImage(TPcsImg) override {}
+  void ReDrawImage() override {}
+  void ShowCentered() override;
+  void HideDialog() override { FShown = false; }
+  void CloseDialog() override;
+  bool Visible() const override { return FShown; }
+  void ShowErrorMessage(const std::string& text) override;
+
+  // The user's Ctrl-C: presses Cancel when the button offers it; false otherwise.
+  bool Cancel();
+
+private:
+  std::ostream& FOs;
+  std::string FCaption;
+  std::string FLines[4];
+  bool FShown = false;
+  bool FCaptionShown = false;
+  TBtnMode FMode = bm_OK;
+  bool FEnabled = false;
+  std::function<void(TBtnMode)> FOnClick;
+  std::function<void()> FOnShow;
+  std::function<void()> FOnClose;
+};
+
+// The password from the command line, or asked on the terminal with echo off.
+class TTermPasswordPrompt final : public IPasswordPrompt {
+public:
+  TTermPasswordPrompt(std::optional<std::string> given, std::istream& in, int inFd,
+                      std::ostream& err)
+      : FGiven(std::move(given)), FIn(in), FInFd(inFd), FErr(err) {}
+  std::optional<std::string> AskPassword(const TSensorModule& module) override;
+  int Asked() const { return FAsked; }
+
+private:
+  std::optional<std::string> FGiven;
+  std::istream& FIn;
+  int FInFd;
+  std::ostream& FErr;
+  int FAsked = 0;
+};
+
+} // namespace qor::cli

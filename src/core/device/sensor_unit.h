@@ -1,0 +1,280 @@
+// The sensor module: every exchange with the sensor. An operation (read the
+// configuration, write it, stream the oscilloscope, write the accelerometer data)
+// becomes a list of commands that a 100 ms window-thread step timer carries out one
+// at a time over the module's Modbus master: connect (with a 30-second reconnect
+// wait), identify the device and have the owner rate its version, enter the
+// configuration state, authorize with the device password, move the configuration
+// memory page by page, let the device store it, stream frames. Progress and the
+// password go through the dialogs of sensor_dialogs.h; results go to the owner
+// through events.
+#pragma once
+
+#include "Modbus.h"
+#include "device_regs.h"
+#include "lang_module.h"
+#include "osc_data.h"
+#include "osc_types.h"
+#include "runtime.h"
+#include "sensor_dialogs.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace qor {
+
+enum TSMStatus : std::uint8_t {
+  st_SM_Idle,
+  st_SM_Start,
+  st_SM_TX,
+  st_SM_RX,
+  st_SM_Stop,
+  st_SM_Error
+};
+enum TSMMode : std::uint8_t { md_SM_Locked, md_SM_Continuous };
+enum TSMTransMode : std::uint8_t { md_TrNo, md_TrOsc, md_TrOther };
+
+enum TSMCommand : std::uint8_t {
+  cm_SM_None,
+  cm_SM_Connect,
+  cm_SM_Connect_Wait,
+  cm_SM_Read_RAM_Control,
+  cm_SM_Check_Ver_Ok,
+  cm_SM_Check_Ver_Lim,
+  cm_SM_Read_RAM_Data,
+  cm_SM_Read_ROM,
+  cm_SM_Write_ROM,
+  cm_SM_Cmd_Reload_ROM,
+  cm_SM_Cmd_Write_ROM,
+  cm_SM_Cmd_Restart,
+  cm_SM_Cmd_Config,
+  cm_SM_Check_Config,
+  cm_SM_Check_No_Error,
+  cm_SM_Wait_1s,
+  cm_SM_Cmd_Osc_Start,
+  cm_SM_Set_Osc_Mode,
+  cm_SM_Set_Norm_Mode,
+  cm_SM_Osc_Request,
+  cm_SM_Read_RAM_Ext,
+  cm_SM_Check_Auth,
+  cm_SM_Write_Password,
+  cm_SM_Cmd_Auth,
+  cm_SM_Write_AS_Data,
+  cm_SM_Cmd_Write_AS_Data,
+};
+
+enum TSMEvent : std::uint8_t { ev_SM_None, ev_SM_Read_All, ev_SM_Write_ROM, ev_SM_Write_AS_Data };
+
+// Codes of a failed operation (FSMError, On_SM_Error).
+inline constexpr std::int32_t SM_ERR_NONE = 0;
+inline constexpr std::int32_t SM_ERR_CONNECT = 1;
+inline constexpr std::int32_t SM_ERR_TRANSMISSION = 2;
+inline constexpr std::int32_t SM_ERR_NOT_SUPPORTED = 3;
+inline constexpr std::int32_t SM_ERR_CANCELLED = 4;
+inline constexpr std::int32_t SM_ERR_VERSION = 6;
+inline constexpr std::int32_t SM_ERR_AUTH = 7;
+inline constexpr std::int32_t SM_ERR_AS_DATA = 9;
+
+// The text ID that names an error code for the user ("Connection error" for codes
+// without a text of their own).
+std::string_view SMErrorTextId(std::int32_t code);
+
+inline constexpr std::uint32_t SM_OSC_BAUD_RATE = 57600;
+inline constexpr std::int32_t SM_RECONNECT_WAIT = 30; // seconds
+inline constexpr std::int32_t SM_WAIT_1S_TICKS = 10;
+
+class TSMCmdList {
+public:
+  static constexpr std::int32_t FCmdListSize = 30;
+
+  TSMCmdList() { Clear(); }
+  void Clear();
+  // Ignored when the list is full.
+  void Add(TSMCommand _Cmd);
+  // cm_SM_None beyond the size.
+  TSMCommand GetData(std::int32_t _Index) const;
+  // Ignored beyond the size.
+  void SetData(std::int32_t _Index, TSMCommand _Cmd);
+
+  const std::array<TSMCommand, FCmdListSize>& List() const { return FCmdList; }
+  std::int32_t Size() const { return FCmdListSize; }
+  std::int32_t Count() const { return FCmdListCount; }
+
+private:
+  std::array<TSMCommand, FCmdListSize> FCmdList{};
+  std::int32_t FCmdListCount = 0;
+};
+
+using TSMNotifyEvent = std::function<void(TSensorModule& Sender)>;
+using TSMCheckVerEvent =
+    std::function<void(TSensorModule& _Sender, std::uint8_t _DPV, std::uint8_t _ID_Config_Ver,
+                       std::uint8_t _ID_Cofig_Subver)>;
+using TSMErrorEvent = std::function<void(TSensorModule& _Sender, std::int32_t _ErrorCode)>;
+using TSMDebugEvent = std::function<void(TSensorModule& _Sender, const std::string& _Msg)>;
+
+class TSensorModule {
+public:
+  // Everything but the Modbus error handler runs on the runtime's window thread. The
+  // progress view belongs to the owner and must outlive the module; the prompt too.
+  TSensorModule(IRuntime& runtime, IPcsView& pcsForm, IPasswordPrompt& passwordPrompt,
+                std::unique_ptr<ISerialPort> device = MakePosixSerialPort());
+  ~TSensorModule();
+  TSensorModule(const TSensorModule&) = delete;
+  TSensorModule& operator=(const TSensorModule&) = delete;
+
+  // ---- Operations: each is ignored unless the module is idle ----
+  void SM_Read_All();
+  void SM_Write_ROM(TROMMemView _Page);
+  void SM_Osc_Start();
+  // Closes the connection and resets the module at once, whatever it is doing.
+  void SM_Osc_Stop();
+  void SM_Write_AS_Data(const std::array<std::uint8_t, AS_DATA_SIZE>& PASData);
+  // The owner's answer to On_SM_Check_Ver: 0 supported, 1 for reading only, any
+  // other value incompatible.
+  void SM_Set_Config_Ver_Status(std::int32_t Status) { FSMROMVerStatus = Status; }
+
+  // ---- Properties ----
+  std::uint32_t Lang() const { return FLang.GetLangCodeCur(); }
+  void SetLang(std::uint32_t code) { FLang.SetLangByCode(code); }
+  // A text of the module's table in its current language (the dialogs use these).
+  std::string GetStr(std::string_view id) const { return FLang.GetStr(id); }
+
+  TSMStatus SM_Status() const { return FSMStatus.load(); }
+  TSMTransMode SM_Trans_Mode() const { return FSMTrMode; }
+  TSMMode SM_Mode() const { return FSMMode; }
+  // The error code of the failing command while the failure is being handled.
+  std::int32_t SM_Error() const { return FSMError.load(); }
+  std::uint8_t SM_Dev_Addr() const { return FSMDevAddr; }
+  void SetSM_Dev_Addr(std::uint8_t v) { FSMDevAddr = v; }
+  const TOscControlData& SM_Osc_Control_Data() const { return FOscCData; }
+  void SetSM_Osc_Control_Data(const TOscControlData& v) { FOscCData = v; }
+  std::int32_t SM_Osc_Control_Data_DAC_Mode() const { return FOscCData_DACMode; }
+  void SetSM_Osc_Control_Data_DAC_Mode(std::int32_t v) { FOscCData_DACMode = v; }
+  const TOscMeasData& SM_Osc_Meas_Data() const { return *FOscMData; }
+  const TDACTestData& SM_DAC_Test_Data() const { return FDACTestData; }
+  // Stores the record and asks for one DAC test write in the running stream.
+  void SetSM_DAC_Test_Data(const TDACTestData& v);
+  const TSMCmdList& SM_Cmd_List() const { return FSMCmdList; }
+
+  // The time the authorization command carries (Local_Time_Seconds by default).
+  void SetWallClock(TWallClock clock) { FWallClock = std::move(clock); }
+
+  // ---- Events ----
+  void SetOn_SM_Lock_Control(TSMNotifyEvent h) { FOnSMLockControl = std::move(h); }
+  void SetOn_SM_Unlock_Control(TSMNotifyEvent h) { FOnSMUnlockControl = std::move(h); }
+  void SetOn_SM_Check_Ver(TSMCheckVerEvent h) { FOnSMCheckVer = std::move(h); }
+  void SetOn_SM_Read_All(TSMNotifyEvent h) { FOnSMReadAll = std::move(h); }
+  void SetOn_SM_Write_ROM(TSMNotifyEvent h) { FOnSMWriteROM = std::move(h); }
+  void SetOn_SM_Write_AS_Data(TSMNotifyEvent h) { FOnSMWriteASData = std::move(h); }
+  void SetOn_SM_Osc_Connected(TSMNotifyEvent h) { FOnSMOscConnected = std::move(h); }
+  void SetOn_SM_Osc_Read(TSMNotifyEvent h) { FOnSMOscRead = std::move(h); }
+  void SetOn_SM_Error(TSMErrorEvent h) { FOnSMError = std::move(h); }
+  void SetOn_SM_Debug(TSMDebugEvent h) { FOnSMDebug = std::move(h); }
+
+private:
+  // Members the public fields below depend on come first.
+  IRuntime& FRuntime;
+
+public:
+  // The Modbus master; the owner sets the port number and baud rate through
+  // MB.ComPort().Properties() while the port is closed.
+  TCustomModbus MB;
+  T_RAM RAM;
+  T_RAM_Ext RAM_Ext;
+  // The configuration memory as last read from the device.
+  std::array<std::uint8_t, ROM_MEM_SIZE> ROM{};
+  // Expected Config_ID; 255 in a position accepts any value.
+  std::array<std::uint8_t, 5> ch_IDC{255, 255, 255, 255, 255};
+  // Kept for the owner; no command checks them.
+  std::array<std::uint8_t, 5> ch_IDM{255, 255, 255, 255, 255};
+  std::uint8_t ch_DPV = 0;
+
+private:
+  void StartOperation(std::initializer_list<TSMCommand> commands, TSMEvent event,
+                      std::string_view captionId, TSMTransMode trMode, TSMMode mode);
+  void Step();
+  void Issue();
+  void Answer(std::uint8_t function, const std::uint8_t* data, std::int32_t count);
+  void MBError(std::int32_t code);
+  void WaitTick();
+  void ButtonClick(TBtnMode mode);
+  void CheckAuth();
+  void CheckVer(bool readOnlyAccepted);
+  void SetPortBaudRate(std::uint32_t baudRate, TMillis interval);
+  void Complete();
+  void ShowError(std::int32_t code);
+  void Reset();
+
+  // Advance to the next command and wait for the answer (RX), before the request
+  // goes out: a port failure while sending then leaves its own status in place.
+  void ExpectAnswer();
+  // A request the master dropped leaves nothing to wait for: the connection is gone
+  // (error 1) or the line is not usable (error 2).
+  void Sent(bool sent);
+  // Sets an error code and st_SM_Error, but only while an operation runs: a late
+  // report from the Modbus worker never touches an idle module.
+  void RaiseError(std::int32_t code);
+  void SetStatusIfActive(TSMStatus status);
+  std::string T(std::string_view id) const { return FLang.GetStr(id); }
+  void Notify(const TSMNotifyEvent& e) {
+    if (e)
+      e(*this);
+  }
+
+  IPcsView& FSMPcsForm;
+  IPasswordPrompt& FSMPasswordPrompt;
+  TLangModule FLang;
+  std::unique_ptr<ITimer> FTimer;
+  std::unique_ptr<ITimer> FTimerWait;
+  TMillis FTimerInterval{100};
+  TMillis FOscTimerInterval{100};
+
+  // Written by the Modbus worker thread through the error handler; the current
+  // command is read there.
+  std::atomic<TSMStatus> FSMStatus{st_SM_Idle};
+  std::atomic<std::int32_t> FSMError{SM_ERR_NONE};
+  std::atomic<TSMCommand> FSMCmdCurrent{cm_SM_None};
+
+  TSMMode FSMMode = md_SM_Locked;
+  TSMTransMode FSMTrMode = md_TrNo;
+  std::int32_t FSMROMVerStatus = 0;
+  std::int32_t FSMCmdCount = 0;
+  TSMEvent FSMEventCurrent = ev_SM_None;
+  TSMCmdList FSMCmdList;
+  std::uint8_t FSMDevAddr = 1;
+  std::int32_t FSMROMPageSize = static_cast<std::int32_t>(ROM_PAGE_SIZE);
+  std::int32_t FSMROMPageCount = static_cast<std::int32_t>(ROM_PAGE_COUNT);
+  std::int32_t FSMROMPageCurrent = 0;
+  std::array<std::uint16_t, ROM_WORD_COUNT> FSMWordBuf{};
+  std::int32_t FSMWaitCount = 0;
+  bool FSMConnected = false;
+  std::array<std::uint8_t, PASSWORD_SIZE> FSMPassword{};
+  bool FSMPasswordFlag = false;
+  bool FSMAuthFlag = false;
+  std::uint32_t FNormalBaudRate = 19200;
+  TOscControlData FOscCData;
+  std::int32_t FOscCData_DACMode = 0;
+  std::unique_ptr<TOscMeasData> FOscMData; // large: kept off the owner's stack
+  std::array<std::uint8_t, AS_DATA_SIZE> FSMASDataWr{};
+  TDACTestData FDACTestData;
+  bool FSMDACWriteTr = false;
+  bool FSMDACWriteMBTr = false;
+  TWallClock FWallClock = Local_Time_Seconds;
+
+  TSMNotifyEvent FOnSMLockControl;
+  TSMNotifyEvent FOnSMUnlockControl;
+  TSMCheckVerEvent FOnSMCheckVer;
+  TSMNotifyEvent FOnSMReadAll;
+  TSMNotifyEvent FOnSMWriteROM;
+  TSMNotifyEvent FOnSMWriteASData;
+  TSMNotifyEvent FOnSMOscConnected;
+  TSMNotifyEvent FOnSMOscRead;
+  TSMErrorEvent FOnSMError;
+  TSMDebugEvent FOnSMDebug;
+};
+
+} // namespace qor

@@ -1,0 +1,506 @@
+// The sensor module over a scripted sensor on the in-memory port, on the manual
+// clock: every operation's sequence on the line, its progress lines and events, and
+// the ways an operation fails.
+#include "fake_sensor.h"
+#include "fake_sensor_dialogs.h"
+#include "manual_runtime.h"
+#include "sensor_unit.h"
+
+#include <gtest/gtest.h>
+
+namespace qor {
+namespace {
+
+using namespace std::chrono_literals;
+using test::TFakePasswordPrompt;
+using test::TFakePcsView;
+using test::TFakeRequest;
+using test::TFakeSensor;
+using test::TFakeSerialPort;
+using test::TFakeSerialState;
+
+constexpr std::int64_t FixedTime = 1700000000;
+
+struct TBench {
+  TManualRuntime rt;
+  std::shared_ptr<TFakeSerialState> port = std::make_shared<TFakeSerialState>();
+  TFakeSensor dev{rt, port};
+  TFakePcsView view;
+  TFakePasswordPrompt prompt;
+  std::vector<std::string> events;
+  std::int32_t verStatus = 0;
+  std::array<std::uint8_t, 3> verSeen{};
+  TSensorModule sm{rt, view, prompt, std::make_unique<TFakeSerialPort>(port)};
+
+  TBench() {
+    sm.ch_IDC = {1, 1, 67, 255, 255};
+    sm.SetWallClock([] { return FixedTime; });
+    auto note = [this](const char* name) {
+      return [this, name](TSensorModule&) { events.emplace_back(name); };
+    };
+    sm.SetOn_SM_Lock_Control(note("Lock"));
+    sm.SetOn_SM_Unlock_Control(note("Unlock"));
+    sm.SetOn_SM_Read_All([this](TSensorModule& m) {
+      // The image is whole when the event comes.
+      events.push_back(m.ROM == dev.Memory ? "ReadAll" : "ReadAll-incomplete");
+    });
+    sm.SetOn_SM_Write_ROM(note("WriteROM"));
+    sm.SetOn_SM_Write_AS_Data(note("WriteAS"));
+    sm.SetOn_SM_Osc_Connected(note("OscConnected"));
+    sm.SetOn_SM_Error([this](TSensorModule&, std::int32_t code) {
+      events.push_back("Error " + std::to_string(code));
+    });
+    sm.SetOn_SM_Check_Ver(
+        [this](TSensorModule& m, std::uint8_t dpv, std::uint8_t v, std::uint8_t sv) {
+          verSeen = {dpv, v, sv};
+          m.SM_Set_Config_Ver_Status(verStatus);
+        });
+  }
+
+  bool RunToIdle(TMillis limit = 120s) {
+    return rt.AdvanceUntil([this] { return sm.SM_Status() == st_SM_Idle; }, limit, 5ms);
+  }
+  std::array<std::uint8_t, ROM_MEM_SIZE> Image(std::uint8_t seed) const {
+    std::array<std::uint8_t, ROM_MEM_SIZE> img{};
+    for (std::size_t i = 0; i < img.size(); ++i)
+      img[i] = static_cast<std::uint8_t>(i * 13 + seed);
+    return img;
+  }
+  bool Wrote(std::uint16_t reg) const {
+    return std::any_of(dev.Log.begin(), dev.Log.end(),
+                       [reg](const TFakeRequest& r) { return r.Function == 16 && r.Reg == reg; });
+  }
+};
+
+TFakeRequest Rd(std::uint16_t reg, std::uint16_t count) {
+  return {3, reg, count, 0};
+}
+TFakeRequest Cmd(std::uint16_t value) {
+  return {6, 7, value, 0};
+}
+TFakeRequest Wr(std::uint16_t reg, std::uint16_t count) {
+  return {16, reg, count, 0};
+}
+std::vector<TFakeRequest> Pages(std::uint8_t function) {
+  std::vector<TFakeRequest> r;
+  for (std::uint16_t p = 0; p < 16; ++p)
+    r.push_back({function, static_cast<std::uint16_t>(8000 + 32 * p), 32, 0});
+  return r;
+}
+template <typename... T> std::vector<TFakeRequest> Seq(const T&... parts) {
+  std::vector<TFakeRequest> r;
+  auto add = [&r](const auto& part) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(part)>, TFakeRequest>)
+      r.push_back(part);
+    else
+      r.insert(r.end(), part.begin(), part.end());
+  };
+  (add(parts), ...);
+  return r;
+}
+
+TEST(TSMCmdList, ThirtyEntriesAddIgnoredWhenFullOutOfRangeHarmless) {
+  TSMCmdList l;
+  EXPECT_EQ(l.Size(), 30);
+  EXPECT_EQ(l.Count(), 0);
+  for (int i = 0; i < 31; ++i)
+    l.Add(i == 30 ? cm_SM_Cmd_Restart : cm_SM_Connect);
+  EXPECT_EQ(l.Count(), 30);
+  EXPECT_EQ(l.GetData(29), cm_SM_Connect);
+  EXPECT_EQ(l.GetData(30), cm_SM_None);
+  EXPECT_EQ(l.GetData(-1), cm_SM_None);
+  l.SetData(30, cm_SM_Read_ROM);
+  l.SetData(3, cm_SM_Read_ROM);
+  EXPECT_EQ(l.GetData(3), cm_SM_Read_ROM);
+  l.Clear();
+  EXPECT_EQ(l.Count(), 0);
+  EXPECT_EQ(l.GetData(3), cm_SM_None);
+}
+
+TEST(TSensorModule, ReadAllRunsItsSequenceAndFillsTheImage) {
+  TBench b;
+  b.sm.SM_Read_All();
+  EXPECT_EQ(b.sm.SM_Status(), st_SM_Start);
+  EXPECT_EQ(b.sm.SM_Trans_Mode(), md_TrOther);
+  EXPECT_EQ(b.view.Caption, "Read configuration");
+  EXPECT_TRUE(b.view.Shown);
+  EXPECT_EQ(b.view.BtnCaption, "Cancel");
+  EXPECT_FALSE(b.view.BtnEnabled);
+  b.sm.SM_Write_ROM(b.Image(1)); // ignored while another operation runs
+  ASSERT_TRUE(b.RunToIdle());
+
+  EXPECT_EQ(b.dev.Log, Seq(Rd(0, 16), Rd(0, 16), Rd(200, 48), Cmd(768), Rd(0, 16), Cmd(1536),
+                           Rd(0, 16), Rd(0, 16), Pages(3), Cmd(512)));
+  EXPECT_EQ(b.sm.ROM, b.dev.Memory);
+  EXPECT_EQ(b.sm.RAM.Control.Config_ID, b.dev.Control.Config_ID);
+  EXPECT_EQ(b.sm.RAM_Ext.Dev_SN, b.dev.Ext.Dev_SN);
+  EXPECT_EQ(b.verSeen, (std::array<std::uint8_t, 3>{4, 2, 16}));
+  EXPECT_EQ(b.events, (std::vector<std::string>{"Lock", "ReadAll"}));
+
+  // The dialog stays up with the result until the user presses OK.
+  EXPECT_EQ(b.view.Lines[1], "Connect device...OK");
+  EXPECT_EQ(b.view.Lines[2], "Data transmission...OK");
+  EXPECT_EQ(b.view.Lines[3], "Operation completed successfully");
+  EXPECT_EQ(b.view.Painted, im_Ok);
+  EXPECT_EQ(b.view.BtnCaption, "OK");
+  EXPECT_EQ(b.view.Mode, bm_OK);
+  EXPECT_TRUE(b.view.Click());
+  EXPECT_FALSE(b.view.Shown);
+  EXPECT_EQ(b.events.back(), "Unlock");
+
+  // No connection stays open; the module is ready again.
+  EXPECT_FALSE(b.port->Open);
+  EXPECT_FALSE(b.sm.MB.MBConnected());
+  EXPECT_EQ(b.sm.SM_Trans_Mode(), md_TrNo);
+  b.sm.SM_Read_All();
+  EXPECT_EQ(b.sm.SM_Status(), st_SM_Start);
+  ASSERT_TRUE(b.RunToIdle());
+  EXPECT_EQ(b.events.back(), "ReadAll");
+}
+
+TEST(TSensorModule, RussianTextsInTheDialog) {
+  TBench b;
+  b.sm.SetLang(1);
+  b.sm.SM_Read_All();
+  ASSERT_TRUE(b.RunToIdle());
+  EXPECT_EQ(b.view.Caption, "Чтение конфигурации");
+  EXPECT_EQ(b.view.Lines[3], "Операция выполнена успешно");
+  EXPECT_EQ(b.view.BtnCaption, "OK");
+}
+
+TEST(TSensorModule, WriteWithPasswordAuthorizesThenStoresThePages) {
+  TBench b;
+  b.dev.SetPassword("Secret7");
+  b.prompt.Answers.push_back("Secret7");
+  const auto img = b.Image(5);
+  b.sm.SM_Write_ROM(img);
+  EXPECT_EQ(b.view.Caption, "Write configuration");
+  ASSERT_TRUE(b.RunToIdle());
+
+  EXPECT_EQ(b.prompt.Asked, 1);
+  EXPECT_EQ(b.prompt.Title, "Access");
+  EXPECT_EQ(b.prompt.Label, "Enter password");
+  EXPECT_EQ(b.dev.Log, Seq(Rd(0, 16), Rd(0, 16), Rd(200, 48), Cmd(768), Rd(0, 16), Wr(232, 16),
+                           Wr(7, 3), Rd(0, 16), Pages(16), Cmd(256), Rd(0, 16), Cmd(512)));
+  EXPECT_EQ(b.dev.AuthTime, static_cast<std::uint32_t>(FixedTime));
+  EXPECT_EQ(b.dev.Memory, img);
+  EXPECT_EQ(b.events.back(), "WriteROM");
+  EXPECT_EQ(b.view.Lines[3], "Operation completed successfully");
+  // The dialog was hidden for the prompt and its image painted again afterwards.
+  EXPECT_TRUE(b.view.HasLine("hide"));
+  EXPECT_EQ(b.view.Painted, im_Ok);
+}
+
+TEST(TSensorModule, WriteWithoutPasswordStillSendsTheAuthorizationCommand) {
+  TBench b;
+  const auto img = b.Image(9);
+  b.sm.SM_Write_ROM(img);
+  ASSERT_TRUE(b.RunToIdle());
+  EXPECT_EQ(b.prompt.Asked, 0);
+  EXPECT_FALSE(b.Wrote(232));
+  EXPECT_TRUE(b.Wrote(7));
+  EXPECT_EQ(b.dev.Memory, img);
+  EXPECT_EQ(b.events.back(), "WriteROM");
+}
+
+TEST(TSensorModule, AuthorizationFailuresWriteNothing) {
+  struct TCase {
+    const char* Name;
+    std::optional<std::string> Answer; // nothing: cancelled
+    bool PasswordOnLine;
+  };
+  for (const TCase& c : {TCase{"wrong", "Guess1", true}, TCase{"cancelled", std::nullopt, false}}) {
+    SCOPED_TRACE(c.Name);
+    TBench b;
+    b.dev.SetPassword("Secret7");
+    b.prompt.Answers.push_back(c.Answer);
+    const auto before = b.dev.Memory;
+    b.sm.SM_Write_ROM(b.Image(5));
+    ASSERT_TRUE(b.RunToIdle());
+    EXPECT_EQ(b.events.back(), "Error 7");
+    EXPECT_EQ(b.dev.Memory, before);
+    EXPECT_FALSE(b.Wrote(8000));
+    EXPECT_EQ(b.Wrote(232), c.PasswordOnLine);
+    EXPECT_EQ(b.view.Lines[1], "Connect device...Error");
+    EXPECT_EQ(b.view.Lines[2], "Authorization error");
+    EXPECT_EQ(b.view.Lines[3], "Operation failed");
+    EXPECT_EQ(b.view.Painted, im_Error);
+    EXPECT_TRUE(b.view.Shown);
+    EXPECT_EQ(b.view.Mode, bm_OK);
+    EXPECT_TRUE(b.view.BtnEnabled);
+    EXPECT_FALSE(b.port->Open);
+  }
+}
+
+TEST(TSensorModule, IdentificationAndVersionDecideWhatMayRun) {
+  enum TOp { opRead, opWrite, opOsc, opAS };
+  struct TCase {
+    std::array<std::uint8_t, 5> ConfigId;
+    std::int32_t VerStatus;
+    TOp Op;
+    const char* Expected;
+  };
+  const TCase cases[] = {
+      {{1, 1, 67, 2, 4}, 0, opRead, "ReadAll"},   {{1, 2, 67, 2, 4}, 0, opRead, "Error 3"},
+      {{1, 1, 66, 2, 16}, 0, opWrite, "Error 3"}, {{1, 1, 67, 2, 4}, 1, opRead, "ReadAll"},
+      {{1, 1, 67, 2, 4}, 1, opWrite, "Error 6"},  {{1, 1, 67, 2, 4}, 1, opOsc, "Error 6"},
+      {{1, 1, 67, 2, 4}, 1, opAS, "Error 6"},     {{1, 1, 67, 2, 4}, 2, opRead, "Error 6"},
+      {{1, 1, 67, 2, 16}, 0, opAS, "WriteAS"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Expected) + " op " + std::to_string(c.Op));
+    TBench b;
+    b.dev.Control.Config_ID = c.ConfigId;
+    b.verStatus = c.VerStatus;
+    switch (c.Op) {
+    case opRead:
+      b.sm.SM_Read_All();
+      break;
+    case opWrite:
+      b.sm.SM_Write_ROM(b.Image(2));
+      break;
+    case opOsc:
+      b.sm.SM_Osc_Start();
+      break;
+    case opAS:
+      b.sm.SM_Write_AS_Data(AS_Data_Block({0.1, -0.2, 0.3, 1.5}));
+      break;
+    }
+    ASSERT_TRUE(b.RunToIdle());
+    EXPECT_EQ(b.events.back(), c.Expected);
+    if (std::string(c.Expected) == "Error 6") {
+      EXPECT_EQ(b.view.Lines[2], "Incompatible software version");
+    }
+    if (std::string(c.Expected) == "Error 3") {
+      EXPECT_EQ(b.view.Lines[2], "Device is not supported");
+    }
+    if (c.Op == opAS && c.VerStatus == 0) {
+      EXPECT_EQ(b.dev.ASData, AS_Data_Block({0.1, -0.2, 0.3, 1.5}));
+      EXPECT_EQ(b.view.Caption, "Write accelerometer data");
+    }
+  }
+}
+
+TEST(TSensorModule, DeviceReportsAFailedCommand) {
+  struct TCase {
+    std::uint8_t Command, Error;
+    bool AS;
+    const char* Expected;
+    const char* Line2;
+  };
+  const TCase cases[] = {
+      {1, 2, false, "Error 7", "Authorization error"},
+      {9, 4, true, "Error 9", "Accelerometer data writing error"},
+      {6, 1, false, "Error 2", "Data transmission...Error"}, // reload fails during a read
+      {3, 0, false, "Error 2", "Data transmission...Error"}, // no configuration state
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Expected);
+    TBench b;
+    b.dev.FailCommand = c.Command;
+    b.dev.FailError = c.Error;
+    if (c.AS)
+      b.sm.SM_Write_AS_Data(AS_Data_Block({}));
+    else if (c.Command == 1)
+      b.sm.SM_Write_ROM(b.Image(3));
+    else
+      b.sm.SM_Read_All();
+    ASSERT_TRUE(b.RunToIdle());
+    EXPECT_EQ(b.events.back(), c.Expected);
+    EXPECT_EQ(b.view.Lines[2], c.Line2);
+    EXPECT_EQ(b.view.Lines[3], "Operation failed");
+  }
+}
+
+TEST(TSensorModule, LateDeviceIsWaitedForWithACountdown) {
+  TBench b;
+  b.dev.AnswerFrom = b.rt.Now() + 10s;
+  b.sm.SM_Read_All();
+  ASSERT_TRUE(b.rt.AdvanceUntil([&] { return b.view.BtnEnabled; }, 5s));
+  EXPECT_EQ(b.view.Lines[1], "Reconnect device...");
+  EXPECT_EQ(b.view.Mode, bm_Cancel);
+  ASSERT_TRUE(b.RunToIdle());
+  EXPECT_EQ(b.events.back(), "ReadAll");
+  EXPECT_EQ(b.sm.ROM, b.dev.Memory);
+  for (const char* line : {"line1 Reconnect device... 30 sec", "line1 Reconnect device... 29 sec",
+                           "line1 Reconnect device... 22 sec"})
+    EXPECT_TRUE(b.view.HasLine(line)) << line;
+  EXPECT_FALSE(b.view.HasLine("line1 Reconnect device... 18 sec"));
+}
+
+TEST(TSensorModule, NoDeviceFailsAfterTheWholeWait) {
+  TBench b;
+  b.dev.Silent = true;
+  b.sm.SM_Read_All();
+  ASSERT_TRUE(b.rt.AdvanceUntil([&] { return b.view.BtnEnabled; }, 5s));
+  const TMillis waitBegan = b.rt.Elapsed();
+  ASSERT_TRUE(b.RunToIdle());
+  const TMillis waited = b.rt.Elapsed() - waitBegan;
+  EXPECT_GE(waited, 30s);
+  EXPECT_LE(waited, 32s);
+  EXPECT_EQ(b.events.back(), "Error 1");
+  EXPECT_TRUE(b.view.HasLine("line1 Reconnect device... 0 sec"));
+  EXPECT_EQ(b.view.Lines[1], "Connect device...Error");
+  EXPECT_EQ(b.view.Lines[2], "Operation failed");
+  EXPECT_TRUE(b.view.Messages.empty());
+  EXPECT_FALSE(b.port->Open);
+}
+
+TEST(TSensorModule, ConnectFailuresAreErrorOne) {
+  {
+    SCOPED_TRACE("device answers, not ready");
+    TBench b;
+    b.dev.Control.Status = 0;
+    b.sm.SM_Read_All();
+    ASSERT_TRUE(b.RunToIdle(5s));
+    EXPECT_EQ(b.events.back(), "Error 1");
+  }
+  {
+    SCOPED_TRACE("port cannot be opened");
+    TBench b;
+    b.port->OpenError = EACCES;
+    b.sm.SM_Read_All();
+    ASSERT_TRUE(b.RunToIdle(5s));
+    EXPECT_EQ(b.events.back(), "Error 1");
+    EXPECT_EQ(b.view.Lines[1], "Connect device...Error");
+    EXPECT_EQ(b.view.Lines[2], "Operation failed");
+    EXPECT_EQ(b.sm.MB.ComPort().LastRSError().sysError, EACCES);
+  }
+}
+
+TEST(TSensorModule, CancelDuringTheWaitClosesTheDialogAndReportsOnce) {
+  TBench b;
+  b.dev.Silent = true;
+  b.sm.SM_Read_All();
+  ASSERT_TRUE(b.rt.AdvanceUntil([&] { return b.view.BtnEnabled; }, 5s));
+  b.rt.Advance(3s);
+  ASSERT_TRUE(b.view.Click());
+  ASSERT_TRUE(b.RunToIdle(2s));
+  EXPECT_FALSE(b.view.Shown);
+  EXPECT_EQ(b.view.Messages, std::vector<std::string>{"Connection error"});
+  EXPECT_EQ(b.events, (std::vector<std::string>{"Lock", "Unlock", "Error 4"}));
+  // The wait is over: nothing more is reported later.
+  b.rt.Advance(40s);
+  EXPECT_EQ(b.events.size(), 3u);
+}
+
+TEST(TSensorModule, LostReplyMidReadIsATransmissionError) {
+  TBench b;
+  int pages = 0;
+  b.dev.DropNext = [&] {
+    const auto& log = b.dev.Log;
+    if (!log.empty() && log.back().Reg >= 8000)
+      ++pages;
+    return pages >= 5;
+  };
+  b.sm.SM_Read_All();
+  ASSERT_TRUE(b.RunToIdle());
+  EXPECT_EQ(b.events.back(), "Error 2");
+  EXPECT_EQ(b.view.Lines[2], "Data transmission...Error");
+  EXPECT_EQ(b.view.Lines[3], "Operation failed");
+  EXPECT_FALSE(b.port->Open);
+  // The next operation runs normally.
+  b.dev.DropNext = nullptr;
+  b.sm.SM_Read_All();
+  ASSERT_TRUE(b.RunToIdle());
+  EXPECT_EQ(b.events.back(), "ReadAll");
+}
+
+TEST(TSensorModule, PortFailureWhileSendingEndsTheOperation) {
+  TBench b;
+  b.sm.SM_Read_All();
+  ASSERT_TRUE(b.rt.AdvanceUntil([&] { return b.dev.Log.size() >= 4; }, 10s));
+  b.port->WriteLimit = 0; // the cable is pulled
+  bool thrown = false;
+  for (int i = 0; i < 100 && b.sm.SM_Status() != st_SM_Idle; ++i) {
+    try {
+      b.rt.Advance(10ms);
+    } catch (const EqeRS232_Error& e) {
+      thrown = true;
+      EXPECT_EQ(e.ErrorCodeRS232(), qeRS232_WRITE_ERROR);
+    }
+  }
+  EXPECT_TRUE(thrown);
+  EXPECT_EQ(b.sm.SM_Status(), st_SM_Idle);
+  EXPECT_EQ(b.events.back(), "Error 2");
+}
+
+TEST(TSensorModule, OscilloscopeStreamsAtHighRateAndStopsCleanly) {
+  TBench b;
+  TDACTestData early;
+  early.LowLevel = 1;
+  b.sm.SetSM_DAC_Test_Data(early); // no stream yet: dropped when the stream is set up
+  b.sm.SetSM_Osc_Control_Data({3, 300, 258});
+  int frames = 0;
+  b.sm.SetOn_SM_Osc_Read([&](TSensorModule&) { ++frames; });
+  b.sm.SM_Osc_Start();
+  EXPECT_EQ(b.view.Caption, "Connect");
+  EXPECT_EQ(b.sm.SM_Trans_Mode(), md_TrOsc);
+  ASSERT_TRUE(b.rt.AdvanceUntil([&] { return frames >= 5; }, 20s));
+  EXPECT_EQ(b.events, (std::vector<std::string>{"Lock", "OscConnected", "Unlock"}));
+  EXPECT_FALSE(b.view.Shown);
+  EXPECT_EQ(b.port->Line.BaudRate, 57600u);
+  EXPECT_EQ(b.dev.DACWrites, 0);
+  EXPECT_EQ(b.sm.SM_Osc_Meas_Data().ADC.Size, 200);
+  EXPECT_EQ(b.sm.SM_Osc_Meas_Data().ADC.Data[0], 1000 + frames - 1);
+
+  const std::vector<TFakeRequest> setup(b.dev.Log.begin(), b.dev.Log.begin() + 26);
+  EXPECT_EQ(setup, Seq(Rd(0, 16), Rd(0, 16), Rd(200, 48), Cmd(768), Rd(0, 16), Cmd(1536), Rd(0, 16),
+                       Rd(0, 16), Rd(16, 16), Pages(3), Cmd(1024)));
+  EXPECT_EQ(b.sm.RAM.Data.USS_Temperature, 21.5f);
+
+  TDACTestData dac;
+  dac.LowLevel = 0x1234;
+  dac.PointsCount = 2;
+  dac.Step = 7;
+  dac.Points_X[0] = 10;
+  dac.Points_X[1] = 20;
+  b.sm.SetSM_DAC_Test_Data(dac);
+  const int before = frames;
+  ASSERT_TRUE(b.rt.AdvanceUntil([&] { return frames >= before + 3; }, 5s));
+  EXPECT_EQ(b.dev.DACWrites, 1);
+  EXPECT_EQ(b.dev.DACTest, DAC_Test_Block(dac));
+
+  b.sm.SM_Osc_Stop();
+  EXPECT_EQ(b.sm.SM_Status(), st_SM_Idle);
+  EXPECT_FALSE(b.port->Open);
+  EXPECT_EQ(b.sm.MB.ComPort().Properties().BaudRate(), 19200u);
+  const std::size_t requests = b.dev.Log.size();
+  b.rt.Advance(2s);
+  EXPECT_EQ(b.dev.Log.size(), requests);
+  EXPECT_EQ(b.events.back(), "Unlock");
+}
+
+TEST(TSensorModule, StreamFailureIsShownInAMessageBox) {
+  TBench b;
+  int frames = 0;
+  b.sm.SetOn_SM_Osc_Read([&](TSensorModule&) { ++frames; });
+  b.sm.SM_Osc_Start();
+  ASSERT_TRUE(b.rt.AdvanceUntil([&] { return frames >= 2; }, 20s));
+  b.dev.Silent = true;
+  ASSERT_TRUE(b.RunToIdle(10s));
+  EXPECT_EQ(b.events.back(), "Error 2");
+  EXPECT_EQ(b.view.Messages, std::vector<std::string>{"Connection error"});
+  EXPECT_FALSE(b.port->Open);
+  EXPECT_EQ(b.sm.MB.ComPort().Properties().BaudRate(), 19200u);
+}
+
+TEST(TSensorModule, StopAtAnyTimeLeavesAnIdleModule) {
+  TBench b;
+  b.dev.Silent = true;
+  b.sm.SM_Read_All();
+  b.rt.Advance(2s);
+  b.sm.SM_Osc_Stop();
+  EXPECT_EQ(b.sm.SM_Status(), st_SM_Idle);
+  EXPECT_FALSE(b.port->Open);
+  b.rt.Advance(40s);
+  EXPECT_EQ(b.sm.SM_Status(), st_SM_Idle);
+  EXPECT_EQ(std::count(b.events.begin(), b.events.end(), "Error 1"), 0);
+  // Stopping an idle module keeps the baud rate its owner has set since.
+  b.sm.MB.ComPort().Properties().SetBaudRate(9600);
+  b.sm.SM_Osc_Stop();
+  EXPECT_EQ(b.sm.MB.ComPort().Properties().BaudRate(), 9600u);
+}
+
+} // namespace
+} // namespace qor
