@@ -67,8 +67,7 @@ protected:
     const auto end = std::chrono::steady_clock::now() + limit;
     auto idle = [this] { return Sm->SM_Status() == st_SM_Idle; };
     while (!idle()) {
-      const auto left =
-          std::chrono::duration_cast<TMillis>(end - std::chrono::steady_clock::now());
+      const auto left = std::chrono::duration_cast<TMillis>(end - std::chrono::steady_clock::now());
       if (left.count() <= 0)
         return false;
       try {
@@ -314,7 +313,6 @@ TEST_F(SensorE2E, QorctlReadsAndWritesTheSimulatorFromAShell) {
   EXPECT_NE(r.Status, 0);
   EXPECT_NE(r.Err.find("error 7"), std::string::npos) << r.Err;
   EXPECT_EQ(FileBytes(Memory()), stored);
-
 }
 
 } // namespace

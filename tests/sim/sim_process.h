@@ -102,7 +102,8 @@ public:
         FOutBuf.erase(0, nl + 1);
         return line;
       }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          end - std::chrono::steady_clock::now());
       if (left.count() <= 0)
         return std::nullopt;
       pollfd p{FOut, POLLIN, 0};
@@ -153,7 +154,7 @@ private:
 };
 
 inline TRunResult RunProgram(const std::vector<std::string>& argv,
-                      const std::map<std::string, std::string>& env = {}) {
+                             const std::map<std::string, std::string>& env = {}) {
   TProcess p(argv, env);
   return p.Wait();
 }
