@@ -160,6 +160,12 @@ TEST_F(SensorE2E, WriteWithAndWithoutThePassword) {
       EXPECT_TRUE(Events.empty());
       EXPECT_EQ(Errors, std::vector<std::int32_t>{SM_ERR_AUTH});
       EXPECT_EQ(FileBytes(Memory()), Original);
+      // The module restarted the device after the refusal: the next operation works.
+      Errors.clear();
+      Sm->SM_Read_All();
+      ASSERT_TRUE(RunToIdle(20s));
+      EXPECT_TRUE(Errors.empty());
+      EXPECT_EQ(Vec(Sm->ROM), Original);
     }
   }
 }

@@ -213,6 +213,10 @@ void TSensorModule::Step() {
         FTimer->Start();
         throw;
       }
+    } else if (FSMRecoverError != SM_ERR_NONE) {
+      // The device is back in its normal state; now the operation's own error.
+      FSMError.store(FSMRecoverError);
+      FSMStatus.store(st_SM_Error);
     } else {
       Complete();
       FSMStatus.store(st_SM_Stop);
@@ -233,10 +237,29 @@ void TSensorModule::Step() {
   case st_SM_Stop:
     Reset();
     break;
-  case st_SM_Error:
-    ShowError(FSMError.load());
+  case st_SM_Error: {
+    const std::int32_t code = FSMError.load();
+    if (FSMRecoverError == SM_ERR_NONE && FSMConfigEntered && FSMTrMode != md_TrOsc &&
+        code != SM_ERR_CONNECT && code != SM_ERR_CANCELLED) {
+      // A failed authorization or store leaves the device in its configuration state
+      // reporting the failed command, and it would refuse every later connection
+      // until it restarts: restart it first (one attempt), then report.
+      FSMRecoverError = code;
+      FSMCmdList.Clear();
+      FSMCmdList.Add(cm_SM_Cmd_Restart);
+      FSMCmdCount = 0;
+      FSMError.store(SM_ERR_NONE);
+      MB.SetMBTimeout(1000);
+      MB.SetMBErrorRepetionCount(3);
+      FSMStatus.store(st_SM_TX);
+      FTimer->Start();
+      break;
+    }
+    // A restart that failed as well still reports the operation's own error.
+    ShowError(FSMRecoverError != SM_ERR_NONE ? FSMRecoverError : code);
     Reset();
     break;
+  }
   case st_SM_Idle:
     break;
   }
@@ -333,6 +356,7 @@ void TSensorModule::Issue() {
     command(TRAMCommand::cm_SM_Cmd_Restart);
     break;
   case cm_SM_Cmd_Config:
+    FSMConfigEntered = true;
     command(TRAMCommand::cm_SM_Cmd_Config);
     break;
   case cm_SM_Cmd_Osc_Start:
@@ -683,6 +707,8 @@ void TSensorModule::Reset() {
   // The password is needed for one operation only; it does not linger in memory.
   FSMPassword.fill(0);
   FSMAuthFlag = false;
+  FSMConfigEntered = false;
+  FSMRecoverError = SM_ERR_NONE;
   FSMStatus.store(st_SM_Idle);
 }
 

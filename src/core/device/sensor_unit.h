@@ -255,6 +255,12 @@ private:
   std::array<std::uint8_t, PASSWORD_SIZE> FSMPassword{};
   bool FSMPasswordFlag = false;
   bool FSMAuthFlag = false;
+  // The device was put into its configuration state during this operation: a failure
+  // after that restarts it before the error is shown, so that it is not left waiting
+  // in that state (or reporting a failed command) for the next operation.
+  bool FSMConfigEntered = false;
+  // While that restart runs: the error the operation failed with; else 0.
+  std::int32_t FSMRecoverError = SM_ERR_NONE;
   std::uint32_t FNormalBaudRate = 19200;
   TOscControlData FOscCData;
   std::int32_t FOscCData_DACMode = 0;
