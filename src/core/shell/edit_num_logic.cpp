@@ -133,6 +133,18 @@ void TEditNumLogic::TextAboutToChange() {
   FPressKeyTr = false;
 }
 
+void TEditNumLogic::FocusLost() {
+  EndEdit();
+  RaiseChangeValue();
+  RaiseExitEdit();
+  FView.HideHint();
+}
+
+void TEditNumLogic::WindowClosed() {
+  EndEdit();
+  FView.HideHint();
+}
+
 void TEditNumLogic::RaiseChangeValue() {
   if (FOnChangeValue) {
     const TNotifyEvent handler = FOnChangeValue; // the handler may replace itself
@@ -233,18 +245,6 @@ void TEditIntLogic::EndEdit() {
   FEditTr = false;
   Clamp();
   ShowValue();
-}
-
-void TEditIntLogic::FocusLost() {
-  EndEdit();
-  RaiseChangeValue();
-  RaiseExitEdit();
-  FView.HideHint();
-}
-
-void TEditIntLogic::WindowClosed() {
-  EndEdit();
-  FView.HideHint();
 }
 
 bool TEditIntLogic::KeyTyped(char32_t key) {
@@ -372,18 +372,6 @@ void TEditFloatLogic::EndEdit() {
   FEditTr = false;
   Clamp();
   ShowValue();
-}
-
-void TEditFloatLogic::FocusLost() {
-  EndEdit();
-  RaiseChangeValue();
-  RaiseExitEdit();
-  FView.HideHint();
-}
-
-void TEditFloatLogic::WindowClosed() {
-  EndEdit();
-  FView.HideHint();
 }
 
 bool TEditFloatLogic::KeyTyped(char32_t key) {

@@ -69,10 +69,11 @@ public:
 
   // Input from the control.
   virtual void FocusGained() = 0;
-  virtual void FocusLost() = 0;
+  // Editing ends (clamp, show), then OnChangeValue, OnExitEdit, and the hint goes.
+  void FocusLost();
   // The focus went because the field's window is hiding or being destroyed: editing
   // ends as on leaving, but without events, since the owner may be half gone.
-  virtual void WindowClosed() = 0;
+  void WindowClosed();
   // A typed character (or one of the EditKey values); true when the control should
   // go on and apply it, false when the key is used up here or discarded.
   virtual bool KeyTyped(char32_t key) = 0;
@@ -101,6 +102,9 @@ public:
 
 protected:
   explicit TEditNumLogic(IEditNumView& view);
+
+  // Editing off; the value clamped to the range and shown.
+  virtual void EndEdit() = 0;
 
   void RaiseChangeValue();
   void RaiseExitEdit();
@@ -142,15 +146,13 @@ public:
   std::string HintText() const;
 
   void FocusGained() override;
-  void FocusLost() override;
-  void WindowClosed() override;
   bool KeyTyped(char32_t key) override;
   void TextChanged() override;
 
 private:
   void Clamp();
   void ShowValue();
-  void EndEdit();
+  void EndEdit() override;
   bool InRange(std::int32_t v) const { return v >= FMinValue && v <= FMaxValue; }
 
   std::int32_t FMinValue = 0;
@@ -185,8 +187,6 @@ public:
   std::string HintText() const;
 
   void FocusGained() override;
-  void FocusLost() override;
-  void WindowClosed() override;
   bool KeyTyped(char32_t key) override;
   void TextChanged() override;
   void TextAboutToChange() override;
@@ -194,7 +194,7 @@ public:
 private:
   void Clamp();
   void ShowValue();
-  void EndEdit();
+  void EndEdit() override;
   bool InRange(double v) const { return v >= FMinValue && v <= FMaxValue; }
   bool DecimalsFit(std::string_view text) const;
 
