@@ -190,20 +190,7 @@ private:
 };
 
 std::string TCtl::T(const char* id, std::initializer_list<std::string> values) const {
-  const std::string text = FLang.GetStr(id);
-  std::string r;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '%' && i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9') {
-      const std::size_t k = static_cast<std::size_t>(text[i + 1] - '1');
-      if (k < values.size())
-        r += *(values.begin() + k);
-      ++i;
-    } else {
-      r += c;
-    }
-  }
-  return r;
+  return FormatLangText(FLang.GetStr(id), values);
 }
 
 void TCtl::Help(std::ostream& os) const {

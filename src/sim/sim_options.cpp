@@ -73,21 +73,7 @@ std::optional<TSimFailCommand> ParseFailCommand(const std::string& s) {
 
 std::string SimText(const TLangModule& lang, const char* id,
                     std::initializer_list<std::string> values) {
-  const std::string text = lang.GetStr(id);
-  std::string r;
-  r.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '%' && i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9') {
-      const std::size_t k = static_cast<std::size_t>(text[i + 1] - '1');
-      if (k < values.size())
-        r += *(values.begin() + k);
-      ++i;
-    } else {
-      r += c;
-    }
-  }
-  return r;
+  return FormatLangText(lang.GetStr(id), values);
 }
 
 TSimParseResult ParseSimOptions(const std::vector<std::string>& args, const TLangModule& lang) {

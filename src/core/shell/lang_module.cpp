@@ -143,6 +143,23 @@ std::int32_t TLangModule::GetLangIndexByCode(std::uint32_t langCode) const {
   throw ELangModuleError();
 }
 
+std::string FormatLangText(std::string_view text, std::initializer_list<std::string> values) {
+  std::string r;
+  r.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '%' && i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9') {
+      const auto k = static_cast<std::size_t>(text[i + 1] - '1');
+      if (k < values.size())
+        r += *(values.begin() + k);
+      ++i;
+    } else {
+      r += c;
+    }
+  }
+  return r;
+}
+
 std::span<const TLangListRow> LangList() {
   static constexpr std::array<TLangListRow, 2> list{{{0, "English"}, {1, "Русский"}}};
   return list;

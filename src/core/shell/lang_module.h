@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -90,6 +91,10 @@ struct TLangTable {
   const char* Unit; // the unit the table belongs to, for checks and diagnostics
   std::span<const TLangTextRow> Rows;
 };
+
+// A text with %1..%9 replaced by the values in order (a marker without a value is
+// dropped).
+std::string FormatLangText(std::string_view text, std::initializer_list<std::string> values);
 
 // The two languages of the whole system: code 0 "English" and code 1 "Русский".
 std::span<const TLangListRow> LangList();
