@@ -1,6 +1,6 @@
 #include "sensor_sim.h"
 
-#include "Modbus.h"
+#include "frame_crc.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,19 +12,6 @@ namespace {
 
 std::uint16_t Get16(const std::uint8_t* p) {
   return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
-}
-
-void AppendCRC(std::vector<std::uint8_t>& frame) {
-  const std::uint16_t crc = MBCrc16(frame.data(), frame.size());
-  frame.push_back(static_cast<std::uint8_t>(crc & 0xFF));
-  frame.push_back(static_cast<std::uint8_t>(crc >> 8));
-}
-
-bool CRCValid(std::span<const std::uint8_t> frame) {
-  if (frame.size() < 4)
-    return false;
-  const std::uint16_t crc = MBCrc16(frame.data(), frame.size() - 2);
-  return frame[frame.size() - 2] == (crc & 0xFF) && frame[frame.size() - 1] == (crc >> 8);
 }
 
 // Length of the request that starts the buffer, CRC included, from its function code
@@ -271,7 +258,7 @@ std::vector<TSimExchange> TSensorSim::Receive(std::span<const std::uint8_t> byte
     const std::optional<std::size_t> len = RequestLength(FRx);
     if (!len || FRx.size() < *len)
       break; // more bytes, or the silence, will tell
-    if (!CRCValid(std::span(FRx).first(*len))) {
+    if (!HasValidCrc16(std::span(FRx).first(*len))) {
       // Not a frame here: slide on by one byte, as a slave that lost the frame start
       // finds the next one.
       FDiscard.push_back(FRx.front());
@@ -300,7 +287,7 @@ void TSensorSim::NoteDiscarded(std::vector<TSimExchange>& out) {
 std::vector<TSimExchange> TSensorSim::Idle(TSteadyTime now) {
   std::vector<TSimExchange> out;
   if ((!FRx.empty() || !FDiscard.empty()) && now - FLastRx >= SimFrameGap) {
-    if (FRx.size() >= 4 && CRCValid(FRx)) {
+    if (FRx.size() >= 4 && HasValidCrc16(FRx)) {
       // A whole frame of a function whose length this slave does not know.
       NoteDiscarded(out);
       out.push_back(Process(std::move(FRx), now));
@@ -361,7 +348,7 @@ TSimExchange TSensorSim::Process(std::vector<std::uint8_t> frame, TSteadyTime no
   ex.Reply.resize(1 + pdu.size());
   ex.Reply[0] = FConfig.Addr;
   std::copy(pdu.begin(), pdu.end(), ex.Reply.begin() + 1);
-  AppendCRC(ex.Reply);
+  AppendCrc16(ex.Reply);
   if (corrupt < FConfig.Faults.CorruptRate) {
     ex.Reply[ex.Reply.size() - 2] ^= 0xFF;
     ex.Notes |= sn_Corrupted;

@@ -1,6 +1,7 @@
 #include "Modbus.h"
 
 #include "Modbus_lang.h"
+#include "frame_crc.h"
 
 #include <algorithm>
 #include <array>
@@ -55,19 +56,6 @@ const std::uint8_t* TMBBuffer::GetDataPointer(std::int32_t _Index) const {
 
 namespace {
 
-constexpr std::array<std::uint16_t, 256> MakeCrcTable() {
-  std::array<std::uint16_t, 256> table{};
-  for (std::uint32_t i = 0; i < 256; ++i) {
-    std::uint16_t crc = static_cast<std::uint16_t>(i);
-    for (int bit = 0; bit < 8; ++bit)
-      crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001)
-                      : static_cast<std::uint16_t>(crc >> 1);
-    table[i] = crc;
-  }
-  return table;
-}
-constexpr std::array<std::uint16_t, 256> CrcTable = MakeCrcTable();
-
 std::uint8_t Hi(std::uint16_t v) {
   return static_cast<std::uint8_t>(v >> 8);
 }
@@ -76,9 +64,7 @@ std::uint8_t Lo(std::uint16_t v) {
 }
 
 TqeBuf WithCrc(TqeBuf frame) {
-  const std::uint16_t crc = MBCrc16(frame.data(), frame.size());
-  frame.push_back(Lo(crc));
-  frame.push_back(Hi(crc));
+  AppendCrc16(frame);
   return frame;
 }
 
@@ -111,13 +97,6 @@ bool IsReplyFunction(std::uint8_t f) {
 
 } // namespace
 
-std::uint16_t MBCrc16(const std::uint8_t* data, std::size_t count) {
-  std::uint16_t crc = 0xFFFF;
-  for (std::size_t i = 0; i < count; ++i)
-    crc = static_cast<std::uint16_t>((crc >> 8) ^ CrcTable[(crc ^ data[i]) & 0xFF]);
-  return crc;
-}
-
 TqeBuf MBFrameRegRead(std::uint8_t devAddr, std::uint16_t regAddr, std::uint16_t regCount) {
   return WithCrc({devAddr, 3, Hi(regAddr), Lo(regAddr), Hi(regCount), Lo(regCount)});
 }
@@ -136,25 +115,12 @@ TqeBuf MBFrameOscRead(std::uint8_t devAddr, const std::uint8_t* data, std::uint1
 }
 
 std::string MBErrorText(std::uint32_t code, std::uint32_t langCode) {
-  const std::size_t lang = langCode < LangTextCount ? langCode : 0;
-  std::string id = "MB_ERR_" + std::to_string(code);
-  std::string arg;
-  if (code > MB_ERR_EXCEPTION && code < MB_ERR_OPEN) {
-    id = "MB_ERR_EXCEPTION";
-    arg = std::to_string(code - MB_ERR_EXCEPTION);
-  }
-  const TLangTextRow* unknown = nullptr;
-  for (const auto& row : ModbusLang().Rows) {
-    if (id == row.Id) {
-      std::string text = row.Text[lang];
-      if (const auto at = text.find("%1"); at != std::string::npos)
-        text.replace(at, 2, arg);
-      return text;
-    }
-    if (std::string_view(row.Id) == "MB_ERR_UNKNOWN")
-      unknown = &row;
-  }
-  return std::string(unknown->Text[lang]) + " " + std::to_string(code);
+  if (code > MB_ERR_EXCEPTION && code < MB_ERR_OPEN)
+    return FormatLangText(LangTableText(ModbusLang(), "MB_ERR_EXCEPTION", langCode),
+                          {std::to_string(code - MB_ERR_EXCEPTION)});
+  if (const TLangTextRow* row = FindLangRow(ModbusLang(), "MB_ERR_" + std::to_string(code)))
+    return row->Text[LangColumn(langCode)];
+  return LangTableText(ModbusLang(), "MB_ERR_UNKNOWN", langCode) + " " + std::to_string(code);
 }
 
 // ---- TCustomModbus ----
@@ -379,7 +345,7 @@ void TCustomModbus::CheckReply() {
     if (count < 5)
       return;
     FTimer->Stop();
-    const bool crcOk = MBCrc16(p, 3) == (p[3] | (p[4] << 8));
+    const bool crcOk = HasValidCrc16({p, 5});
     SetErrorCode(crcOk ? MB_ERR_EXCEPTION + p[2] : MB_ERR_CRC);
     return;
   }
@@ -387,7 +353,7 @@ void TCustomModbus::CheckReply() {
   if (static_cast<std::uint32_t>(count) < size)
     return;
   FTimer->Stop();
-  if (MBCrc16(p, size - 2) != (p[size - 2] | (p[size - 1] << 8))) {
+  if (!HasValidCrc16({p, size})) {
     SetErrorCode(MB_ERR_CRC);
     return;
   }

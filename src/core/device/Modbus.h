@@ -67,9 +67,6 @@ private:
   std::vector<std::uint8_t> FData;
 };
 
-// CRC-16/MODBUS (reflected 0xA001, initial 0xFFFF), by a 256-entry table.
-std::uint16_t MBCrc16(const std::uint8_t* data, std::size_t count);
-
 // Request frames, CRC appended low byte first.
 TqeBuf MBFrameRegRead(std::uint8_t devAddr, std::uint16_t regAddr, std::uint16_t regCount);
 TqeBuf MBFrameRegSingleWrite(std::uint8_t devAddr, std::uint16_t regAddr, std::uint16_t data);

@@ -8,26 +8,13 @@
 
 namespace qor {
 
-namespace {
-
-const TLangTextRow* FindRow(std::string_view id) {
-  for (const auto& row : qeRS232Lang().Rows)
-    if (id == row.Id)
-      return &row;
-  return nullptr;
-}
-
-} // namespace
-
 std::string qeRS232Message(std::uint32_t code) {
   return qeRS232Message(code, 1);
 }
 
 std::string qeRS232Message(std::uint32_t code, std::uint32_t langCode) {
-  const TLangTextRow* row = FindRow("qeRS232_ERR_" + std::to_string(code));
-  if (!row)
-    return {};
-  return row->Text[langCode < LangTextCount ? langCode : 0];
+  const TLangTextRow* row = FindLangRow(qeRS232Lang(), "qeRS232_ERR_" + std::to_string(code));
+  return row ? std::string(row->Text[LangColumn(langCode)]) : std::string{};
 }
 
 TqeRS232::TqeRS232(IRuntime& runtime, std::unique_ptr<ISerialPort> device)
@@ -254,7 +241,7 @@ bool TqeRS232::ListenerStep() {
     }
   } catch (...) {
     std::lock_guard lock(FListenLock);
-    FListenerError = FindRow("qeRS232_LISTENER_ERROR")->Text[0];
+    FListenerError = LangTableText(qeRS232Lang(), "qeRS232_LISTENER_ERROR", 0);
     // A new session started by the owner while the poll failed keeps polling.
     if (FListenSession == session)
       FListening = false;

@@ -1,10 +1,11 @@
 #include "ROM.h"
 
-#include "Modbus.h"
 #include "ROM_lang.h"
+#include "atomic_file.h"
+#include "file_descriptor.h"
+#include "frame_crc.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
@@ -26,52 +27,11 @@ std::string ErrnoText(int err) {
   return std::error_code(err, std::generic_category()).message();
 }
 
-// Closes a descriptor once, whatever way the function leaves.
-class TFd {
-public:
-  explicit TFd(int fd) : FFd(fd) {}
-  ~TFd() {
-    if (FFd >= 0)
-      ::close(FFd);
-  }
-  TFd(const TFd&) = delete;
-  TFd& operator=(const TFd&) = delete;
-  int Get() const { return FFd; }
-  // Closes now and tells whether the close itself succeeded (a late write error of
-  // some file systems shows only here).
-  bool Close() {
-    const int fd = FFd;
-    FFd = -1;
-    return ::close(fd) == 0;
-  }
-
-private:
-  int FFd;
-};
-
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR)
-        continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 } // namespace
 
 // The data file carries the same checksum as a Modbus frame: one routine serves both.
-std::uint16_t RM_CRC16(std::span<const std::uint8_t> data) {
-  return MBCrc16(data.data(), data.size());
-}
-
 std::uint16_t RM_Image_CRC(TROMMemView image) {
-  return RM_CRC16(image.first(ROM_CRC_SPAN));
+  return Crc16Modbus(image.first(ROM_CRC_SPAN));
 }
 
 std::uint16_t RM_Stored_CRC(TROMMemView image) {
@@ -260,71 +220,8 @@ bool T_ROM_Module::RM_Load_ROM_From_Bytes(std::span<const std::uint8_t> Data,
 }
 
 void T_ROM_Module::WriteFileAtomically(const std::string& path, TROMMemView data) const {
-  namespace fs = std::filesystem;
-  auto fail = [&](const std::string& reason) {
-    throw EROMFileError(IOErrorText("RM_IO_WRITE_ERROR", path, reason));
-  };
-  if (path.empty())
-    fail(ErrnoText(ENOENT));
-
-  // Through a link the data goes to the file it points to, and the link stays.
-  fs::path target(path);
-  std::error_code ec;
-  if (fs::is_symlink(target, ec)) {
-    fs::path real = fs::weakly_canonical(target, ec);
-    if (!ec)
-      target = real;
-  }
-  fs::path dir = target.parent_path();
-  if (dir.empty())
-    dir = ".";
-
-  // A fresh file beside the target, so that the final rename stays within one file
-  // system and either leaves the old file or puts the complete new one in its place.
-  static std::atomic<unsigned> counter{0};
-  fs::path temp;
-  int fdNum = -1;
-  for (int attempt = 0; attempt < 100 && fdNum < 0; ++attempt) {
-    std::string name = ".";
-    name += target.filename().string();
-    name += ".tmp";
-    name += std::to_string(::getpid());
-    name += '.';
-    name += std::to_string(counter++);
-    temp = dir / name;
-    fdNum = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fdNum < 0 && errno != EEXIST)
-      fail(ErrnoText(errno));
-  }
-  if (fdNum < 0)
-    fail(ErrnoText(EEXIST));
-  TFd fd(fdNum);
-  auto failAndRemove = [&](int err) {
-    ::unlink(temp.c_str());
-    fail(ErrnoText(err));
-  };
-
-  // A replaced file keeps its permissions.
-  struct stat st {};
-  if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-    (void)::fchmod(fd.Get(), st.st_mode & 07777);
-
-  if (!WriteAll(fd.Get(), data.data(), data.size()))
-    failAndRemove(errno);
-  if (::fsync(fd.Get()) != 0)
-    failAndRemove(errno);
-  if (!fd.Close())
-    failAndRemove(errno);
-  if (::rename(temp.c_str(), target.c_str()) != 0)
-    failAndRemove(errno);
-
-  // Makes the rename itself durable; the data is already safe, so a folder that
-  // cannot be synced is no reason to report a failure.
-  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    (void)::fsync(dirFd);
-    ::close(dirFd);
-  }
+  if (const std::error_code ec = WriteFileAtomic(path, std::as_bytes(data)))
+    throw EROMFileError(IOErrorText("RM_IO_WRITE_ERROR", path, ErrnoText(ec.value())));
 }
 
 bool T_ROM_Module::RM_Save_ROM_To_File(const std::string& _File_Name) {

@@ -26,8 +26,6 @@ inline constexpr std::size_t ROM_CRC_ADDR = 1022; // low byte, then high byte at
 inline constexpr std::size_t ROM_CRC_SPAN = 1022; // the checksum covers bytes 0 .. 1021
 inline constexpr std::array<std::uint8_t, 3> ROM_ID_BYTES{0x01, 0x01, 0x43};
 
-// CRC-16/MODBUS: initial value 0xFFFF, reflected polynomial 0xA001, no final xor.
-std::uint16_t RM_CRC16(std::span<const std::uint8_t> data);
 // The checksum the image should carry, and the one it does carry.
 std::uint16_t RM_Image_CRC(TROMMemView image);
 std::uint16_t RM_Stored_CRC(TROMMemView image);

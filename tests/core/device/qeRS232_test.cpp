@@ -6,7 +6,7 @@
 #include "qeRS232.h"
 #include "qeRS232_lang.h"
 
-#include "../shell/temp_dir.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 

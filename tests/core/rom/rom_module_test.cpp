@@ -43,13 +43,7 @@ TImage ImageOf(const T_ROM_Module& m) {
   return img;
 }
 
-TEST(ROMModule, Crc16ModbusKnownVectors) {
-  const std::string check = "123456789";
-  EXPECT_EQ(RM_CRC16({reinterpret_cast<const std::uint8_t*>(check.data()), check.size()}), 0x4B37);
-  const std::uint8_t readHolding[] = {0x01, 0x03, 0x00, 0x00, 0x00, 0x01}; // sent as 84 0A
-  EXPECT_EQ(RM_CRC16(readHolding), 0x0A84);
-  EXPECT_EQ(RM_CRC16({}), 0xFFFF);
-  // The stored checksum is the low byte first.
+TEST(ROMModule, ImageChecksumIsStoredLowByteFirst) {
   const TImage img = DefaultImage(ROM_VER_0210);
   EXPECT_EQ(RM_Stored_CRC(img), RM_Image_CRC(img));
   EXPECT_EQ(img[ROM_CRC_ADDR], RM_Image_CRC(img) & 0xFF);
