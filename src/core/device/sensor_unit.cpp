@@ -28,19 +28,19 @@ void TSMCmdList::Clear() {
   FCmdListCount = 0;
 }
 
-void TSMCmdList::Add(TSMCommand _Cmd) {
+void TSMCmdList::Add(TSMCommand Cmd) {
   if (FCmdListCount < FCmdListSize)
-    FCmdList[static_cast<std::size_t>(FCmdListCount++)] = _Cmd;
+    FCmdList[static_cast<std::size_t>(FCmdListCount++)] = Cmd;
 }
 
-TSMCommand TSMCmdList::GetData(std::int32_t _Index) const {
-  return _Index >= 0 && _Index < FCmdListSize ? FCmdList[static_cast<std::size_t>(_Index)]
-                                              : cm_SM_None;
+TSMCommand TSMCmdList::GetData(std::int32_t Index) const {
+  return Index >= 0 && Index < FCmdListSize ? FCmdList[static_cast<std::size_t>(Index)]
+                                            : cm_SM_None;
 }
 
-void TSMCmdList::SetData(std::int32_t _Index, TSMCommand _Cmd) {
-  if (_Index >= 0 && _Index < FCmdListSize)
-    FCmdList[static_cast<std::size_t>(_Index)] = _Cmd;
+void TSMCmdList::SetData(std::int32_t Index, TSMCommand Cmd) {
+  if (Index >= 0 && Index < FCmdListSize)
+    FCmdList[static_cast<std::size_t>(Index)] = Cmd;
 }
 
 // ---- TSensorModule ----
@@ -471,9 +471,9 @@ void TSensorModule::CheckAuth() {
 void TSensorModule::SetPortBaudRate(std::uint32_t baudRate, TMillis interval) {
   TqeRS232& port = MB.ComPort();
   port.StopListner();
-  port.Close(true, true);
+  port.Close(qeManageErrors, qeErrorEvent);
   port.Properties().SetBaudRate(baudRate);
-  port.Open(true, true);
+  port.Open(qeManageErrors, qeErrorEvent);
   port.StartListner();
   FTimer->SetInterval(interval);
 }

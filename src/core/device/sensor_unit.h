@@ -128,7 +128,7 @@ public:
 
   // ---- Operations: each is ignored unless the module is idle ----
   void SM_Read_All();
-  void SM_Write_ROM(TROMMemView _Page);
+  void SM_Write_ROM(TROMMemView Page);
   void SM_Osc_Start();
   // Closes the connection and resets the module at once, whatever it is doing.
   void SM_Osc_Stop();

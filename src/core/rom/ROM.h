@@ -73,7 +73,7 @@ struct T_ROM_File {
 
 class T_ROM_Module;
 using T_RM_Error_Event =
-    std::function<void(T_ROM_Module& _Sender, std::int32_t _Error_Code, const std::string& _Msg)>;
+    std::function<void(T_ROM_Module& Sender, std::int32_t Error_Code, const std::string& Msg)>;
 using T_RM_Notify_Event = std::function<void(T_ROM_Module& Sender)>;
 using T_RM_Message_Event = std::function<void(T_ROM_Module& Sender, const std::string& Msg)>;
 
@@ -125,13 +125,13 @@ public:
   // Loads a data file: false with code 2, 3 or 4 reported, and then neither the image
   // nor the file information changes. EROMFileError if the file exists but cannot be
   // read.
-  bool RM_Load_ROM_From_File(const std::string& _File_Name);
+  bool RM_Load_ROM_From_File(const std::string& File_Name);
   // The same checks and effects on file contents already in memory.
-  bool RM_Load_ROM_From_Bytes(std::span<const std::uint8_t> Data, const std::string& _File_Name);
+  bool RM_Load_ROM_From_Bytes(std::span<const std::uint8_t> Data, const std::string& File_Name);
   // Saves the image with a fresh checksum (the image itself keeps its bytes). The old
   // file is replaced only once the new one is complete on disk; on failure it is left
   // as it was, the file information does not change and EROMFileError is raised.
-  bool RM_Save_ROM_To_File(const std::string& _File_Name);
+  bool RM_Save_ROM_To_File(const std::string& File_Name);
 
   std::string RM_Get_FileVersion_Str() const;
   std::string RM_Get_FileCRC_Str() const;
