@@ -281,28 +281,27 @@ bool TCustomModbus::SendRequest(TqeBuf frame, std::uint32_t replySize) {
   return true;
 }
 
-bool TCustomModbus::MBRegRead(std::uint8_t _DevAddr, std::uint16_t _RegAddr,
-                              std::uint16_t _RegCount) {
-  return SendRequest(MBFrameRegRead(_DevAddr, _RegAddr, _RegCount), 2u * _RegCount + 5u);
+bool TCustomModbus::MBRegRead(std::uint8_t DevAddr, std::uint16_t RegAddr, std::uint16_t RegCount) {
+  return SendRequest(MBFrameRegRead(DevAddr, RegAddr, RegCount), 2u * RegCount + 5u);
 }
 
-bool TCustomModbus::MBRegSingleWrite(std::uint8_t _DevAddr, std::uint16_t _RegAddr,
-                                     std::uint16_t _Data) {
-  return SendRequest(MBFrameRegSingleWrite(_DevAddr, _RegAddr, _Data), 8);
+bool TCustomModbus::MBRegSingleWrite(std::uint8_t DevAddr, std::uint16_t RegAddr,
+                                     std::uint16_t Data) {
+  return SendRequest(MBFrameRegSingleWrite(DevAddr, RegAddr, Data), 8);
 }
 
-bool TCustomModbus::MBRegMultipleWrite(std::uint8_t _DevAddr, std::uint16_t _RegAddr,
-                                       std::uint16_t _RegCount, const std::uint16_t* _PData) {
-  if (9u + 2u * _RegCount > static_cast<std::uint32_t>(MBBufferSize))
+bool TCustomModbus::MBRegMultipleWrite(std::uint8_t DevAddr, std::uint16_t RegAddr,
+                                       std::uint16_t RegCount, const std::uint16_t* PData) {
+  if (9u + 2u * RegCount > static_cast<std::uint32_t>(MBBufferSize))
     return false;
-  return SendRequest(MBFrameRegMultipleWrite(_DevAddr, _RegAddr, _RegCount, _PData), 8);
+  return SendRequest(MBFrameRegMultipleWrite(DevAddr, RegAddr, RegCount, PData), 8);
 }
 
-bool TCustomModbus::MBOscRead(std::uint8_t _DevAddr, const std::uint8_t* _PData,
-                              std::uint16_t _PDataSize) {
-  if (4u + _PDataSize > static_cast<std::uint32_t>(MBBufferSize))
+bool TCustomModbus::MBOscRead(std::uint8_t DevAddr, const std::uint8_t* PData,
+                              std::uint16_t PDataSize) {
+  if (4u + PDataSize > static_cast<std::uint32_t>(MBBufferSize))
     return false;
-  return SendRequest(MBFrameOscRead(_DevAddr, _PData, _PDataSize), MBOscReplySize);
+  return SendRequest(MBFrameOscRead(DevAddr, PData, PDataSize), MBOscReplySize);
 }
 
 void TCustomModbus::MBRequestRepeat() {

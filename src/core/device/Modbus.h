@@ -80,8 +80,8 @@ inline constexpr std::uint32_t MBOscReplySize = 464;
 class TCustomModbus;
 using TMBErrorEvent = std::function<void(TCustomModbus& Sender, std::int32_t ErrorCode)>;
 // PBuffer points at the reply's third byte and is valid only during the call.
-using TMBAnswerEvent = std::function<void(TCustomModbus& _Sender, std::uint8_t _Function,
-                                          const std::uint8_t* _PBuffer, std::int32_t _Count)>;
+using TMBAnswerEvent = std::function<void(TCustomModbus& Sender, std::uint8_t Function,
+                                          const std::uint8_t* PBuffer, std::int32_t Count)>;
 using TMBNotifyEvent = std::function<void(TCustomModbus& Sender)>;
 
 class TCustomModbus {

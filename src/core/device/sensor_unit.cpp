@@ -138,10 +138,10 @@ void TSensorModule::SM_Read_All() {
                  ev_SM_Read_All, "STR_PCSF_CONF_READ_NAME", md_TrOther, md_SM_Locked);
 }
 
-void TSensorModule::SM_Write_ROM(TROMMemView _Page) {
+void TSensorModule::SM_Write_ROM(TROMMemView Page) {
   if (FSMStatus.load() != st_SM_Idle)
     return;
-  FSMWordBuf = ROM_Words(_Page);
+  FSMWordBuf = ROM_Words(Page);
   StartOperation({cm_SM_Connect, cm_SM_Connect_Wait, cm_SM_Read_RAM_Control, cm_SM_Check_Ver_Ok,
                   cm_SM_Read_RAM_Ext, cm_SM_Cmd_Config, cm_SM_Check_Config, cm_SM_Check_Auth,
                   cm_SM_Write_Password, cm_SM_Cmd_Auth, cm_SM_Read_RAM_Control, cm_SM_Check_Auth,

@@ -55,14 +55,26 @@ std::string RM_CRC_Str(std::uint8_t low, std::uint8_t high) {
   return "0x" + Hex2(high) + Hex2(low);
 }
 
+namespace {
+
+// The layouts never change once built: every image of the process shares them.
+const TROMBasic& Layout0204() {
+  static const TROMBasic layout(ROM_0204_Fill);
+  return layout;
+}
+const TROMBasic& Layout0210() {
+  static const TROMBasic layout(ROM_0210_Fill);
+  return layout;
+}
+
+} // namespace
+
 T_ROM_Module::T_ROM_Module() {
-  ROM_0204_Fill(FROM_0204);
-  ROM_0210_Fill(FROM_0210);
   FListFullVerCnt = 2;
-  FListFullVer[0] = FROM_0204.GetVer().FullVer;
-  FListROM[0] = &FROM_0204;
-  FListFullVer[1] = FROM_0210.GetVer().FullVer;
-  FListROM[1] = &FROM_0210;
+  FListFullVer[0] = Layout0204().GetVer().FullVer;
+  FListROM[0] = &Layout0204();
+  FListFullVer[1] = Layout0210().GetVer().FullVer;
+  FListROM[1] = &Layout0210();
   FillLangModule(FLang, ROMLang());
 }
 
@@ -95,7 +107,9 @@ void T_ROM_Module::RM_Error(std::int32_t code) {
   if (code < RM_ERR_NONE || code > RM_ERR_FILE_VERSION)
     code = RM_ERR_SYSTEM;
   const std::string msg = FLang.GetStr("RM_ERR_" + std::to_string(code));
-  if (F_On_RM_Error)
+  if (FResultSink)
+    *FResultSink = {code, msg};
+  else if (F_On_RM_Error)
     F_On_RM_Error(*this, code, msg);
   else
     throw EROMModuleError(code, msg);
@@ -235,6 +249,37 @@ bool T_ROM_Module::RM_Save_ROM_To_File(const std::string& File_Name) {
   F_File.CRC16 = {buf[ROM_CRC_ADDR], buf[ROM_CRC_ADDR + 1]};
   F_File.Opened = true;
   return true;
+}
+
+template <typename Op> TRMResult T_ROM_Module::Try(Op op) {
+  TRMResult result;
+  struct TSinkGuard {
+    TRMResult*& Sink;
+    ~TSinkGuard() { Sink = nullptr; }
+  } guard{FResultSink};
+  FResultSink = &result;
+  try {
+    if (!op() && result.Ok())
+      result = {RM_ERR_SYSTEM, FLang.GetStr("RM_ERR_1")};
+  } catch (const EROMFileError& e) {
+    result = {RM_ERR_IO, e.what()};
+  }
+  return result;
+}
+
+TRMResult T_ROM_Module::RM_Try_Load_To_ROMMem(TROMMemView PSrcPage) {
+  return Try([&] {
+    RM_Load_To_ROMMem(PSrcPage);
+    return true;
+  });
+}
+
+TRMResult T_ROM_Module::RM_Try_Load_ROM_From_File(const std::string& File_Name) {
+  return Try([&] { return RM_Load_ROM_From_File(File_Name); });
+}
+
+TRMResult T_ROM_Module::RM_Try_Save_ROM_To_File(const std::string& File_Name) {
+  return Try([&] { return RM_Save_ROM_To_File(File_Name); });
 }
 
 std::string T_ROM_Module::RM_Get_FileVersion_Str() const {
