@@ -47,7 +47,7 @@ void TSMCmdList::SetData(std::int32_t Index, TSMCommand Cmd) {
 
 TSensorModule::TSensorModule(IRuntime& runtime, IPcsView& pcsForm, IPasswordPrompt& passwordPrompt,
                              std::unique_ptr<ISerialPort> device)
-    : FRuntime(runtime), MB(runtime, std::move(device)), FSMPcsForm(pcsForm),
+    : MB(runtime, std::move(device)), FSMPcsForm(pcsForm),
       FSMPasswordPrompt(passwordPrompt), FTimer(runtime.CreateTimer()),
       FTimerWait(runtime.CreateTimer()), FOscMData(std::make_unique<TOscMeasData>()) {
   FillLangModule(FLang, SensorUnitLang());

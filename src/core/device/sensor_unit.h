@@ -174,11 +174,6 @@ public:
   void SetOn_SM_Error(TSMErrorEvent h) { FOnSMError = std::move(h); }
   void SetOn_SM_Debug(TSMDebugEvent h) { FOnSMDebug = std::move(h); }
 
-private:
-  // Members the public fields below depend on come first.
-  IRuntime& FRuntime;
-
-public:
   // The Modbus master; the owner sets the port number and baud rate through
   // MB.ComPort().Properties() while the port is closed.
   TCustomModbus MB;
