@@ -14,9 +14,13 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // rounding of binary fractions (0.3 / 0.1 = 2.9999999999999996).
 constexpr double kSlack = 1e-9;
 
-bool Finite(double v) { return std::isfinite(v); }
+bool Finite(double v) {
+  return std::isfinite(v);
+}
 
-double ClampPixel(double p) { return std::clamp(p, -kPlotPixelLimit, kPlotPixelLimit); }
+double ClampPixel(double p) {
+  return std::clamp(p, -kPlotPixelLimit, kPlotPixelLimit);
+}
 
 } // namespace
 
@@ -196,6 +200,26 @@ void PlotColumnSpans(const double* px, const double* py, std::size_t count, doub
     xa = x;
     ya = y;
   }
+}
+
+int PlotHistogramBands(const int* heights, int count, TPlotBand* out, TPlotBand* scratch) {
+  // A stack of open bands with rising levels: a lower bar closes every band above it;
+  // what a closed band covered down to the new bar (or the band below) is one rectangle.
+  int n = 0;
+  int depth = 0;
+  for (int c = 0; c <= count; ++c) {
+    const int h = c < count ? std::max(heights[c], 0) : 0;
+    int start = c;
+    while (depth > 0 && scratch[depth - 1].Above > h) {
+      const TPlotBand open = scratch[--depth];
+      const int below = std::max(h, depth > 0 ? scratch[depth - 1].Above : 0);
+      out[n++] = {open.Col, c - open.Col, below, open.Above};
+      start = open.Col;
+    }
+    if (h > (depth > 0 ? scratch[depth - 1].Above : 0))
+      scratch[depth++] = {start, 0, 0, h};
+  }
+  return n;
 }
 
 } // namespace qor

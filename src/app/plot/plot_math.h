@@ -70,6 +70,21 @@ int PlotHitTest(const double* xs, const double* ys, std::size_t count, const TPl
 void PlotColumnSpans(const double* px, const double* py, std::size_t count, double left,
                      int columns, float* top, float* bottom);
 
+// One rectangle of a histogram: the columns [Col, Col + Width) and the levels
+// (Below, Above] counted in whole pixels away from the histogram's base.
+struct TPlotBand {
+  int Col = 0;
+  int Width = 0;
+  int Below = 0;
+  int Above = 0;
+};
+
+// Cuts the histogram with bars of `heights` (whole pixels, negative taken as 0) into
+// disjoint rectangles that cover the bars exactly, at most `count` of them, so that a
+// filled area is painted as a few wide rectangles (row spans) rather than a line per
+// column. `out` and `scratch` hold `count` bands each. Returns the number written.
+int PlotHistogramBands(const int* heights, int count, TPlotBand* out, TPlotBand* scratch);
+
 // Where the plot lies in the widget and how its three axes map values to pixels: what
 // the after-draw painting and the mouse handlers of the widget's owner work with.
 struct TPlotMapping {

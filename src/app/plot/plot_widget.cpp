@@ -23,13 +23,14 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 // Screen readers and UI automation see the widget as a chart; its name and description
 // are those the owner sets (setAccessibleName, setAccessibleDescription).
 QAccessibleInterface* PlotAccessible(const QString& className, QObject* object) {
-  if (className == QLatin1String("qor::TPlotWidget") && object != nullptr &&
-      object->isWidgetType())
+  if (className == QLatin1String("qor::TPlotWidget") && object != nullptr && object->isWidgetType())
     return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Chart);
   return nullptr;
 }
 
-int Round(double v) { return static_cast<int>(std::lround(v)); }
+int Round(double v) {
+  return static_cast<int>(std::lround(v));
+}
 
 } // namespace
 
@@ -132,13 +133,14 @@ void TPlotWidget::Restyle(TSeries& s) {
 }
 
 void TPlotWidget::Reserve(TSeries& s, std::size_t n) {
-  if (s.Xs.size() >= n)
+  if (s.Xs.size() >= n && s.Segments.size() >= n * static_cast<std::size_t>(std::max(1, s.Width)))
     return;
+  n = std::max(n, s.Xs.size());
   s.Xs.resize(n);
   s.Ys.resize(n);
   s.Px.resize(n);
   s.Py.resize(n);
-  s.Segments.resize(n);
+  s.Segments.resize(n * static_cast<std::size_t>(std::max(1, s.Width)));
 }
 
 int TPlotWidget::AddSeries(TPlotSeriesKind kind, std::size_t capacity) {
@@ -173,6 +175,7 @@ void TPlotWidget::SetSeriesWidth(int id, int width) {
   if (TSeries* s = Find(id); s != nullptr && s->Width != width) {
     s->Width = width;
     Restyle(*s);
+    Reserve(*s, s->Xs.size());
     update();
   }
 }
@@ -281,9 +284,13 @@ void TPlotWidget::SetKeyboardFocusable(bool focusable) {
   setFocusPolicy(focusable ? Qt::StrongFocus : Qt::NoFocus);
 }
 
-QSize TPlotWidget::minimumSizeHint() const { return {160, 120}; }
+QSize TPlotWidget::minimumSizeHint() const {
+  return {160, 120};
+}
 
-QSize TPlotWidget::sizeHint() const { return {400, 300}; }
+QSize TPlotWidget::sizeHint() const {
+  return {400, 300};
+}
 
 // ---- layout --------------------------------------------------------------------------
 
@@ -295,7 +302,7 @@ const TPlotMapping& TPlotWidget::Mapping() const {
 void TPlotWidget::LayoutAxis(TAxisLayout& axis, double min, double max, double pixels,
                              bool horizontal) const {
   const QFontMetricsF fm(font());
-  double spacing = horizontal ? kMinTickSpacingX : std::max(2.0 * fm.height(), 20.0);
+  double spacing = horizontal ? kMinTickSpacingX : std::max(2.5 * fm.height(), 24.0);
   // Horizontal labels must not touch: widen the spacing to the widest label and retry.
   for (int attempt = 0; attempt < 4; ++attempt) {
     axis.Step = PlotTickStep(min, max, pixels, spacing);
@@ -304,7 +311,8 @@ void TPlotWidget::LayoutAxis(TAxisLayout& axis, double min, double max, double p
     double widest = 0.0;
     for (int i = 0; i < axis.TickCount; ++i) {
       const double v = axis.Ticks[static_cast<std::size_t>(i)];
-      const std::string text = axis.Step > 0.0 ? PlotTickLabel(v, axis.Step) : PlotFormatNumber(v, 2);
+      const std::string text =
+          axis.Step > 0.0 ? PlotTickLabel(v, axis.Step) : PlotFormatNumber(v, 2);
       QString& label = axis.Labels[static_cast<std::size_t>(i)];
       label = QString::fromStdString(text);
       widest = std::max(widest, fm.horizontalAdvance(label));
@@ -373,7 +381,11 @@ void TPlotWidget::UpdateLayout() const {
   const auto columns = static_cast<std::size_t>(pw);
   FColTop.resize(columns);
   FColBottom.resize(columns);
-  FColLines.resize(columns);
+  FBarsUp.resize(columns);
+  FBarsDown.resize(columns);
+  FBands.resize(columns);
+  FBandStack.resize(columns);
+  FRects.resize(2 * columns);
 }
 
 // ---- the cached frame ----------------------------------------------------------------
@@ -408,7 +420,9 @@ void TPlotWidget::DrawFrame(QPainter& p) {
   const TAxisLayout& bottomAxis = FAxes[Index(TPlotAxis::Bottom)];
   const TAxisLayout& leftAxis = FAxes[Index(TPlotAxis::Left)];
   const TAxisLayout& topAxis = FAxes[Index(TPlotAxis::Top)];
-  const auto tickAt = [](const TAxisLayout& a, int i) { return a.Ticks[static_cast<std::size_t>(i)]; };
+  const auto tickAt = [](const TAxisLayout& a, int i) {
+    return a.Ticks[static_cast<std::size_t>(i)];
+  };
   const auto labelAt = [](const TAxisLayout& a, int i) -> const QString& {
     return a.Labels[static_cast<std::size_t>(i)];
   };
@@ -509,7 +523,8 @@ void TPlotWidget::DrawFrame(QPainter& p) {
   p.setFont(titleFont);
   const Qt::Alignment along = FLook.TitleAtAxisEnd ? Qt::AlignRight : Qt::AlignHCenter;
   if (const QString& t = FTitles[Index(TPlotAxis::Bottom)]; !t.isEmpty())
-    p.drawText(QRectF(m.Left, bottomLabelY + labelH + kGap, plotW, titleH), along | Qt::AlignTop, t);
+    p.drawText(QRectF(m.Left, bottomLabelY + labelH + kGap, plotW, titleH), along | Qt::AlignTop,
+               t);
   if (const QString& t = FTitles[Index(TPlotAxis::Top)]; FTopVisible && !t.isEmpty())
     p.drawText(QRectF(m.Left, topLabelY - kGap - titleH, plotW, titleH), along | Qt::AlignTop, t);
   if (const QString& t = FTitles[Index(TPlotAxis::Left)]; !t.isEmpty()) {
@@ -562,8 +577,11 @@ void TPlotWidget::DrawSeries(QPainter& p, TSeries& s) {
 }
 
 void TPlotWidget::DrawLine(QPainter& p, TSeries& s, const TPlotAxisMap& xAxis) {
-  // Segments, not a polyline: a thick polyline on noisy data makes the raster engine
-  // compute joins for every sample.
+  // Segments, not a polyline, and a wide line as parallel one-pixel passes (shifted
+  // across each segment's main direction, as an aliased wide line looks anyway): the
+  // raster engine draws one-pixel segments on its fast path, while a wide pen goes
+  // through the stroker for every segment and a polyline computes a join per sample.
+  const int passes = std::max(1, s.Width);
   QLineF* segments = s.Segments.data();
   int count = 0;
   double x0 = 0.0;
@@ -573,15 +591,24 @@ void TPlotWidget::DrawLine(QPainter& p, TSeries& s, const TPlotAxisMap& xAxis) {
     const double x = PlotValueToPixel(xAxis, s.Xs[i]);
     const double y = PlotValueToPixel(FMapping.LeftAxis, s.Ys[i]);
     const bool ok = !std::isnan(x) && !std::isnan(y);
-    if (ok && ok0)
-      segments[count++] = QLineF(x0, y0, x, y);
+    if (ok && ok0) {
+      if (passes == 1) {
+        segments[count++] = QLineF(x0, y0, x, y);
+      } else {
+        const bool flat = std::fabs(x - x0) >= std::fabs(y - y0);
+        for (int k = 0; k < passes; ++k) {
+          const double d = k - passes / 2;
+          segments[count++] = flat ? QLineF(x0, y0 + d, x, y + d) : QLineF(x0 + d, y0, x + d, y);
+        }
+      }
+    }
     x0 = x;
     y0 = y;
     ok0 = ok;
   }
   if (count == 0)
     return;
-  p.setPen(s.Pen);
+  p.setPen(s.ThinPen);
   p.drawLines(segments, count);
 }
 
@@ -604,23 +631,44 @@ void TPlotWidget::DrawArea(QPainter& p, TSeries& s, const TPlotAxisMap& xAxis) {
     if (!std::isnan(b))
       base = std::clamp(b, FMapping.Top, FMapping.Bottom);
   }
+  // Each column is filled from the base to the farthest point of the line in it: a bar
+  // above the base (its row included) and one below. The bars go out as rectangles,
+  // which the raster engine fills row by row.
+  const int baseRow = Round(base);
   const double lo = FMapping.Top - 1.0;
   const double hi = FMapping.Bottom + 1.0;
-  const int left = static_cast<int>(FMapping.Left);
-  QLine* lines = FColLines.data();
-  int count = 0;
   for (int c = 0; c < columns; ++c) {
     const auto k = static_cast<std::size_t>(c);
-    if (FColTop[k] > FColBottom[k])
+    if (FColTop[k] > FColBottom[k]) {
+      FBarsUp[k] = 0;
+      FBarsDown[k] = 0;
       continue;
-    const double y0 = std::clamp(std::min(static_cast<double>(FColTop[k]), base), lo, hi);
-    const double y1 = std::clamp(std::max(static_cast<double>(FColBottom[k]), base), lo, hi);
-    lines[count++] = QLine(left + c, Round(y0), left + c, Round(y1));
+    }
+    const int y0 = Round(std::clamp(std::min(static_cast<double>(FColTop[k]), base), lo, hi));
+    const int y1 = Round(std::clamp(std::max(static_cast<double>(FColBottom[k]), base), lo, hi));
+    FBarsUp[k] = baseRow - y0 + 1;
+    FBarsDown[k] = y1 - baseRow;
+  }
+  const int left = static_cast<int>(FMapping.Left);
+  int count = 0;
+  int bands = PlotHistogramBands(FBarsUp.data(), columns, FBands.data(), FBandStack.data());
+  for (int i = 0; i < bands; ++i) {
+    const TPlotBand& b = FBands[static_cast<std::size_t>(i)];
+    FRects[static_cast<std::size_t>(count++)] =
+        QRect(left + b.Col, baseRow - b.Above + 1, b.Width, b.Above - b.Below);
+  }
+  bands = PlotHistogramBands(FBarsDown.data(), columns, FBands.data(), FBandStack.data());
+  for (int i = 0; i < bands; ++i) {
+    const TPlotBand& b = FBands[static_cast<std::size_t>(i)];
+    FRects[static_cast<std::size_t>(count++)] =
+        QRect(left + b.Col, baseRow + b.Below + 1, b.Width, b.Above - b.Below);
   }
   if (count == 0)
     return;
-  p.setPen(s.ThinPen);
-  p.drawLines(lines, count);
+  p.setPen(Qt::NoPen);
+  p.setBrush(s.Brush);
+  p.drawRects(FRects.data(), count);
+  p.setBrush(Qt::NoBrush);
 }
 
 void TPlotWidget::DrawMarks(QPainter& p, TSeries& s, const TPlotAxisMap& xAxis) {

@@ -24,6 +24,7 @@
 #include <QPen>
 #include <QPixmap>
 #include <QPointF>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -177,7 +178,7 @@ private:
     std::vector<double> Xs;
     std::vector<double> Ys;
     std::vector<QRgb> Colors;
-    std::vector<QLineF> Segments; // one per point: the line buffer
+    std::vector<QLineF> Segments; // the line buffer: one per point and pass of the width
     std::vector<double> Px;       // pixel coordinates of an area's points
     std::vector<double> Py;
     std::size_t Size = 0;
@@ -229,10 +230,15 @@ private:
   mutable TPlotMapping FMapping;
   mutable std::array<TAxisLayout, 3> FAxes;
   mutable double FTopAxisY = 0.0;
-  // Column spans of the filled areas, one per pixel column of the plot.
+  // Work buffers of the filled areas, sized by the plot width: the span of each pixel
+  // column, the bar heights above and below the base, their rectangles.
   mutable std::vector<float> FColTop;
   mutable std::vector<float> FColBottom;
-  mutable std::vector<QLine> FColLines;
+  mutable std::vector<int> FBarsUp;
+  mutable std::vector<int> FBarsDown;
+  mutable std::vector<TPlotBand> FBands;
+  mutable std::vector<TPlotBand> FBandStack;
+  mutable std::vector<QRect> FRects;
 
   bool FCacheDirty = true;
   QPixmap FCache;

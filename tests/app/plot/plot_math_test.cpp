@@ -43,6 +43,8 @@ private slots:
   void hitTest();
   void columnSpans();
   void columnSpansFarOutside();
+  void histogramBands_data();
+  void histogramBands();
 };
 
 void TPlotMathTest::valueToPixel_data() {
@@ -66,7 +68,8 @@ void TPlotMathTest::valueToPixel_data() {
   QTest::newRow("inf value") << 0.0 << 1.0 << 0.0 << 100.0 << kInf << kNaN;
   QTest::newRow("-inf value") << 0.0 << 1.0 << 0.0 << 100.0 << -kInf << kNaN;
   QTest::newRow("huge value clamped") << 0.0 << 1.0 << 0.0 << 100.0 << 1e300 << kPlotPixelLimit;
-  QTest::newRow("huge negative clamped") << 0.0 << 1.0 << 0.0 << 100.0 << -1e300 << -kPlotPixelLimit;
+  QTest::newRow("huge negative clamped")
+      << 0.0 << 1.0 << 0.0 << 100.0 << -1e300 << -kPlotPixelLimit;
   QTest::newRow("tiny range clamped") << 0.0 << 1e-300 << 0.0 << 100.0 << 1.0 << kPlotPixelLimit;
   QTest::newRow("span overflows: middle") << -1e308 << 1e308 << 0.0 << 100.0 << 0.0 << 50.0;
 }
@@ -314,6 +317,40 @@ void TPlotMathTest::columnSpansFarOutside() {
   // Nothing at all for no columns or a left edge that is not finite.
   PlotColumnSpans(px, py, 2, kNaN, kCols, top.data(), bottom.data());
   PlotColumnSpans(px, py, 2, 0.0, 0, top.data(), bottom.data());
+}
+
+void TPlotMathTest::histogramBands_data() {
+  QTest::addColumn<QList<int>>("heights");
+  QTest::newRow("empty") << QList<int>{};
+  QTest::newRow("flat") << QList<int>{3, 3, 3, 3};
+  QTest::newRow("rising") << QList<int>{1, 2, 3, 4};
+  QTest::newRow("falling") << QList<int>{4, 3, 2, 1};
+  QTest::newRow("gaps and peaks") << QList<int>{0, 3, 1, 4, 4, 0, 2, -5, 2};
+  QTest::newRow("noise") << QList<int>{5, 1, 6, 2, 7, 1, 5, 5, 9, 0, 3, 8, 2, 2, 6};
+}
+
+void TPlotMathTest::histogramBands() {
+  // The bands cover every bar exactly once and nothing else.
+  QFETCH(QList<int>, heights);
+  const int n = static_cast<int>(heights.size());
+  std::vector<TPlotBand> out(static_cast<std::size_t>(n));
+  std::vector<TPlotBand> scratch(static_cast<std::size_t>(n));
+  const int bands = PlotHistogramBands(heights.data(), n, out.data(), scratch.data());
+  QVERIFY(bands >= 0 && bands <= n);
+  std::vector<std::vector<int>> hits(static_cast<std::size_t>(n), std::vector<int>(16, 0));
+  for (int i = 0; i < bands; ++i) {
+    const TPlotBand& b = out[static_cast<std::size_t>(i)];
+    QVERIFY(b.Width > 0 && b.Below >= 0 && b.Above > b.Below && b.Col >= 0 && b.Col + b.Width <= n);
+    for (int c = b.Col; c < b.Col + b.Width; ++c)
+      for (int level = b.Below + 1; level <= b.Above; ++level)
+        ++hits[static_cast<std::size_t>(c)][static_cast<std::size_t>(level)];
+  }
+  for (int c = 0; c < n; ++c) {
+    const int h = std::max(heights[c], 0);
+    for (int level = 1; level < 16; ++level)
+      QCOMPARE(hits[static_cast<std::size_t>(c)][static_cast<std::size_t>(level)],
+               level <= h ? 1 : 0);
+  }
 }
 
 QTEST_GUILESS_MAIN(TPlotMathTest)
