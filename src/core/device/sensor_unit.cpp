@@ -47,9 +47,9 @@ void TSMCmdList::SetData(std::int32_t Index, TSMCommand Cmd) {
 
 TSensorModule::TSensorModule(IRuntime& runtime, IPcsView& pcsForm, IPasswordPrompt& passwordPrompt,
                              std::unique_ptr<ISerialPort> device)
-    : MB(runtime, std::move(device)), FSMPcsForm(pcsForm),
-      FSMPasswordPrompt(passwordPrompt), FTimer(runtime.CreateTimer()),
-      FTimerWait(runtime.CreateTimer()), FOscMData(std::make_unique<TOscMeasData>()) {
+    : MB(runtime, std::move(device)), FSMPcsForm(pcsForm), FSMPasswordPrompt(passwordPrompt),
+      FTimer(runtime.CreateTimer()), FTimerWait(runtime.CreateTimer()),
+      FOscMData(std::make_unique<TOscMeasData>()) {
   FillLangModule(FLang, SensorUnitLang());
   TqeCOMProperties& p = MB.ComPort().Properties();
   p.SetBaudRate(19200);

@@ -16,9 +16,9 @@ TEST(SensorIdentity, VersionRulesOfTheWindows) {
     std::int32_t Config, Osc;
   };
   const TCase cases[] = {
-      {4, 0, 0, CONFIG_VER_CURRENT, CONFIG_VER_CURRENT},     // protocol 4 decides alone
+      {4, 0, 0, CONFIG_VER_CURRENT, CONFIG_VER_CURRENT}, // protocol 4 decides alone
       {4, 9, 9, CONFIG_VER_CURRENT, CONFIG_VER_CURRENT},
-      {3, 2, 0x10, CONFIG_VER_CURRENT, CONFIG_VER_REFUSED},  // the newest layout
+      {3, 2, 0x10, CONFIG_VER_CURRENT, CONFIG_VER_REFUSED},   // the newest layout
       {3, 2, 0x04, CONFIG_VER_READ_ONLY, CONFIG_VER_REFUSED}, // the older one: read only
       {3, 2, 0x05, CONFIG_VER_REFUSED, CONFIG_VER_REFUSED},
       {0, 0, 0, CONFIG_VER_REFUSED, CONFIG_VER_REFUSED},
