@@ -695,17 +695,8 @@ void TOscPanel::UpdateOscData(const TOscMeasData& Data) {
   FAxis.SizePnt = Data.ADC.Size;
 
   FChart->Clear(FLine2Ser);
-  if (FOscProf.Line2En) {
-    const std::size_t n =
-        static_cast<std::size_t>(std::clamp<std::int32_t>(Data.ADC.Size, 0, MaxSamples));
-    for (std::size_t i = 0; i < n; ++i) {
-      const TOscPoint pt =
-          OscRawPoint(FOscProf.Ctr, Data, static_cast<std::int32_t>(i), FOscADCOffset, FAxis.XK);
-      FXs[i] = pt.X;
-      FYs[i] = pt.Y;
-    }
-    FChart->Replace(FLine2Ser, std::span(FXs.data(), n), std::span(FYs.data(), n));
-  }
+  if (FOscProf.Line2En)
+    ReplaceRaw(FLine2Ser, Data);
   const double t = static_cast<double>(FConvData.Time) * FAxis.XK;
   const double px[] = {t, t};
   const double py[] = {FChart->YMax(), FChart->YMin()};
@@ -713,7 +704,7 @@ void TOscPanel::UpdateOscData(const TOscMeasData& Data) {
   Invalidate();
 }
 
-void TOscPanel::UpdateOscOffsetData(const TOscMeasData& Data) {
+void TOscPanel::ReplaceRaw(int series, const TOscMeasData& Data) {
   const std::size_t n =
       static_cast<std::size_t>(std::clamp<std::int32_t>(Data.ADC.Size, 0, MaxSamples));
   for (std::size_t i = 0; i < n; ++i) {
@@ -722,7 +713,11 @@ void TOscPanel::UpdateOscOffsetData(const TOscMeasData& Data) {
     FXs[i] = pt.X;
     FYs[i] = pt.Y;
   }
-  FChart->Replace(FOscOffsetSer, std::span(FXs.data(), n), std::span(FYs.data(), n));
+  FChart->Replace(series, std::span(FXs.data(), n), std::span(FYs.data(), n));
+}
+
+void TOscPanel::UpdateOscOffsetData(const TOscMeasData& Data) {
+  ReplaceRaw(FOscOffsetSer, Data);
   Invalidate();
 }
 

@@ -117,6 +117,8 @@ private:
   void ApplyProfile();
   void SetWorkingProfile(const TOscProfile& value);
   void UpdateAxes();
+  // The raw points of a frame into a series, with the current ADC offset.
+  void ReplaceRaw(int series, const TOscMeasData& Data);
   void ControlHandler(QObject* Sender);
   void ControlDataChanged();
   void Invalidate() { FChartDirty = true; }
