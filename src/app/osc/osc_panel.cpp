@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -20,6 +21,8 @@
 #include <cmath>
 #include <initializer_list>
 #include <limits>
+#include <map>
+#include <tuple>
 
 namespace qor {
 
@@ -62,6 +65,47 @@ void DrawBox(QPainter& p, const QRectF& r, const QString& text, const QColor& fr
   p.drawRect(r);
   p.setPen(ink);
   p.drawText(r, Qt::AlignCenter, text);
+}
+
+enum class TRule { Solid, Dash, Dot };
+
+// Horizontal and vertical lines as filled rectangles: as exact as a pen of that width
+// and far cheaper than stroking it, which matters at 50 repaints a second. Dashes are
+// 4 widths on and 2 off, dots 1 on and 2 off, as the pen styles draw them.
+void FillHLine(QPainter& p, double x0, double x1, double y, int width, const QColor& c,
+               TRule rule = TRule::Solid) {
+  const int w = std::max(width, 1);
+  const double top = std::floor(y - (w - 1) / 2.0);
+  const double left = std::min(x0, x1);
+  const double right = std::max(x0, x1);
+  if (rule == TRule::Solid) {
+    p.fillRect(QRectF(left, top, right - left + 1, w), c);
+    return;
+  }
+  // A tile of one dash and its gap, repeated by a texture brush: one fill per line
+  // whatever its length (a fill per dash costs more than all the pixels together).
+  const int on = (rule == TRule::Dash ? 4 : 1) * w;
+  const int period = on + 2 * w;
+  static std::map<std::tuple<QRgb, int, int>, QBrush> tiles;
+  auto [it, made] = tiles.try_emplace({c.rgba(), w, on});
+  if (made) {
+    QImage tile(period, w, QImage::Format_ARGB32_Premultiplied);
+    tile.fill(Qt::transparent);
+    QPainter tp(&tile);
+    tp.fillRect(0, 0, on, w, c);
+    tp.end();
+    it->second = QBrush(tile);
+  }
+  const QPointF origin = p.brushOrigin();
+  p.setBrushOrigin(left, top);
+  p.fillRect(QRectF(left, top, right - left + 1, w), it->second);
+  p.setBrushOrigin(origin);
+}
+
+void FillVLine(QPainter& p, double x, double y0, double y1, int width, const QColor& c) {
+  const int w = std::max(width, 1);
+  const double left = std::floor(x - (w - 1) / 2.0);
+  p.fillRect(QRectF(left, std::min(y0, y1), w, std::abs(y1 - y0) + 1), c);
 }
 
 // The profile label, written upward.
@@ -890,18 +934,14 @@ void TOscPanel::PaintLevelLines(QPainter& p, const TPlotMapping& m) {
     for (int c = 1; c <= 2; ++c) {
       if (!DACLevelLinesShown(FOscDAC, c, old))
         continue;
-      QPen pen(ToQColor(old ? FNoiseStn.PrevColor : FNoiseStn.NewColor), FNoiseStn.HorWidth,
-               c == 1 ? Qt::DashLine : Qt::DotLine);
-      p.setPen(pen);
+      const QColor colour = ToQColor(old ? FNoiseStn.PrevColor : FNoiseStn.NewColor);
       for (double y : (old ? FDACOldLevels : FDACCurLevels)[static_cast<std::size_t>(c - 1)]) {
-        if (!OscInSpan(y, {FChart->YMin(), FChart->YMax()}))
-          continue;
-        const double py = m.YToPixel(y);
-        p.drawLine(QPointF(x0, py), QPointF(x1, py));
+        if (OscInSpan(y, {FChart->YMin(), FChart->YMax()}))
+          FillHLine(p, x0, x1, m.YToPixel(y), FNoiseStn.HorWidth, colour,
+                    c == 1 ? TRule::Dash : TRule::Dot);
       }
     }
   }
-  p.setPen(Qt::NoPen);
 }
 
 void TOscPanel::DACMousePress(const TPlotMouseEvent& e) {
@@ -1050,15 +1090,13 @@ void TOscPanel::OnChartMouse(const TPlotMouseEvent& e) {
 void TOscPanel::PaintMarkers(QPainter& p, const TPlotMapping& m) {
   const TOscSpan xs{FChart->XMin(), FChart->XMax()};
   const TOscSpan ys{FChart->YMin(), FChart->YMax()};
-  p.setPen(QPen(ToQColor(FOscProf.MarkerColor), std::max<int>(FOscProf.MarkerWidth, 1)));
+  const QColor colour = ToQColor(FOscProf.MarkerColor);
   for (const TMarker& mk : FMarkers) {
     const double x = mk.X * FAxis.XK;
     if (!OscInSpan(x, xs) || !OscInSpan(mk.Y, ys))
       continue;
-    const double px = m.XToPixel(x);
-    const double py = m.YToPixel(mk.Y);
-    p.drawLine(QPointF(px, m.Top), QPointF(px, m.Bottom));
-    p.drawLine(QPointF(m.Left, py), QPointF(m.Right, py));
+    FillVLine(p, m.XToPixel(x), m.Top, m.Bottom, FOscProf.MarkerWidth, colour);
+    FillHLine(p, m.Left, m.Right, m.YToPixel(mk.Y), FOscProf.MarkerWidth, colour);
   }
   p.setFont(FSmallFont);
   const QFontMetrics fm(FSmallFont);
@@ -1115,13 +1153,10 @@ void TOscPanel::AfterDraw(QPainter& p, const TPlotMapping& m) {
   const int markerWidth = std::max<int>(FOscProf.MarkerWidth, 1);
   // 1. Low-level markers of the DAC calculation.
   if (!FMarkerExtHSer.empty()) {
-    p.setPen(QPen(markerColor, markerWidth));
     const double x0 = m.XToPixel(FChart->XMax());
     const double x1 = m.XToPixel(FChart->XMin());
-    for (double y : FMarkerExtHSer) {
-      const double py = m.YToPixel(y);
-      p.drawLine(QPointF(x0, py), QPointF(x1, py));
-    }
+    for (double y : FMarkerExtHSer)
+      FillHLine(p, x0, x1, m.YToPixel(y), markerWidth, markerColor);
   }
   // 2. DAC level lines.
   PaintLevelLines(p, m);
@@ -1168,15 +1203,13 @@ void TOscPanel::AfterDraw(QPainter& p, const TPlotMapping& m) {
       if (h < FChart->Count(handles)) {
         const double level =
             DACPreviewLevel(FChart->Y(handles, h), FOscDAC.Data.OscDAC[c].Cur.PointsCount);
-        p.setPen(QPen(ToQColor(FNoiseStn.NewColor), FNoiseStn.HorWidth + 2, Qt::DashLine));
-        const double py = m.YToPixel(level);
-        p.drawLine(QPointF(m.Left, py), QPointF(m.Right, py));
+        FillHLine(p, m.Left, m.Right, m.YToPixel(level), FNoiseStn.HorWidth + 2,
+                  ToQColor(FNoiseStn.NewColor), TRule::Dash);
       }
     }
   } else if (inside) {
-    p.setPen(QPen(markerColor, markerWidth));
-    p.drawLine(QPointF(FCursorPixel.x(), m.Top), QPointF(FCursorPixel.x(), m.Bottom));
-    p.drawLine(QPointF(m.Left, FCursorPixel.y()), QPointF(m.Right, FCursorPixel.y()));
+    FillVLine(p, FCursorPixel.x(), m.Top, m.Bottom, markerWidth, markerColor);
+    FillHLine(p, m.Left, m.Right, FCursorPixel.y(), markerWidth, markerColor);
   }
   if (inside) {
     p.setFont(FSmallFont);
