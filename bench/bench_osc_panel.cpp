@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -171,9 +172,22 @@ double CpuSeconds() {
          static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
 }
 
+// Counts the chart's paint events.
+class TPaintCounter final : public QObject {
+public:
+  int Paints = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint)
+      ++Paints;
+    return false;
+  }
+};
+
 // The panel shown, 10 frames a second for `seconds`; the process's CPU share.
 double CpuShare(double seconds, bool repaintEveryTick) {
   TScene s;
+  TPaintCounter counter;
+  s.Panel.Chart()->installEventFilter(&counter);
   s.Panel.show();
   QApplication::processEvents();
   std::uint32_t n = 0;
@@ -187,9 +201,12 @@ double CpuShare(double seconds, bool repaintEveryTick) {
   const double cpu0 = CpuSeconds();
   QElapsedTimer wall;
   wall.start();
-  while (wall.elapsed() < seconds * 1000)
-    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-  return (CpuSeconds() - cpu0) / (static_cast<double>(wall.elapsed()) / 1000.0);
+  QEventLoop loop;
+  QTimer::singleShot(static_cast<int>(seconds * 1000), &loop, &QEventLoop::quit);
+  loop.exec();
+  const double wallSeconds = static_cast<double>(wall.elapsed()) / 1000.0;
+  std::printf("  (%.0f repaints/s) ", counter.Paints / wallSeconds);
+  return (CpuSeconds() - cpu0) / wallSeconds;
 }
 
 } // namespace

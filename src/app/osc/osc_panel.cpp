@@ -1149,6 +1149,9 @@ void TOscPanel::PaintIndicators(QPainter& p, const TPlotMapping&) {
 }
 
 void TOscPanel::AfterDraw(QPainter& p, const TPlotMapping& m) {
+  // This picture shows every change so far: the chart repaints by itself after a change
+  // of its data, and the timer must not paint the same picture again.
+  FChartDirty = false;
   const QColor markerColor = ToQColor(FOscProf.MarkerColor);
   const int markerWidth = std::max<int>(FOscProf.MarkerWidth, 1);
   // 1. Low-level markers of the DAC calculation.
