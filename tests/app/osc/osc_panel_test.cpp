@@ -440,6 +440,12 @@ void TOscPanelTest::namesBuddiesAndFocus() {
   plus->setFocus();
   QTest::keyClick(plus, Qt::Key_Space);
   QCOMPARE(P->GetOscCtrlParam().Period, 3);
+  int accel = 0;
+  P->OnAccelBtnEvent = [&accel](QObject*) { ++accel; };
+  auto* a = Find<QToolButton>("FAccelBtn");
+  a->setFocus();
+  QTest::keyClick(a, Qt::Key_Space);
+  QCOMPARE(accel, 1);
   P->SetLang(1);
   QCOMPARE(Find<QLabel>("FMaxLbl")->text(), QStringLiteral("Максимум"));
   QCOMPARE(Find<QComboBox>("FPowerCmb")->itemText(0), QStringLiteral("Авт."));
