@@ -972,7 +972,7 @@ void TOscPanel::DACMousePress(const TPlotMouseEvent& e) {
 
 void TOscPanel::DACMouseMove(const TPlotMouseEvent& e) {
   const TDACEditTarget t = DACCurrentTarget(FOscDAC);
-  if (!t.Valid())
+  if (!DACTargetEditable(FOscDAC, t))
     return;
   const TOscSpan axis{FChart->XMin(), FChart->XMax()};
   const int k = FEditModeInd;

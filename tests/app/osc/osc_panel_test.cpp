@@ -329,6 +329,21 @@ void TOscPanelTest::dacCurvesPerChannel() {
   P->SetOscDACData(d);
   QVERIFY(P->DACCurveSeries(1, true, 1) == 0);
   QVERIFY(P->DACCurveSeries(1, false, 0) != 0);
+
+  // Garbled data: more entries than the record holds, characteristic 31 of 10, nine
+  // points of seven. Drawn as far as it makes sense, edited not at all.
+  d.Data.PowerInd.Count = 200;
+  d.Data.PowerInd.Value[0] = 0x1F;
+  d.Data.OscDAC[0].Cur.PointsCount = 9;
+  d.Param.GrEditEn = true;
+  d.Param.CurHorGrEn = true;
+  P->SetOscDACData(d);
+  P->grab();
+  QCOMPARE(P->Chart()->Count(P->DACCurveSeries(1, false, 0)), std::size_t{0});
+  Drag(P->Chart(), Pixel(50, 100), Pixel(300, 20), Qt::LeftButton);
+  Drag(P->Chart(), Pixel(50, 100), Pixel(300, 20), Qt::RightButton);
+  QCOMPARE(DACEvents, 0);
+  P->grab();
 }
 
 void TOscPanelTest::dacPointDrag() {
