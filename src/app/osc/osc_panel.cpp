@@ -1073,7 +1073,7 @@ void TOscPanel::OnChartMouse(const TPlotMouseEvent& e) {
       if (e.Button == Qt::LeftButton) {
         if (OscMarkerAccepted(true, MarkerCount(), e.X, e.Y, {FChart->XMin(), FChart->XMax()},
                               {FChart->YMin(), FChart->YMax()}))
-          FMarkers.push_back({e.X / FAxis.XK, e.Y, QString::number(FMarkers.size() + 1)});
+          AddMarker(e.X / FAxis.XK, e.Y);
       } else if (e.Button == Qt::RightButton) {
         FMarkers.clear();
       }
@@ -1085,6 +1085,22 @@ void TOscPanel::OnChartMouse(const TPlotMouseEvent& e) {
     break;
   }
   Invalidate();
+}
+
+void TOscPanel::AddMarker(double x, double y) {
+  TMarker mk{x, y, QString::number(FMarkers.size() + 1), {}};
+  const QString time = mk.Label + QStringLiteral(": ") + Num1(x * FAxis.XK);
+  const QFontMetrics fm(FSmallFont);
+  const int tw = fm.horizontalAdvance(time) + 4;
+  const int h = fm.height() + 2;
+  mk.TimeBox = QImage(h, tw, QImage::Format_RGB32);
+  QPainter p(&mk.TimeBox);
+  p.setFont(FSmallFont);
+  p.translate(0, tw - 1);
+  p.rotate(-90);
+  DrawBox(p, QRectF(0, 0, tw - 1, h - 1), time, Qt::black, Qt::white, Qt::black);
+  p.end();
+  FMarkers.push_back(std::move(mk));
 }
 
 void TOscPanel::PaintMarkers(QPainter& p, const TPlotMapping& m) {
@@ -1107,13 +1123,8 @@ void TOscPanel::PaintMarkers(QPainter& p, const TPlotMapping& m) {
       continue;
     const double px = m.XToPixel(x);
     const double py = m.YToPixel(mk.Y);
-    const QString time = mk.Label + QStringLiteral(": ") + Num1(x);
-    const int tw = fm.horizontalAdvance(time) + 4;
-    p.save();
-    p.translate(px, m.Top + tw + 5);
-    p.rotate(-90);
-    DrawBox(p, QRectF(0, -h, tw, h), time, Qt::black, Qt::white, Qt::black);
-    p.restore();
+    // Written upward, ending 5 pixels below the top of the plot, left of the line.
+    p.drawImage(QPointF(px - mk.TimeBox.width(), m.Top + 5), mk.TimeBox);
     const QString value = mk.Label + QStringLiteral(": ") + Num1(mk.Y);
     const int vw = fm.horizontalAdvance(value) + 4;
     DrawBox(p, QRectF(m.Left + 5, py - h / 2.0, vw, h), value, Qt::black, Qt::white, Qt::black);
@@ -1123,29 +1134,52 @@ void TOscPanel::PaintMarkers(QPainter& p, const TPlotMapping& m) {
 }
 
 void TOscPanel::PaintIndicators(QPainter& p, const TPlotMapping&) {
+  const TConvData& v = FConvData;
+  const TIndKey key{{v.Time, v.Temperature, v.Distance10s, v.Distance60s, v.Quality, v.Fluctuation},
+                    FOscProf.MeasInd,
+                    FOscProf.LineColor,
+                    FOscProf.BackColor,
+                    FIndValueFont.pointSize(),
+                    Lang()};
   const TOscIndicatorList list = OscIndicators(FOscProf.MeasInd, FConvData);
   if (list.Count == 0)
     return;
-  const QColor ink = ToQColor(FOscProf.LineColor);
-  const QColor fill = ToQColor(FOscProf.BackColor);
-  const QFontMetrics lf(FIndLabelFont);
-  const QFontMetrics vf(FIndValueFont);
-  const int right = FChart->width() - 10;
-  double y = 10;
-  for (int i = 0; i < list.Count; ++i) {
-    const TOscIndicator& ind = list.Items[static_cast<std::size_t>(i)];
-    QString& label = FIndLabel[static_cast<std::size_t>(i)];
-    label = QString::fromStdString(FLang.GetStr(ind.LabelId));
-    const QString value = Num1(ind.Value);
-    const int w = std::max(lf.horizontalAdvance(label), vf.horizontalAdvance(value)) + 8;
-    const QRectF lr(right - w, y, w, lf.height() + 2);
-    p.setFont(FIndLabelFont);
-    DrawBox(p, lr, label, ink, fill, ink);
-    const QRectF vr(right - w, lr.bottom() + 2, w, vf.height() + 2);
-    p.setFont(FIndValueFont);
-    DrawBox(p, vr, value, ink, fill, ink);
-    y = vr.bottom() + 5;
+  if (!(key == FIndKey) || FIndImage.isNull()) {
+    FIndKey = key;
+    const QColor ink = ToQColor(FOscProf.LineColor);
+    const QColor fill = ToQColor(FOscProf.BackColor);
+    const QFontMetrics lf(FIndLabelFont);
+    const QFontMetrics vf(FIndValueFont);
+    std::array<QString, 6> labels;
+    std::array<QString, 6> values;
+    std::array<int, 6> widths{};
+    int width = 0;
+    int height = 0;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(list.Count); ++i) {
+      labels[i] = QString::fromStdString(FLang.GetStr(list.Items[i].LabelId));
+      values[i] = Num1(list.Items[i].Value);
+      widths[i] = std::max(lf.horizontalAdvance(labels[i]), vf.horizontalAdvance(values[i])) + 8;
+      width = std::max(width, widths[i] + 1);
+      height += lf.height() + 2 + 2 + vf.height() + 2 + 5;
+    }
+    FIndImage = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+    FIndImage.fill(Qt::transparent);
+    QPainter ip(&FIndImage);
+    double y = 0;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(list.Count); ++i) {
+      const double x = width - 1 - widths[i];
+      const QRectF lr(x, y, widths[i], lf.height() + 2);
+      ip.setFont(FIndLabelFont);
+      DrawBox(ip, lr, labels[i], ink, fill, ink);
+      const QRectF vr(x, lr.bottom() + 2, widths[i], vf.height() + 2);
+      ip.setFont(FIndValueFont);
+      DrawBox(ip, vr, values[i], ink, fill, ink);
+      y = vr.bottom() + 5;
+    }
   }
+  // The right edge of the boxes 10 pixels from the chart's right edge, the first 10
+  // pixels from its top.
+  p.drawImage(QPointF(FChart->width() - 10 - FIndImage.width() + 1, 10), FIndImage);
 }
 
 void TOscPanel::AfterDraw(QPainter& p, const TPlotMapping& m) {

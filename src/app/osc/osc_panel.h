@@ -19,6 +19,7 @@
 #include "util_settings.h"
 
 #include <QFont>
+#include <QImage>
 #include <QWidget>
 
 #include <array>
@@ -110,6 +111,17 @@ private:
     double X = 0; // stored time (the axis shows X x XK)
     double Y = 0;
     QString Label;
+    QImage TimeBox; // the upward time label, drawn once: rotated text is slow to draw
+  };
+  // What the indicators' picture was drawn from.
+  struct TIndKey {
+    std::array<float, 6> Values{};
+    TConvDataEn Shown;
+    TColor Ink = 0;
+    TColor Fill = 0;
+    int FontSize = 0;
+    int Lang = -1;
+    bool operator==(const TIndKey&) const = default;
   };
 
   void BuildControls();
@@ -137,6 +149,7 @@ private:
 
   void AfterDraw(QPainter& p, const TPlotMapping& m);
   void OnChartMouse(const TPlotMouseEvent& e);
+  void AddMarker(double x, double y);
   void PaintMarkers(QPainter& p, const TPlotMapping& m);
   void PaintIndicators(QPainter& p, const TPlotMapping& m);
 
@@ -195,7 +208,9 @@ private:
   QFont FIndLabelFont;
   QFont FIndValueFont;
   QFont FTestFont;
-  std::array<QString, 6> FIndLabel;
+  // The indicators as a picture, drawn again when what they show changes.
+  QImage FIndImage;
+  TIndKey FIndKey;
   QString FTestText;
 
   // Controls.
