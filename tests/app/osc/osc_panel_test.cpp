@@ -270,6 +270,18 @@ void TOscPanelTest::framePushedInMovesPointerAndIndicators() {
   QCOMPARE(P->Chart()->Y(pointer, 1), P->Chart()->YMin());
   QCOMPARE(P->ConvData().Distance60s, 8.5f);
 
+  // The indicator in the top right corner follows the next frame's value.
+  P->UpdateIndic({.Time = true});
+  const QRect corner(P->Chart()->width() - 200, 0, 200, 120);
+  const QImage before = P->Chart()->grab(corner).toImage();
+  frame->Table.Float[0] = 140.0f;
+  OscMeasDataConvert(*frame);
+  P->UpdateOscData(*frame);
+  QCOMPARE(P->ConvData().Time, 70.0f);
+  QVERIFY(P->Chart()->grab(corner).toImage() != before);
+  P->UpdateIndic({});
+  QVERIFY(P->Chart()->grab(corner).toImage() != before);
+
   // A garbled frame (more samples than a frame holds) is cut, not read beyond.
   frame->ADC.Size = 5000;
   P->UpdateOscData(*frame);
