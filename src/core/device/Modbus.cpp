@@ -201,6 +201,11 @@ std::int32_t TCustomModbus::MBErrorCount() const {
   return FMBErrorCount;
 }
 
+std::uint64_t TCustomModbus::MBRequestId() const {
+  std::lock_guard lock(FLock);
+  return FMBRequestId;
+}
+
 void TCustomModbus::SetMBTimeout(std::int32_t v) {
   FMBTimeout = std::max(v, MBTimeoutMin);
   FTimer->SetInterval(TMillis(FMBTimeout));
@@ -221,14 +226,23 @@ void TCustomModbus::SetStatus(TMBStatus status) {
   FMBStatus = status;
 }
 
-void TCustomModbus::RaiseError(std::uint32_t code) {
+void TCustomModbus::RaiseError(std::uint32_t code, std::uint64_t request) {
   TMBErrorEvent handler;
   {
     std::lock_guard lock(FLock);
     handler = FOnMBError;
   }
   if (handler)
-    handler(*this, static_cast<std::int32_t>(code));
+    handler(*this, static_cast<std::int32_t>(code), request);
+}
+
+// The reply may take the wire time of request and reply and the device's turn-around;
+// on a slow line that is longer than MBTimeout.
+void TCustomModbus::StartResponseTimer(std::size_t requestBytes) {
+  const auto wire =
+      std::chrono::ceil<TMillis>(FComPort->WireTime(requestBytes + FMBReqRxDataCount));
+  FTimer->SetInterval(std::max(TMillis(FMBTimeout), wire + MBDeviceTurnaround));
+  FTimer->Start();
 }
 
 void TCustomModbus::Notify(const TMBNotifyEvent& event) {
@@ -264,7 +278,7 @@ void TCustomModbus::MBOpen() {
     MBReset();
   } catch (...) {
     SetErrorCode(MB_ERR_OPEN);
-    RaiseError(MB_ERR_OPEN);
+    RaiseError(MB_ERR_OPEN, MBRequestId());
     MBReset();
     FMBConnected = false;
   }
@@ -287,7 +301,7 @@ void TCustomModbus::MBClose() {
 void TCustomModbus::PortError() {
   MBClose();
   SetErrorCode(MB_ERR_PORT);
-  RaiseError(MB_ERR_PORT);
+  RaiseError(MB_ERR_PORT, MBRequestId());
 }
 
 bool TCustomModbus::SendRequest(TqeBuf frame, std::uint32_t replySize) {
@@ -308,10 +322,11 @@ bool TCustomModbus::SendRequest(TqeBuf frame, std::uint32_t replySize) {
     std::lock_guard lock(FLock);
     FMBErrorCode = MB_ERR_NONE;
     FMBErrorCount = 0;
+    ++FMBRequestId;
   }
   FComPort->Send(frame, false, true, true);
   SetStatus(MB_ST_BUSY);
-  FTimer->Start();
+  StartResponseTimer(frame.size());
   return true;
 }
 
@@ -346,7 +361,7 @@ void TCustomModbus::MBRequestRepeat() {
   FMBRxBuffer.Clear();
   FComPort->Send(frame, false, true, true);
   SetStatus(MB_ST_BUSY);
-  FTimer->Start();
+  StartResponseTimer(frame.size());
 }
 
 void TCustomModbus::PortReceived(const TqeBuf& data) {
@@ -459,16 +474,18 @@ bool TCustomModbus::WorkerRound() {
     }
   }
   std::uint32_t code = MB_ERR_NONE;
+  std::uint64_t request = 0;
   bool report = false;
   {
     std::lock_guard lock(FLock);
     report = FMBStatus == MB_ST_ERROR;
     code = FMBErrorCode;
+    request = FMBRequestId;
   }
   if (!report)
     return true;
   try {
-    RaiseError(code);
+    RaiseError(code, request);
   } catch (...) {
     // An owner's handler that throws must not end the worker.
   }

@@ -6,6 +6,7 @@ target_sources(qor_core PRIVATE
 target_sources(qor_core PRIVATE
   device/qeCOMProperties.h device/qeCOMProperties.cpp
   device/serial_port.h device/serial_port_posix.cpp
+  device/serial_speed.h device/serial_speed_linux.cpp
   device/qeRS232.h device/qeRS232.cpp
   device/qeRS232_lang.h device/qeRS232_lang.cpp
   device/Modbus.h device/Modbus.cpp

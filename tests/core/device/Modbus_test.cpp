@@ -60,7 +60,7 @@ struct TMaster {
   TCustomModbus mb{rt, std::make_unique<TFakeSerialPort>(dev)};
 
   explicit TMaster(bool open = true) {
-    mb.SetOnMBError([this](TCustomModbus&, std::int32_t code) {
+    mb.SetOnMBError([this](TCustomModbus&, std::int32_t code, std::uint64_t) {
       errors.push_back(code);
       log.push_back("Error " + std::to_string(code));
     });
