@@ -77,8 +77,11 @@ bool TSimLink::Create(const std::filesystem::path& link, const std::filesystem::
   std::error_code ec;
   const fs::file_status st = fs::symlink_status(link, ec);
   if (fs::exists(st)) {
-    const bool dangling = fs::is_symlink(st) && !fs::exists(link, ec);
-    if (!dangling) {
+    // Left behind by a simulator that was killed: it leads nowhere, or to the
+    // pseudo-terminal that has just been made again under the same name.
+    const bool stale =
+        fs::is_symlink(st) && (!fs::exists(link, ec) || fs::read_symlink(link, ec) == target);
+    if (!stale) {
       if (fs::is_symlink(st))
         error = TSimLineError{"SIM_ERR_LINK_TAKEN_LINK", link.string(),
                               fs::read_symlink(link, ec).string()};
