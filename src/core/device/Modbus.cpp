@@ -378,47 +378,59 @@ void TCustomModbus::PortReceived(const TqeBuf& data) {
 }
 
 void TCustomModbus::CheckReply() {
-  const std::int32_t at = FMBRxBuffer.Find(FMBReqDevAddr);
-  if (at < 0 || at >= FMBRxBuffer.Count()) {
-    // No reply can start in these bytes; keeping them would only fill the buffer.
-    FMBRxBuffer.Clear();
-    return;
-  }
-  if (at > 0)
-    FMBRxBuffer.Delete(0, at);
-  const std::int32_t count = FMBRxBuffer.Count();
-  if (count < 4)
-    return;
-  const std::uint8_t* p = FMBRxBuffer.GetDataPointer(0);
-  if (p[1] & 0x80) {
-    if (count < 5)
+  for (;;) {
+    const std::int32_t at = FMBRxBuffer.Find(FMBReqDevAddr);
+    if (at < 0 || at >= FMBRxBuffer.Count()) {
+      // No reply can start in these bytes; keeping them would only fill the buffer.
+      FMBRxBuffer.Clear();
       return;
+    }
+    if (at > 0)
+      FMBRxBuffer.Delete(0, at);
+    const std::int32_t count = FMBRxBuffer.Count();
+    if (count < 4)
+      return;
+    const std::uint8_t* p = FMBRxBuffer.GetDataPointer(0);
+    const bool exception = (p[1] & 0x80) != 0;
+    const std::uint32_t size = exception ? 5 : FMBReqRxDataCount;
+    if (static_cast<std::uint32_t>(count) < size)
+      return;
+    if (MBCrc16(p, size - 2) != (p[size - 2] | (p[size - 1] << 8))) {
+      // Misframed: a stray byte equal to the slave address went before the reply. A
+      // later address byte may start the real one (wait for the rest of it, within
+      // the time-out); with none, the reply is bad.
+      std::int32_t next = -1;
+      for (std::int32_t i = 1; i < count && next < 0; ++i)
+        if (p[i] == FMBReqDevAddr)
+          next = i;
+      if (next < 0) {
+        FTimer->Stop();
+        SetErrorCode(MB_ERR_CRC);
+        return;
+      }
+      FMBRxBuffer.Delete(0, next);
+      continue;
+    }
     FTimer->Stop();
-    const bool crcOk = MBCrc16(p, 3) == (p[3] | (p[4] << 8));
-    SetErrorCode(crcOk ? MB_ERR_EXCEPTION + p[2] : MB_ERR_CRC);
+    if (exception) {
+      SetErrorCode(MB_ERR_EXCEPTION + p[2]);
+      return;
+    }
+    const std::uint8_t function = p[1];
+    if (!IsReplyFunction(function)) {
+      SetErrorCode(MB_ERR_FUNCTION);
+      return;
+    }
+    {
+      std::lock_guard lock(FLock);
+      FMBErrorCount = 0;
+    }
+    // Bytes after the reply's own length are no part of it.
+    if (FOnMBAnswer)
+      FOnMBAnswer(*this, function, p + 2, static_cast<std::int32_t>(size) - 4);
+    SetStatus(MB_ST_IDLE);
     return;
   }
-  const std::uint32_t size = FMBReqRxDataCount;
-  if (static_cast<std::uint32_t>(count) < size)
-    return;
-  FTimer->Stop();
-  if (MBCrc16(p, size - 2) != (p[size - 2] | (p[size - 1] << 8))) {
-    SetErrorCode(MB_ERR_CRC);
-    return;
-  }
-  const std::uint8_t function = p[1];
-  if (!IsReplyFunction(function)) {
-    SetErrorCode(MB_ERR_FUNCTION);
-    return;
-  }
-  {
-    std::lock_guard lock(FLock);
-    FMBErrorCount = 0;
-  }
-  // Bytes after the reply's own length are no part of it.
-  if (FOnMBAnswer)
-    FOnMBAnswer(*this, function, p + 2, static_cast<std::int32_t>(size) - 4);
-  SetStatus(MB_ST_IDLE);
 }
 
 void TCustomModbus::ResponseTimeout() {

@@ -196,15 +196,27 @@ TEST(TCustomModbus, EachRequestExpectsItsReplyLengthAndChecksItOnceComplete) {
 }
 
 TEST(TCustomModbus, BytesBeforeTheSlaveAddressAreDropped) {
-  for (const TBytes& junk : {TBytes{0xFF}, TBytes{0x00, 0x42, 0x99}}) {
-    TMaster m;
-    m.device = [&](const TBytes&) {
-      return Concat(junk, WithRefCrc({0x05, 0x03, 0x02, 0xBE, 0xEF}));
-    };
-    m.mb.MBRegRead(5, 0, 1);
-    m.rt.Advance(25ms);
-    ASSERT_EQ(m.answers.size(), 1u);
-    EXPECT_EQ(m.answers[0].second, (TBytes{0x02, 0xBE, 0xEF}));
+  // Stray bytes, also ones that begin with the slave address (a misframed start: the
+  // real reply behind them is found without a repetition), whole or in pieces.
+  for (const TBytes& junk : {TBytes{0xFF}, TBytes{0x00, 0x42, 0x99}, TBytes{0x05},
+                             TBytes{0x05, 0x83, 0x07}, TBytes{0x05, 0x05, 0x03}}) {
+    for (const bool pieces : {false, true}) {
+      TMaster m;
+      const TBytes reply = Concat(junk, WithRefCrc({0x05, 0x03, 0x02, 0xBE, 0xEF}));
+      if (!pieces)
+        m.device = [&](const TBytes&) { return reply; };
+      m.mb.MBRegRead(5, 0, 1);
+      if (pieces)
+        for (std::uint8_t b : reply) {
+          m.dev->Feed(TBytes{b});
+          m.rt.Advance(5ms);
+        }
+      m.rt.Advance(25ms);
+      ASSERT_EQ(m.answers.size(), 1u);
+      EXPECT_EQ(m.answers[0].second, (TBytes{0x02, 0xBE, 0xEF}));
+      EXPECT_EQ(m.frames.size(), 1u);
+      EXPECT_TRUE(m.errors.empty());
+    }
   }
   // Noise without the address holds no reply; it is dropped and the reply behind it
   // still fits.
