@@ -1,8 +1,8 @@
 // Text lookups happen on every window refresh; timers on every step of a device
 // operation.
 #include "lang_module.h"
-#include "main_start_form_lang.h"
 #include "manual_runtime.h"
+#include "sensor_unit_lang.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,7 +11,7 @@ namespace {
 void BM_LangFillModule(benchmark::State& state) {
   for (auto _ : state) {
     qor::TLangModule m;
-    qor::FillLangModule(m, qor::MainStartFormLang());
+    qor::FillLangModule(m, qor::SensorUnitLang());
     benchmark::DoNotOptimize(m);
   }
 }
@@ -19,10 +19,10 @@ BENCHMARK(BM_LangFillModule);
 
 void BM_LangGetStr(benchmark::State& state) {
   qor::TLangModule m;
-  qor::FillLangModule(m, qor::MainStartFormLang());
+  qor::FillLangModule(m, qor::SensorUnitLang());
   m.SetLangByCode(1);
   for (auto _ : state)
-    benchmark::DoNotOptimize(m.GetStr("start_stn_btn"));
+    benchmark::DoNotOptimize(m.GetStr("STR_PCSF_BTN_OK"));
 }
 BENCHMARK(BM_LangGetStr);
 

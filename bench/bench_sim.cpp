@@ -1,6 +1,7 @@
 // The simulated sensor's side of the oscilloscope stream: one function-100 request in,
 // one 464-byte frame out (envelope, table, accelerometer, encoding, CRC). The utility
 // asks for a frame at most every 100 ms (1e8 ns); a configuration read is 25 requests.
+#include "frame_crc.h"
 #include "sensor_sim.h"
 
 #include <benchmark/benchmark.h>
@@ -13,7 +14,7 @@ using namespace qor;
 using namespace qor::sim;
 
 std::vector<std::uint8_t> Framed(std::vector<std::uint8_t> b) {
-  const std::uint16_t crc = RM_CRC16(b);
+  const std::uint16_t crc = Crc16Modbus(b);
   b.push_back(static_cast<std::uint8_t>(crc & 0xFF));
   b.push_back(static_cast<std::uint8_t>(crc >> 8));
   return b;

@@ -2,6 +2,7 @@
 // pauses between them as the input describes: every answer must be one whole frame
 // with a good CRC, from the simulator's address, for the request's function.
 #include "ROM.h"
+#include "frame_crc.h"
 #include "sensor_sim.h"
 
 #include <chrono>
@@ -26,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::span<const std::uint8_t> r(ex.Reply);
       if (r.size() < 5 || r[0] != 1 || (r[1] & 0x7F) != ex.Request[1])
         __builtin_trap();
-      const std::uint16_t crc = RM_CRC16(r.first(r.size() - 2));
+      const std::uint16_t crc = Crc16Modbus(r.first(r.size() - 2));
       if (r[r.size() - 2] != (crc & 0xFF) || r[r.size() - 1] != (crc >> 8))
         __builtin_trap();
     }

@@ -146,12 +146,6 @@ struct TArgs {
   bool Help = false;
 };
 
-// A failure that ends the run; its text is printed after "qorctl: ".
-struct TFailure {
-  std::string Msg;
-  bool ShowUsage = false;
-};
-
 class TCtl {
 public:
   TCtl(std::ostream& out, std::ostream& err, const TDeviceEnv& env)
@@ -202,7 +196,7 @@ void TCtl::Help(std::ostream& os) const {
 
 void TCtl::Parse(const std::vector<std::string>& args, TArgs& a) const {
   if (args.empty())
-    throw TFailure{T("QC_ERR_NO_COMMAND")};
+    throw ECliFailure{T("QC_ERR_NO_COMMAND")};
   if (args[0] == "-h" || args[0] == "--help" || args[0] == "help") {
     a.Help = true;
     return;
@@ -211,7 +205,7 @@ void TCtl::Parse(const std::vector<std::string>& args, TArgs& a) const {
     if (args[0] == cmd.Name)
       a.Cmd = &cmd;
   if (!a.Cmd)
-    throw TFailure{T("QC_ERR_UNKNOWN_COMMAND", {args[0]})};
+    throw ECliFailure{T("QC_ERR_UNKNOWN_COMMAND", {args[0]})};
 
   bool optionsEnded = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
@@ -239,7 +233,7 @@ void TCtl::Parse(const std::vector<std::string>& args, TArgs& a) const {
         std::optional<std::string> value;
         if (s == n) {
           if (i + 1 >= args.size())
-            throw TFailure{T("QC_ERR_OPTION_VALUE", {n})};
+            throw ECliFailure{T("QC_ERR_OPTION_VALUE", {n})};
           value = args[++i];
         } else if (n.starts_with("--") && s.starts_with(n + "=")) {
           value = s.substr(n.size() + 1);
@@ -247,9 +241,9 @@ void TCtl::Parse(const std::vector<std::string>& args, TArgs& a) const {
           continue;
         }
         if (!(a.Cmd->Options & opt))
-          throw TFailure{T("QC_ERR_OPTION_NOT_FOR", {n, a.Cmd->Name})};
+          throw ECliFailure{T("QC_ERR_OPTION_NOT_FOR", {n, a.Cmd->Name})};
         if (into)
-          throw TFailure{T("QC_ERR_OPTION_TWICE", {n})};
+          throw ECliFailure{T("QC_ERR_OPTION_TWICE", {n})};
         into = std::move(value);
         return true;
       }
@@ -264,47 +258,34 @@ void TCtl::Parse(const std::vector<std::string>& args, TArgs& a) const {
       continue;
     if (s == "--json") {
       if (!(a.Cmd->Options & optJson))
-        throw TFailure{T("QC_ERR_OPTION_NOT_FOR", {s, a.Cmd->Name})};
+        throw ECliFailure{T("QC_ERR_OPTION_NOT_FOR", {s, a.Cmd->Name})};
       a.Json = true;
       continue;
     }
-    throw TFailure{T("QC_ERR_UNKNOWN_OPTION", {s})};
+    throw ECliFailure{T("QC_ERR_UNKNOWN_OPTION", {s})};
   }
   if (a.Help)
     return;
   if (a.Files.size() < a.Cmd->MinFiles || a.Files.size() > a.Cmd->MaxFiles)
-    throw TFailure{T("QC_ERR_ARGUMENTS", {a.Cmd->Name}), true};
+    throw ECliFailure{T("QC_ERR_ARGUMENTS", {a.Cmd->Name}), true};
   if (a.Cmd->NeedsOutput && !a.Output)
-    throw TFailure{T("QC_ERR_OUTPUT_REQUIRED", {a.Cmd->Name}), true};
+    throw ECliFailure{T("QC_ERR_OUTPUT_REQUIRED", {a.Cmd->Name}), true};
 }
 
 void TCtl::Load(T_ROM_Module& m, const std::string& file) const {
-  std::int32_t code = RM_ERR_NONE;
-  std::string msg;
-  m.SetOn_RM_Error([&](T_ROM_Module&, std::int32_t c, const std::string& text) {
-    code = c;
-    msg = text;
-  });
-  bool ok = false;
-  try {
-    ok = m.RM_Load_ROM_From_File(file);
-  } catch (const EROMFileError& e) {
-    throw TFailure{e.what()};
-  }
-  m.SetOn_RM_Error({});
-  if (ok)
+  TRMResult r = m.RM_Try_Load_ROM_From_File(file);
+  if (r.Ok())
     return;
-  if (code == RM_ERR_OPEN_FILE)
-    msg += ": " + T("QC_ERR_NO_SUCH_FILE");
-  throw TFailure{file + ": " + msg};
+  if (r.Code == RM_ERR_IO)
+    throw ECliFailure{r.Msg};
+  if (r.Code == RM_ERR_OPEN_FILE)
+    r.Msg += ": " + T("QC_ERR_NO_SUCH_FILE");
+  throw ECliFailure{file + ": " + r.Msg};
 }
 
 void TCtl::Save(T_ROM_Module& m, const std::string& file) const {
-  try {
-    m.RM_Save_ROM_To_File(file);
-  } catch (const EROMFileError& e) {
-    throw TFailure{e.what()};
-  }
+  if (const TRMResult r = m.RM_Try_Save_ROM_To_File(file); !r.Ok())
+    throw ECliFailure{r.Msg};
 }
 
 void TCtl::ConvertToNewest(T_ROM_Module& m, const std::string& file) const {
@@ -314,28 +295,21 @@ void TCtl::ConvertToNewest(T_ROM_Module& m, const std::string& file) const {
   m.SetOn_RM_Convert_Error({});
   if (!done) {
     const TROMVer v = m.ActVer();
-    throw TFailure{file + ": " + msg + ": " +
-                   T("QC_ERR_ALREADY_NEWEST", {ROMVerToStr(v.Ver, v.SubVer)})};
+    throw ECliFailure{file + ": " + msg + ": " +
+                      T("QC_ERR_ALREADY_NEWEST", {ROMVerToStr(v.Ver, v.SubVer)})};
   }
 }
 
 int TCtl::Info(const TArgs& a) {
   const std::string& file = a.Files[0];
   T_ROM_Module m;
-  std::int32_t code = RM_ERR_NONE;
-  std::string problem; // the image module's reason for refusing the file
-  m.SetOn_RM_Error([&](T_ROM_Module&, std::int32_t c, const std::string& msg) {
-    code = c;
-    problem = msg;
-  });
-  bool valid = false;
-  try {
-    valid = m.RM_Load_ROM_From_File(file);
-  } catch (const EROMFileError& e) {
-    throw TFailure{e.what()};
-  }
-  if (code == RM_ERR_OPEN_FILE)
-    throw TFailure{file + ": " + problem + ": " + T("QC_ERR_NO_SUCH_FILE")};
+  // Msg: the image module's reason for refusing the file.
+  const TRMResult loaded = m.RM_Try_Load_ROM_From_File(file);
+  if (loaded.Code == RM_ERR_IO)
+    throw ECliFailure{loaded.Msg};
+  if (loaded.Code == RM_ERR_OPEN_FILE)
+    throw ECliFailure{file + ": " + loaded.Msg + ": " + T("QC_ERR_NO_SUCH_FILE")};
+  const bool valid = loaded.Ok();
 
   // The report is built from the bytes themselves, so that it also explains a file
   // the image module refused.
@@ -344,7 +318,7 @@ int TCtl::Info(const TArgs& a) {
   std::array<std::uint8_t, ROM_MEM_SIZE> img{};
   std::ifstream in(file, std::ios::binary);
   if (ec || !in.is_open())
-    throw TFailure{file + ": " + T("QC_ERR_NO_SUCH_FILE")};
+    throw ECliFailure{file + ": " + T("QC_ERR_NO_SUCH_FILE")};
   in.read(reinterpret_cast<char*>(img.data()), static_cast<std::streamsize>(img.size()));
 
   FOut << T("QC_INFO_FILE") << ": " << file << "\n";
@@ -380,7 +354,7 @@ int TCtl::Info(const TArgs& a) {
     FOut << T("QC_INFO_CHECKSUM") << ": " << validity(computed == RM_Stored_CRC(img)) << "\n";
   }
   FOut << T("QC_INFO_RESULT") << ": "
-       << (valid ? T("QC_RESULT_VALID") : T("QC_RESULT_INVALID", {problem})) << "\n";
+       << (valid ? T("QC_RESULT_VALID") : T("QC_RESULT_INVALID", {loaded.Msg})) << "\n";
   return valid ? QORCTL_OK : QORCTL_DIFFERENT;
 }
 
@@ -420,7 +394,7 @@ const TROMParam& FindParam(const T_ROM_Module& m, const std::string& name,
   const TROMBasic& l = *m.RM_Active_Layout();
   const std::int32_t i = l.GetParameterIndex(name);
   if (i < 0)
-    throw TFailure{unknown(name)};
+    throw ECliFailure{unknown(name)};
   return l.GetParameter(i);
 }
 
@@ -480,7 +454,7 @@ int TCtl::Set(const TArgs& a) {
     const std::string& arg = a.Files[i];
     const std::size_t eq = arg.find('=');
     if (eq == std::string::npos || eq == 0)
-      throw TFailure{T("QC_ERR_NOT_ASSIGNMENT", {arg}), true};
+      throw ECliFailure{T("QC_ERR_NOT_ASSIGNMENT", {arg}), true};
     TAssignment as;
     const std::string name = arg.substr(0, eq);
     as.Param = &FindParam(m, name, unknown);
@@ -489,17 +463,17 @@ int TCtl::Set(const TArgs& a) {
     if (as.Param->Type() == ROM_PARAM_TYPE_FLOAT32) {
       const int r = ParseReal(as.Text, as.Real);
       if (r == 1)
-        throw TFailure{T("QC_ERR_NOT_NUMBER", {name, as.Text})};
+        throw ECliFailure{T("QC_ERR_NOT_NUMBER", {name, as.Text})};
       if (r == 2)
-        throw TFailure{T("QC_ERR_OUT_OF_TYPE",
-                         {name, as.Text, type, FormatFloat(-std::numeric_limits<float>::max()),
-                          FormatFloat(std::numeric_limits<float>::max())})};
+        throw ECliFailure{T("QC_ERR_OUT_OF_TYPE",
+                            {name, as.Text, type, FormatFloat(-std::numeric_limits<float>::max()),
+                             FormatFloat(std::numeric_limits<float>::max())})};
     } else {
       if (!ParseWhole(as.Text, as.Int)) {
         float real = 0;
         if (ParseReal(as.Text, real) == 1)
-          throw TFailure{T("QC_ERR_NOT_NUMBER", {name, as.Text})};
-        throw TFailure{T("QC_ERR_NOT_INTEGER", {name, as.Text, type})};
+          throw ECliFailure{T("QC_ERR_NOT_NUMBER", {name, as.Text})};
+        throw ECliFailure{T("QC_ERR_NOT_INTEGER", {name, as.Text, type})};
       }
       std::int64_t lo = 0, hi = 0;
       switch (as.Param->Type()) {
@@ -515,7 +489,7 @@ int TCtl::Set(const TArgs& a) {
         break;
       }
       if (as.Int < lo || as.Int > hi)
-        throw TFailure{
+        throw ECliFailure{
             T("QC_ERR_OUT_OF_TYPE", {name, as.Text, type, std::to_string(lo), std::to_string(hi)})};
     }
     todo.push_back(std::move(as));
@@ -553,7 +527,7 @@ int TCtl::New(const TArgs& a) {
       a.Layout ? ParseLayoutName(*a.Layout).value_or(0) : m.ActVer().FullVer;
   const TROMBasic* l = m.RM_Layout(fullVer);
   if (!l)
-    throw TFailure{T("QC_ERR_BAD_LAYOUT", {a.Layout.value_or("")})};
+    throw ECliFailure{T("QC_ERR_BAD_LAYOUT", {a.Layout.value_or("")})};
   std::array<std::uint8_t, ROM_MEM_SIZE> img{};
   ROMFillDefaults(*l, img);
   RM_Set_Header(img, l->GetVer());
@@ -636,9 +610,9 @@ int TCtl::Run(const std::vector<std::string>& args) {
       return RunDeviceCommand(d, FOut, FErr, FEnv);
     }
     return Diff(a);
-  } catch (const TFailure& f) {
-    FErr << "qorctl: " << f.Msg << "\n";
-    if (f.ShowUsage && a.Cmd)
+  } catch (const ECliFailure& f) {
+    FErr << "qorctl: " << f.what() << "\n";
+    if (f.ShowUsage() && a.Cmd)
       Usage(FErr, *a.Cmd);
   } catch (const std::exception& e) {
     FErr << "qorctl: " << e.what() << "\n";

@@ -1,12 +1,14 @@
 #include "qorctl_device.h"
 
 #include "ROM.h"
+#include "atomic_file.h"
 #include "com_names.h"
 #include "config_dir.h"
 #include "loop_runtime.h"
 #include "qorctl.h"
 #include "qorctl_lang.h"
 #include "reg_file.h"
+#include "sensor_identity.h"
 #include "sensor_unit.h"
 #include "util_settings.h"
 
@@ -96,39 +98,9 @@ std::optional<std::string> TTermPasswordPrompt::AskPassword(const TSensorModule&
 
 // ---- Files ----
 
-void WriteFileAtomic(const fs::path& path, const std::string& bytes) {
-  auto fail = [&](int err) { throw TDeviceFailure{path.string() + ": " + std::strerror(err)}; };
-  fs::path dir = path.parent_path();
-  if (dir.empty())
-    dir = ".";
-  const fs::path temp =
-      dir / ("." + path.filename().string() + ".tmp" + std::to_string(::getpid()));
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0)
-    fail(errno);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0) {
-      const int err = n < 0 ? errno : EIO;
-      ::close(fd);
-      ::unlink(temp.c_str());
-      fail(err);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    fail(err);
-  }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    fail(err);
-  }
+void WriteOutputFile(const fs::path& path, const std::string& bytes) {
+  if (const std::error_code ec = WriteFileAtomic(path, bytes))
+    throw ECliFailure(path.string() + ": " + ec.message());
 }
 
 namespace {
@@ -149,7 +121,7 @@ public:
 private:
   std::string T(const char* id, std::initializer_list<std::string> values = {}) const;
   [[noreturn]] void Fail(const char* id, std::initializer_list<std::string> values = {}) const {
-    throw TDeviceFailure{T(id, values)};
+    throw ECliFailure{T(id, values)};
   }
   template <typename N>
   N Number(const std::optional<std::string>& text, const char* option, N def, N lo, N hi) const;
@@ -295,16 +267,8 @@ int TDeviceRun::Run() {
   TOscControlData control;
   if (A.Command == "write") {
     T_ROM_Module m;
-    std::string msg;
-    m.SetOn_RM_Error([&](T_ROM_Module&, std::int32_t, const std::string& text) { msg = text; });
-    bool ok = false;
-    try {
-      ok = m.RM_Load_ROM_From_File(A.Positional[0]);
-    } catch (const EROMFileError& e) {
-      throw TDeviceFailure{e.what()};
-    }
-    if (!ok)
-      throw TDeviceFailure{A.Positional[0] + ": " + msg};
+    if (const TRMResult r = m.RM_Try_Load_ROM_From_File(A.Positional[0]); !r.Ok())
+      throw ECliFailure{r.Code == RM_ERR_IO ? r.Msg : A.Positional[0] + ": " + r.Msg};
     m.RM_Load_From_ROMMem(image);
   } else if (A.Command == "write-as") {
     const TCalibData c{Real(A.Positional[0], "X"), Real(A.Positional[1], "Y"),
@@ -343,19 +307,9 @@ int TDeviceRun::Run() {
   sm.SetSM_Dev_Addr(FAddr);
   if (env.WallClock)
     sm.SetWallClock(env.WallClock);
-  sm.ch_IDC = {1, 1, 67, 255, 255};
-  sm.ch_IDM = {1, 1, 77, 255, 255};
-  sm.ch_DPV = 4;
-  // The configuration window's rule: protocol 4 is always fine; otherwise the
-  // configuration layout decides (newest: fine, older: read only, unknown: refused).
+  SetQorSensorIdentity(sm);
   sm.SetOn_SM_Check_Ver([](TSensorModule& m, std::uint8_t dpv, std::uint8_t ver, std::uint8_t sub) {
-    if (dpv == 4) {
-      m.SM_Set_Config_Ver_Status(0);
-      return;
-    }
-    const T_ROM_Module rom;
-    const std::int32_t check = rom.RM_Check_Ver(ver * 256 + sub);
-    m.SM_Set_Config_Ver_Status(check == 2 ? 0 : check == 1 ? 1 : 2);
+    m.SM_Set_Config_Ver_Status(ConfigVerStatus(dpv, ver, sub));
   });
 
   struct TInterruptGuard {
@@ -384,7 +338,7 @@ int TDeviceRun::Run() {
     sm.SetOn_SM_Read_All([&](TSensorModule&) { FDone = true; });
     result = operate([&] { sm.SM_Read_All(); });
     if (result == QORCTL_OK)
-      WriteFileAtomic(*A.Output, std::string(sm.ROM.begin(), sm.ROM.end()));
+      WriteOutputFile(*A.Output, std::string(sm.ROM.begin(), sm.ROM.end()));
   } else if (A.Command == "write") {
     sm.SetOn_SM_Write_ROM([&](TSensorModule&) { FDone = true; });
     result = operate([&] { sm.SM_Write_ROM(image); });
@@ -423,7 +377,7 @@ int TDeviceRun::Run() {
     result = operate([&] { sm.SM_Osc_Start(); });
     if (result == QORCTL_OK) {
       if (A.Csv)
-        WriteFileAtomic(*A.Csv, csv);
+        WriteOutputFile(*A.Csv, csv);
       else
         FOut << csv;
     }
@@ -437,8 +391,6 @@ int RunDeviceCommand(const TDeviceArgs& a, std::ostream& out, std::ostream& err,
                      const TDeviceEnv& env) {
   try {
     return TDeviceRun(a, out, err, env).Run();
-  } catch (const TDeviceFailure& f) {
-    err << "qorctl: " << f.Msg << "\n";
   } catch (const std::exception& e) {
     err << "qorctl: " << e.what() << "\n";
   }

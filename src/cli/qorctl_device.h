@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -48,9 +49,16 @@ struct TDeviceArgs {
   std::optional<std::string> Frames, Period, Offset, Power, Csv;
 };
 
-// A failure of the command line or of a file; the text follows "qorctl: ".
-struct TDeviceFailure {
-  std::string Msg;
+// A failure of the command line, a file or a device that ends the run; its text
+// follows "qorctl: ", and with ShowUsage the command's usage line follows it.
+class ECliFailure : public std::runtime_error {
+public:
+  explicit ECliFailure(const std::string& msg, bool showUsage = false)
+      : std::runtime_error(msg), FShowUsage(showUsage) {}
+  bool ShowUsage() const { return FShowUsage; }
+
+private:
+  bool FShowUsage;
 };
 
 // Runs one device command; returns qorctl's exit status. Progress goes to err.
@@ -58,8 +66,8 @@ int RunDeviceCommand(const TDeviceArgs& a, std::ostream& out, std::ostream& err,
                      const TDeviceEnv& env);
 
 // Replaces a file with new contents only once they are complete on disk; throws
-// TDeviceFailure naming the file and the reason.
-void WriteFileAtomic(const std::filesystem::path& path, const std::string& bytes);
+// ECliFailure naming the file and the reason.
+void WriteOutputFile(const std::filesystem::path& path, const std::string& bytes);
 
 // The terminal's progress view: the caption and every line that changes, one per
 // output line, indented; the error message as a line of its own.

@@ -1,6 +1,6 @@
 #include "sensor_sim.h"
 
-#include "Modbus.h"
+#include "frame_crc.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,19 +12,6 @@ namespace {
 
 std::uint16_t Get16(const std::uint8_t* p) {
   return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
-}
-
-void AppendCRC(std::vector<std::uint8_t>& frame) {
-  const std::uint16_t crc = MBCrc16(frame.data(), frame.size());
-  frame.push_back(static_cast<std::uint8_t>(crc & 0xFF));
-  frame.push_back(static_cast<std::uint8_t>(crc >> 8));
-}
-
-bool CRCValid(std::span<const std::uint8_t> frame) {
-  if (frame.size() < 4)
-    return false;
-  const std::uint16_t crc = MBCrc16(frame.data(), frame.size() - 2);
-  return frame[frame.size() - 2] == (crc & 0xFF) && frame[frame.size() - 1] == (crc >> 8);
 }
 
 // Length of the request that starts the buffer, CRC included, from its function code
@@ -95,8 +82,6 @@ TMillis SimWireTime(std::size_t bytes, std::uint32_t baud) {
 // ---- Memory ----
 
 TSimMemory::TSimMemory() {
-  // Failures are read from return values here; without a handler the module throws.
-  FROM.SetOn_RM_Error([](T_ROM_Module&, std::int32_t, const std::string&) {});
   Fresh(ROM_VER_0210);
 }
 
@@ -107,7 +92,8 @@ void TSimMemory::Fresh(const TROMVer& layout) {
     l = FROM.RM_Layout(FROM.ActVer().FullVer);
   ROMFillDefaults(*l, image);
   RM_Set_Header(image, l->GetVer());
-  FROM.RM_Load_To_ROMMem(image);
+  // A layout's own defaults always load.
+  (void)FROM.RM_Try_Load_To_ROMMem(image);
   FPages = image;
   FPath.clear();
 }
@@ -115,26 +101,19 @@ void TSimMemory::Fresh(const TROMVer& layout) {
 bool TSimMemory::Open(const std::string& path, const TROMVer& layout, std::string& error) {
   std::error_code ec;
   const bool exists = std::filesystem::exists(std::filesystem::symlink_status(path, ec));
-  try {
-    if (exists) {
-      std::string message;
-      FROM.SetOn_RM_Error(
-          [&message](T_ROM_Module&, std::int32_t, const std::string& msg) { message = msg; });
-      const bool ok = FROM.RM_Load_ROM_From_File(path);
-      FROM.SetOn_RM_Error([](T_ROM_Module&, std::int32_t, const std::string&) {});
-      if (!ok) {
-        error = message;
-        return false;
-      }
-      FPages = {};
-      std::copy(Stored().begin(), Stored().end(), FPages.begin());
-    } else {
-      Fresh(layout);
-      FROM.RM_Save_ROM_To_File(path);
+  if (exists) {
+    if (const TRMResult r = FROM.RM_Try_Load_ROM_From_File(path); !r.Ok()) {
+      error = r.Msg;
+      return false;
     }
-  } catch (const EROMFileError& e) {
-    error = e.what();
-    return false;
+    FPages = {};
+    std::copy(Stored().begin(), Stored().end(), FPages.begin());
+  } else {
+    Fresh(layout);
+    if (const TRMResult r = FROM.RM_Try_Save_ROM_To_File(path); !r.Ok()) {
+      error = r.Msg;
+      return false;
+    }
   }
   FPath = path;
   return true;
@@ -147,17 +126,18 @@ void TSimMemory::Reload() {
 bool TSimMemory::Commit(TROMMemView image, std::string& error) {
   std::array<std::uint8_t, ROM_MEM_SIZE> old{};
   std::copy(Stored().begin(), Stored().end(), old.begin());
-  FROM.RM_Load_To_ROMMem(image);
-  if (FPath.empty())
-    return true;
-  try {
-    FROM.RM_Save_ROM_To_File(FPath);
-    return true;
-  } catch (const EROMFileError& e) {
-    error = e.what();
-    FROM.RM_Load_To_ROMMem(old);
+  if (const TRMResult r = FROM.RM_Try_Load_To_ROMMem(image); !r.Ok()) {
+    error = r.Msg;
     return false;
   }
+  if (FPath.empty())
+    return true;
+  if (const TRMResult r = FROM.RM_Try_Save_ROM_To_File(FPath); !r.Ok()) {
+    error = r.Msg;
+    (void)FROM.RM_Try_Load_To_ROMMem(old);
+    return false;
+  }
+  return true;
 }
 
 std::uint8_t TSimMemory::StorePages(std::string& error) {
@@ -285,7 +265,7 @@ std::vector<TSimExchange> TSensorSim::Receive(std::span<const std::uint8_t> byte
     const std::optional<std::size_t> len = RequestLength(FRx);
     if (!len || FRx.size() < *len)
       break; // more bytes, or the silence, will tell
-    if (!CRCValid(std::span(FRx).first(*len))) {
+    if (!HasValidCrc16(std::span(FRx).first(*len))) {
       // Not a frame here: slide on by one byte, as a slave that lost the frame start
       // finds the next one.
       FDiscard.push_back(FRx.front());
@@ -314,7 +294,7 @@ void TSensorSim::NoteDiscarded(std::vector<TSimExchange>& out) {
 std::vector<TSimExchange> TSensorSim::Idle(TSteadyTime now) {
   std::vector<TSimExchange> out;
   if ((!FRx.empty() || !FDiscard.empty()) && now - FLastRx >= SimFrameGap) {
-    if (FRx.size() >= 4 && CRCValid(FRx)) {
+    if (FRx.size() >= 4 && HasValidCrc16(FRx)) {
       // A whole frame of a function whose length this slave does not know.
       NoteDiscarded(out);
       out.push_back(Process(std::move(FRx), now));
@@ -377,7 +357,7 @@ TSimExchange TSensorSim::Process(std::vector<std::uint8_t> frame, TSteadyTime no
   ex.Reply.resize(1 + pdu.size());
   ex.Reply[0] = replyAddr;
   std::copy(pdu.begin(), pdu.end(), ex.Reply.begin() + 1);
-  AppendCRC(ex.Reply);
+  AppendCrc16(ex.Reply);
   if (corrupt < FConfig.Faults.CorruptRate) {
     ex.Reply[ex.Reply.size() - 2] ^= 0xFF;
     ex.Notes |= sn_Corrupted;

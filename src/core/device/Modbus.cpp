@@ -1,6 +1,7 @@
 #include "Modbus.h"
 
 #include "Modbus_lang.h"
+#include "frame_crc.h"
 
 #include <algorithm>
 #include <array>
@@ -18,55 +19,42 @@ void TMBBuffer::Clear() {
   FCount = 0;
 }
 
-void TMBBuffer::Add(std::uint8_t _Data) {
+void TMBBuffer::Add(std::uint8_t Data) {
   if (FCount < FSize)
-    FData[static_cast<std::size_t>(FCount++)] = _Data;
+    FData[static_cast<std::size_t>(FCount++)] = Data;
 }
 
-std::uint8_t TMBBuffer::GetData(std::int32_t _Index) const {
-  return _Index >= 0 && _Index < FSize ? FData[static_cast<std::size_t>(_Index)] : 0;
+std::uint8_t TMBBuffer::GetData(std::int32_t Index) const {
+  return Index >= 0 && Index < FSize ? FData[static_cast<std::size_t>(Index)] : 0;
 }
 
-void TMBBuffer::SetData(std::int32_t _Index, std::uint8_t _Data) {
-  if (_Index >= 0 && _Index < FSize)
-    FData[static_cast<std::size_t>(_Index)] = _Data;
+void TMBBuffer::SetData(std::int32_t Index, std::uint8_t Data) {
+  if (Index >= 0 && Index < FSize)
+    FData[static_cast<std::size_t>(Index)] = Data;
 }
 
-std::int32_t TMBBuffer::Find(std::uint8_t _Data) const {
-  const auto it = std::find(FData.begin(), FData.end(), _Data);
+std::int32_t TMBBuffer::Find(std::uint8_t Data) const {
+  const auto it = std::find(FData.begin(), FData.end(), Data);
   return it == FData.end() ? -1 : static_cast<std::int32_t>(it - FData.begin());
 }
 
-void TMBBuffer::Delete(std::int32_t _BeginIndex, std::int32_t _Count) {
-  if (_BeginIndex < 0 || _Count <= 0 || _BeginIndex >= FCount - 1)
+void TMBBuffer::Delete(std::int32_t BeginIndex, std::int32_t Count) {
+  if (BeginIndex < 0 || Count <= 0 || BeginIndex >= FCount - 1)
     return;
-  const std::int32_t count = std::min(_Count, FCount - _BeginIndex);
-  auto begin = FData.begin() + _BeginIndex;
+  const std::int32_t count = std::min(Count, FCount - BeginIndex);
+  auto begin = FData.begin() + BeginIndex;
   std::copy(begin + count, FData.end(), begin);
   std::fill(FData.end() - count, FData.end(), 0);
   FCount -= count;
 }
 
-const std::uint8_t* TMBBuffer::GetDataPointer(std::int32_t _Index) const {
-  return _Index >= 0 && _Index < FSize ? FData.data() + _Index : nullptr;
+const std::uint8_t* TMBBuffer::GetDataPointer(std::int32_t Index) const {
+  return Index >= 0 && Index < FSize ? FData.data() + Index : nullptr;
 }
 
 // ---- Frames ----
 
 namespace {
-
-constexpr std::array<std::uint16_t, 256> MakeCrcTable() {
-  std::array<std::uint16_t, 256> table{};
-  for (std::uint32_t i = 0; i < 256; ++i) {
-    std::uint16_t crc = static_cast<std::uint16_t>(i);
-    for (int bit = 0; bit < 8; ++bit)
-      crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001)
-                      : static_cast<std::uint16_t>(crc >> 1);
-    table[i] = crc;
-  }
-  return table;
-}
-constexpr std::array<std::uint16_t, 256> CrcTable = MakeCrcTable();
 
 std::uint8_t Hi(std::uint16_t v) {
   return static_cast<std::uint8_t>(v >> 8);
@@ -76,9 +64,7 @@ std::uint8_t Lo(std::uint16_t v) {
 }
 
 TqeBuf WithCrc(TqeBuf frame) {
-  const std::uint16_t crc = MBCrc16(frame.data(), frame.size());
-  frame.push_back(Lo(crc));
-  frame.push_back(Hi(crc));
+  AppendCrc16(frame);
   return frame;
 }
 
@@ -111,13 +97,6 @@ bool IsReplyFunction(std::uint8_t f) {
 
 } // namespace
 
-std::uint16_t MBCrc16(const std::uint8_t* data, std::size_t count) {
-  std::uint16_t crc = 0xFFFF;
-  for (std::size_t i = 0; i < count; ++i)
-    crc = static_cast<std::uint16_t>((crc >> 8) ^ CrcTable[(crc ^ data[i]) & 0xFF]);
-  return crc;
-}
-
 TqeBuf MBFrameRegRead(std::uint8_t devAddr, std::uint16_t regAddr, std::uint16_t regCount) {
   return WithCrc({devAddr, 3, Hi(regAddr), Lo(regAddr), Hi(regCount), Lo(regCount)});
 }
@@ -136,25 +115,12 @@ TqeBuf MBFrameOscRead(std::uint8_t devAddr, const std::uint8_t* data, std::uint1
 }
 
 std::string MBErrorText(std::uint32_t code, std::uint32_t langCode) {
-  const std::size_t lang = langCode < LangTextCount ? langCode : 0;
-  std::string id = "MB_ERR_" + std::to_string(code);
-  std::string arg;
-  if (code > MB_ERR_EXCEPTION && code < MB_ERR_OPEN) {
-    id = "MB_ERR_EXCEPTION";
-    arg = std::to_string(code - MB_ERR_EXCEPTION);
-  }
-  const TLangTextRow* unknown = nullptr;
-  for (const auto& row : ModbusLang().Rows) {
-    if (id == row.Id) {
-      std::string text = row.Text[lang];
-      if (const auto at = text.find("%1"); at != std::string::npos)
-        text.replace(at, 2, arg);
-      return text;
-    }
-    if (std::string_view(row.Id) == "MB_ERR_UNKNOWN")
-      unknown = &row;
-  }
-  return std::string(unknown->Text[lang]) + " " + std::to_string(code);
+  if (code > MB_ERR_EXCEPTION && code < MB_ERR_OPEN)
+    return FormatLangText(LangTableText(ModbusLang(), "MB_ERR_EXCEPTION", langCode),
+                          {std::to_string(code - MB_ERR_EXCEPTION)});
+  if (const TLangTextRow* row = FindLangRow(ModbusLang(), "MB_ERR_" + std::to_string(code)))
+    return row->Text[LangColumn(langCode)];
+  return LangTableText(ModbusLang(), "MB_ERR_UNKNOWN", langCode) + " " + std::to_string(code);
 }
 
 // ---- TCustomModbus ----
@@ -273,7 +239,7 @@ void TCustomModbus::MBOpen() {
   FMBConnected = true;
   FTimer->SetInterval(TMillis(FMBTimeout));
   try {
-    FComPort->Open(true, true);
+    FComPort->Open(qeManageErrors, qeErrorEvent);
     FComPort->StartListner();
     MBReset();
   } catch (...) {
@@ -290,7 +256,7 @@ void TCustomModbus::MBClose() {
     Notify(FOnMBBeforeClose);
     if (FComPort->Active()) {
       FComPort->StopListner();
-      FComPort->Close(true, true);
+      FComPort->Close(qeManageErrors, qeErrorEvent);
       MBReset();
     }
     Notify(FOnMBAfterClose);
@@ -324,34 +290,33 @@ bool TCustomModbus::SendRequest(TqeBuf frame, std::uint32_t replySize) {
     FMBErrorCount = 0;
     ++FMBRequestId;
   }
-  FComPort->Send(frame, false, true, true);
+  FComPort->Send(frame, qeNoSuccessEvent, qeManageErrors, qeErrorEvent);
   SetStatus(MB_ST_BUSY);
   StartResponseTimer(frame.size());
   return true;
 }
 
-bool TCustomModbus::MBRegRead(std::uint8_t _DevAddr, std::uint16_t _RegAddr,
-                              std::uint16_t _RegCount) {
-  return SendRequest(MBFrameRegRead(_DevAddr, _RegAddr, _RegCount), 2u * _RegCount + 5u);
+bool TCustomModbus::MBRegRead(std::uint8_t DevAddr, std::uint16_t RegAddr, std::uint16_t RegCount) {
+  return SendRequest(MBFrameRegRead(DevAddr, RegAddr, RegCount), 2u * RegCount + 5u);
 }
 
-bool TCustomModbus::MBRegSingleWrite(std::uint8_t _DevAddr, std::uint16_t _RegAddr,
-                                     std::uint16_t _Data) {
-  return SendRequest(MBFrameRegSingleWrite(_DevAddr, _RegAddr, _Data), 8);
+bool TCustomModbus::MBRegSingleWrite(std::uint8_t DevAddr, std::uint16_t RegAddr,
+                                     std::uint16_t Data) {
+  return SendRequest(MBFrameRegSingleWrite(DevAddr, RegAddr, Data), 8);
 }
 
-bool TCustomModbus::MBRegMultipleWrite(std::uint8_t _DevAddr, std::uint16_t _RegAddr,
-                                       std::uint16_t _RegCount, const std::uint16_t* _PData) {
-  if (9u + 2u * _RegCount > static_cast<std::uint32_t>(MBBufferSize))
+bool TCustomModbus::MBRegMultipleWrite(std::uint8_t DevAddr, std::uint16_t RegAddr,
+                                       std::uint16_t RegCount, const std::uint16_t* PData) {
+  if (9u + 2u * RegCount > static_cast<std::uint32_t>(MBBufferSize))
     return false;
-  return SendRequest(MBFrameRegMultipleWrite(_DevAddr, _RegAddr, _RegCount, _PData), 8);
+  return SendRequest(MBFrameRegMultipleWrite(DevAddr, RegAddr, RegCount, PData), 8);
 }
 
-bool TCustomModbus::MBOscRead(std::uint8_t _DevAddr, const std::uint8_t* _PData,
-                              std::uint16_t _PDataSize) {
-  if (4u + _PDataSize > static_cast<std::uint32_t>(MBBufferSize))
+bool TCustomModbus::MBOscRead(std::uint8_t DevAddr, const std::uint8_t* PData,
+                              std::uint16_t PDataSize) {
+  if (4u + PDataSize > static_cast<std::uint32_t>(MBBufferSize))
     return false;
-  return SendRequest(MBFrameOscRead(_DevAddr, _PData, _PDataSize), MBOscReplySize);
+  return SendRequest(MBFrameOscRead(DevAddr, PData, PDataSize), MBOscReplySize);
 }
 
 void TCustomModbus::MBRequestRepeat() {
@@ -359,7 +324,7 @@ void TCustomModbus::MBRequestRepeat() {
     return;
   const TqeBuf frame(FMBTxBuffer.Data(), FMBTxBuffer.Data() + FMBTxBuffer.Count());
   FMBRxBuffer.Clear();
-  FComPort->Send(frame, false, true, true);
+  FComPort->Send(frame, qeNoSuccessEvent, qeManageErrors, qeErrorEvent);
   SetStatus(MB_ST_BUSY);
   StartResponseTimer(frame.size());
 }
@@ -395,7 +360,7 @@ void TCustomModbus::CheckReply() {
     const std::uint32_t size = exception ? 5 : FMBReqRxDataCount;
     if (static_cast<std::uint32_t>(count) < size)
       return;
-    if (MBCrc16(p, size - 2) != (p[size - 2] | (p[size - 1] << 8))) {
+    if (!HasValidCrc16({p, size})) {
       // Misframed: a stray byte equal to the slave address went before the reply. A
       // later address byte may start the real one (wait for the rest of it, within
       // the time-out); with none, the reply is bad.

@@ -8,26 +8,13 @@
 
 namespace qor {
 
-namespace {
-
-const TLangTextRow* FindRow(std::string_view id) {
-  for (const auto& row : qeRS232Lang().Rows)
-    if (id == row.Id)
-      return &row;
-  return nullptr;
-}
-
-} // namespace
-
 std::string qeRS232Message(std::uint32_t code) {
   return qeRS232Message(code, 1);
 }
 
 std::string qeRS232Message(std::uint32_t code, std::uint32_t langCode) {
-  const TLangTextRow* row = FindRow("qeRS232_ERR_" + std::to_string(code));
-  if (!row)
-    return {};
-  return row->Text[langCode < LangTextCount ? langCode : 0];
+  const TLangTextRow* row = FindLangRow(qeRS232Lang(), "qeRS232_ERR_" + std::to_string(code));
+  return row ? std::string(row->Text[LangColumn(langCode)]) : std::string{};
 }
 
 TqeRS232::TqeRS232(IRuntime& runtime, std::unique_ptr<ISerialPort> device)
@@ -50,7 +37,7 @@ TqeRS232::~TqeRS232() {
   fComListner->Stop();
   if (Active()) {
     try {
-      Close(false, false);
+      Close(qeNoErrorManagement, qeNoErrorEvent);
     } catch (...) {
       // Close fails only on a closed port; nothing is left to release then.
     }
@@ -81,7 +68,7 @@ std::chrono::microseconds TqeRS232::WireTime(std::size_t bytes) const {
 
 TqeCOMProperties& TqeRS232::Properties() {
   if (Active())
-    DoError({}, 0, qeRS232_IS_OPEN, false, false);
+    DoError({}, 0, qeRS232_IS_OPEN, qeNoErrorManagement, qeNoErrorEvent);
   return fCOMProp;
 }
 
@@ -133,7 +120,7 @@ void TqeRS232::Open(bool aManageErrorEvent, bool aDoErrorEvent) {
   }
   FOpenLine = line;
   // A pty keeps what was written before we came; a reply must not meet old bytes.
-  fhPort->Purge(true, true, true, true);
+  fhPort->Purge({});
   // A device without modem lines (a pty) is still a port.
   fhPort->SetRTS(fCOMProp.RTS());
   fhPort->SetDTR(fCOMProp.DTR());
@@ -145,14 +132,15 @@ void TqeRS232::Close(bool aManageErrorEvent, bool aDoErrorEvent) {
   if (!Active())
     return DoError({}, 0, qeRS232_ALREADY_CLOSED, aManageErrorEvent, aDoErrorEvent);
   StopListner();
-  fhPort->Purge(true, true, true, true);
+  fhPort->Purge({});
   fhPort->Close();
   SetLastError(qeRS232_NO_ERROR);
   SetActive(false);
 }
 
 bool TqeRS232::Purge(bool aTX_Abort, bool aRX_Abort, bool aTX_Clear, bool aRX_Clear) {
-  return fhPort->Purge(aTX_Abort, aRX_Abort, aTX_Clear, aRX_Clear);
+  return fhPort->Purge(
+      {.TxAbort = aTX_Abort, .RxAbort = aRX_Abort, .TxClear = aTX_Clear, .RxClear = aRX_Clear});
 }
 
 void TqeRS232::Send(const TqeBuf& aData, bool aDoSuccessEvent, bool aManageErrorEvent,
@@ -217,7 +205,7 @@ void TqeRS232::SetRTSHi(bool aRTS) {
 
 void TqeRS232::StartListner() {
   if (!Active())
-    return DoError({}, 0, qeRS232_NOT_OPEN, false, true);
+    return DoError({}, 0, qeRS232_NOT_OPEN, qeNoErrorManagement, qeErrorEvent);
   {
     std::lock_guard lock(FListenLock);
     FListening = true;
@@ -251,7 +239,8 @@ void TqeRS232::Poll() {
     return;
   TqeBuf data;
   std::uint32_t got = 0;
-  Receive(data, static_cast<std::uint32_t>(waiting), got, true, true, true);
+  Receive(data, static_cast<std::uint32_t>(waiting), got, qeSuccessEvent, qeManageErrors,
+          qeErrorEvent);
 }
 
 // The listener thread's round. The thread only waits and hands the poll over to the
@@ -289,7 +278,7 @@ bool TqeRS232::ListenerStep() {
     }
   } catch (...) {
     std::lock_guard lock(FListenLock);
-    FListenerError = FindRow("qeRS232_LISTENER_ERROR")->Text[0];
+    FListenerError = LangTableText(qeRS232Lang(), "qeRS232_LISTENER_ERROR", 0);
     // A new session started by the owner while the poll failed keeps polling.
     if (FListenSession == session)
       FListening = false;

@@ -1,5 +1,8 @@
 #include "registry.h"
 
+#include "atomic_file.h"
+#include "file_descriptor.h"
+
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -172,21 +175,6 @@ std::string TimeStamp() {
   return buf;
 }
 
-// Writes all of text to fd; false with errno set on failure.
-bool WriteAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR)
-        continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 } // namespace
 
 TRegFileRegistry::TRegFileRegistry(std::filesystem::path file)
@@ -293,37 +281,18 @@ std::optional<std::filesystem::path> TRegFileRegistry::KeepAside(const char* tag
 }
 
 void TRegFileRegistry::WriteAtomically(const std::string& text) {
-  auto fail = [&](int err) {
-    throw ERegistryError(TSettingsMessage{}.Add("REG_ERR_WRITE", {FWhere, ErrnoText(err)}));
-  };
   std::filesystem::path dir = FFile.parent_path();
   if (dir.empty())
     dir = ".";
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
+  // The settings are the user's own: a new file is readable by its owner only.
+  if (!ec)
+    ec = WriteFileAtomic(
+        FFile, text,
+        {.NewFileMode = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write});
   if (ec)
     throw ERegistryError(TSettingsMessage{}.Add("REG_ERR_WRITE", {FWhere, ec.message()}));
-
-  std::string tmp = (dir / (FFile.filename().string() + ".tmp-XXXXXX")).string();
-  const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-  if (fd < 0)
-    fail(errno);
-  if (!WriteAll(fd, text) || ::fsync(fd) != 0) {
-    const int err = errno;
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    fail(err);
-  }
-  if (::close(fd) != 0 || ::rename(tmp.c_str(), FFile.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(tmp.c_str());
-    fail(err);
-  }
-  // The rename itself must survive a power cut too.
-  if (const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
 }
 
 void TRegFileRegistry::Persist() {

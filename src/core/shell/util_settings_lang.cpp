@@ -86,13 +86,6 @@ constexpr std::array<TLangTextRow, 17> Rows{{
 }};
 const TLangTable Table{"util_settings_lang", Rows};
 
-std::size_t LangColumn(std::uint32_t langCode) {
-  const auto list = LangList();
-  for (std::size_t i = 0; i < list.size() && i < LangTextCount; ++i)
-    if (list[i].Code == langCode)
-      return i;
-  return 0;
-}
 } // namespace
 
 const TLangTable& UtilSettingsLang() {
@@ -100,36 +93,7 @@ const TLangTable& UtilSettingsLang() {
 }
 
 std::string FormatSettingsText(const TSettingsText& text, std::uint32_t langCode) {
-  const TLangTextRow* row = nullptr;
-  for (const auto& r : Table.Rows)
-    if (text.Id == r.Id)
-      row = &r;
-  // An ID outside the table is a slip of ours; showing it beats losing the message.
-  if (!row)
-    return text.Id;
-  const std::string_view pattern = row->Text[LangColumn(langCode)];
-  std::string out;
-  out.reserve(pattern.size() + 64);
-  for (std::size_t i = 0; i < pattern.size(); ++i) {
-    const char c = pattern[i];
-    if (c == '%' && i + 1 < pattern.size()) {
-      const char n = pattern[i + 1];
-      if (n == '%') {
-        out += '%';
-        ++i;
-        continue;
-      }
-      if (n >= '1' && n <= '9') {
-        const auto k = static_cast<std::size_t>(n - '1');
-        if (k < text.Args.size())
-          out += text.Args[k];
-        ++i;
-        continue;
-      }
-    }
-    out += c;
-  }
-  return out;
+  return FormatText(LangTableText(Table, text.Id, langCode), text.Args);
 }
 
 TSettingsMessage& TSettingsMessage::Add(std::string id, std::vector<std::string> args) {

@@ -1,5 +1,5 @@
+#include "all_lang_tables.h"
 #include "conf_main.h"
-#include "lang_tables.h"
 #include "main_start_form.h"
 #include "osc_main.h"
 #include "qor_application.h"
@@ -269,7 +269,7 @@ private slots:
   // Every text of every table can be drawn with the program's font.
   void everyTextHasGlyphs() {
     const QFontMetrics fm(QApplication::font());
-    for (const TLangTable* table : AllLangTables())
+    for (const TLangTable* table : test::AllLangTables())
       for (const auto& row : table->Rows)
         for (const char* text : row.Text) {
           const QString s = QString::fromUtf8(text);

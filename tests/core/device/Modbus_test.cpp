@@ -85,13 +85,7 @@ struct TMaster {
   }
 };
 
-TEST(MBFrames, CrcTableAndRequestFramesMatchTheProtocolsVectors) {
-  const std::string check = "123456789";
-  EXPECT_EQ(MBCrc16(reinterpret_cast<const std::uint8_t*>(check.data()), check.size()), 0x4B37);
-  for (std::size_t n : {0u, 1u, 7u, 255u, 464u}) {
-    const TBytes data = Counting(n, 0x5A);
-    EXPECT_EQ(MBCrc16(data.data(), data.size()), RefCrc(data)) << n;
-  }
+TEST(MBFrames, RequestFramesMatchTheProtocolsVectors) {
   const std::uint16_t regs[] = {0x000A, 0x0102};
   const std::uint8_t osc[] = {0x2C, 0x02, 0x01, 0x05, 0x00};
   struct TCase {

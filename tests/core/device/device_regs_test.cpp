@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
@@ -352,9 +354,13 @@ TEST(Authorization, LocalTimeWithoutZoneConversion) {
   for (const Row& r : {Row{"UTC0", 0}, Row{"XXX-3", 3 * 3600}, Row{"YYY+5", -5 * 3600}}) {
     setenv("TZ", r.tz, 1);
     tzset();
-    const std::int64_t before = std::time(nullptr);
+    // The same clock as the function's: time() may read a coarser one that lags.
+    const auto seconds = [] {
+      return std::int64_t{std::chrono::system_clock::to_time_t(std::chrono::system_clock::now())};
+    };
+    const std::int64_t before = seconds();
     const std::int64_t local = Local_Time_Seconds();
-    const std::int64_t after = std::time(nullptr);
+    const std::int64_t after = seconds();
     EXPECT_GE(local - r.ahead, before) << r.tz;
     EXPECT_LE(local - r.ahead, after) << r.tz;
   }

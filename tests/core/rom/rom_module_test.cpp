@@ -43,13 +43,7 @@ TImage ImageOf(const T_ROM_Module& m) {
   return img;
 }
 
-TEST(ROMModule, Crc16ModbusKnownVectors) {
-  const std::string check = "123456789";
-  EXPECT_EQ(RM_CRC16({reinterpret_cast<const std::uint8_t*>(check.data()), check.size()}), 0x4B37);
-  const std::uint8_t readHolding[] = {0x01, 0x03, 0x00, 0x00, 0x00, 0x01}; // sent as 84 0A
-  EXPECT_EQ(RM_CRC16(readHolding), 0x0A84);
-  EXPECT_EQ(RM_CRC16({}), 0xFFFF);
-  // The stored checksum is the low byte first.
+TEST(ROMModule, ImageChecksumIsStoredLowByteFirst) {
   const TImage img = DefaultImage(ROM_VER_0210);
   EXPECT_EQ(RM_Stored_CRC(img), RM_Image_CRC(img));
   EXPECT_EQ(img[ROM_CRC_ADDR], RM_Image_CRC(img) & 0xFF);
@@ -504,6 +498,43 @@ TEST(ROMModule, MessagesFollowTheModulesLanguage) {
   w.M.SetLang(0);
   EXPECT_FALSE(w.M.RM_Load_ROM_From_File("/nonexistent/qor.data"));
   EXPECT_EQ(w.Errors[1].second, "open file error");
+}
+
+} // namespace
+} // namespace qor
+
+namespace qor {
+namespace {
+
+// The result-returning operations carry what the event would, raise no event and
+// throw nothing, and leave the module as the reporting ones do.
+TEST(ROMModule, TryOperationsReturnTheFailureInsteadOfReportingIt) {
+  TScratchDir dir;
+  T_ROM_Module m;
+  int events = 0;
+  m.SetOn_RM_Error([&](T_ROM_Module&, std::int32_t, const std::string&) { ++events; });
+
+  const TRMResult missing = m.RM_Try_Load_ROM_From_File(dir.Path("none.data").string());
+  EXPECT_EQ(missing.Code, RM_ERR_OPEN_FILE);
+  EXPECT_EQ(missing.Msg, "open file error");
+
+  TImage foreign = DefaultImage(ROM_VER_0210);
+  foreign[ROM_VER_ADDR] = 9;
+  EXPECT_EQ(m.RM_Try_Load_To_ROMMem(foreign).Code, RM_ERR_SYSTEM);
+
+  const TRMResult unwritable = m.RM_Try_Save_ROM_To_File((dir.Path("no") / "x.data").string());
+  EXPECT_EQ(unwritable.Code, RM_ERR_IO);
+  EXPECT_NE(unwritable.Msg.find("x.data"), std::string::npos);
+  EXPECT_EQ(events, 0);
+
+  const std::string good = dir.Path("good.data").string();
+  ASSERT_TRUE(m.RM_Try_Load_To_ROMMem(DefaultImage(ROM_VER_0210)).Ok());
+  ASSERT_TRUE(m.RM_Try_Save_ROM_To_File(good).Ok());
+  EXPECT_TRUE(m.RM_Try_Load_ROM_From_File(good).Ok());
+
+  // Without a handler the reporting form still throws, as its callers expect.
+  T_ROM_Module plain;
+  EXPECT_THROW(plain.RM_Load_ROM_From_File(dir.Path("none.data").string()), EROMModuleError);
 }
 
 } // namespace

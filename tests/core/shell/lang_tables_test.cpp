@@ -1,5 +1,5 @@
 // Every text of every window exists in both languages.
-#include "lang_tables.h"
+#include "all_lang_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ bool HasCyrillic(const std::string& s) {
 }
 
 TEST(LangTables, EveryRowHasEnglishAndRussianAndFillsAModule) {
-  for (const TLangTable* table : AllLangTables()) {
+  for (const TLangTable* table : test::AllLangTables()) {
     SCOPED_TRACE(table->Unit);
     std::set<std::string> ids;
     for (const auto& row : table->Rows) {

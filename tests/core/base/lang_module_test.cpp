@@ -1,14 +1,21 @@
 #include "lang_module.h"
-#include "main_start_form_lang.h"
+
+#include <array>
 
 #include <gtest/gtest.h>
 
 namespace qor {
 namespace {
 
+constexpr std::array<TLangTextRow, 2> Rows{{
+    {"START_OSC_BTN", {"Oscilloscope", "Осциллограф"}},
+    {"START_STN_BTN", {"Settings", "Настройки"}},
+}};
+const TLangTable Table{"test_lang", Rows};
+
 TLangModule Filled() {
   TLangModule m;
-  FillLangModule(m, MainStartFormLang());
+  FillLangModule(m, Table);
   return m;
 }
 

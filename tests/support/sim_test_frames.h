@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ROM.h"
+#include "frame_crc.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -15,17 +16,12 @@ namespace qor::sim::test {
 using Bytes = std::vector<std::uint8_t>;
 
 inline Bytes WithCRC(Bytes frame) {
-  const std::uint16_t crc = RM_CRC16(frame);
-  frame.push_back(static_cast<std::uint8_t>(crc & 0xFF));
-  frame.push_back(static_cast<std::uint8_t>(crc >> 8));
+  AppendCrc16(frame);
   return frame;
 }
 
 inline bool CRCGood(std::span<const std::uint8_t> f) {
-  if (f.size() < 4)
-    return false;
-  const std::uint16_t crc = RM_CRC16(f.first(f.size() - 2));
-  return f[f.size() - 2] == (crc & 0xFF) && f[f.size() - 1] == (crc >> 8);
+  return f.size() >= 4 && HasValidCrc16(f);
 }
 
 inline void Put16(Bytes& b, std::uint16_t v) {

@@ -2,7 +2,7 @@
 // slave side through a temporary settings folder, as a user's ports folder would.
 #pragma once
 
-#include "../shell/temp_dir.h"
+#include "temp_dir.h"
 
 #include <algorithm>
 #include <cerrno>

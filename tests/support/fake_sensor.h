@@ -7,6 +7,7 @@
 #include "Modbus.h"
 #include "device_regs.h"
 #include "fake_serial_port.h"
+#include "frame_crc.h"
 #include "runtime.h"
 
 #include <array>
@@ -87,9 +88,7 @@ public:
 
 private:
   static TBytes WithCrc(TBytes b) {
-    const std::uint16_t crc = MBCrc16(b.data(), b.size());
-    b.push_back(static_cast<std::uint8_t>(crc & 0xFF));
-    b.push_back(static_cast<std::uint8_t>(crc >> 8));
+    AppendCrc16(b);
     return b;
   }
   static std::uint16_t U16(const TBytes& f, std::size_t at) {
@@ -163,7 +162,7 @@ public:
   TBytes Handle(const TBytes& f) {
     if (Silent || FRt.Now() < AnswerFrom || f.size() < 4 || f[0] != Address)
       return {};
-    if (MBCrc16(f.data(), f.size() - 2) != (f[f.size() - 2] | f[f.size() - 1] << 8))
+    if (!HasValidCrc16(f))
       return {};
     const std::uint8_t fn = f[1];
     TFakeRequest req{fn, fn == 100 ? std::uint16_t(0) : U16(f, 2),

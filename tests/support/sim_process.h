@@ -4,6 +4,8 @@
 // defines QOR_SENSOR_SIM as the simulator's path.
 #pragma once
 
+#include "temp_dir.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -161,21 +163,7 @@ inline TRunResult RunProgram(const std::vector<std::string>& argv,
 }
 
 // A folder of its own for each test, as QOR_CONFIG_DIR and for memory files.
-class TTempDir {
-public:
-  TTempDir() {
-    char tmpl[] = "/tmp/qor_sim_it_XXXXXX";
-    FPath = ::mkdtemp(tmpl);
-  }
-  ~TTempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(FPath, ec);
-  }
-  const std::filesystem::path& Path() const { return FPath; }
-
-private:
-  std::filesystem::path FPath;
-};
+using test::TTempDir;
 
 // A running simulator: started, its ready line read.
 class TSim {

@@ -143,21 +143,49 @@ std::int32_t TLangModule::GetLangIndexByCode(std::uint32_t langCode) const {
   throw ELangModuleError();
 }
 
-std::string FormatLangText(std::string_view text, std::initializer_list<std::string> values) {
+std::string FormatText(std::string_view text, std::span<const std::string> values) {
   std::string r;
-  r.reserve(text.size());
+  r.reserve(text.size() + 32);
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (c == '%' && i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9') {
-      const auto k = static_cast<std::size_t>(text[i + 1] - '1');
-      if (k < values.size())
-        r += *(values.begin() + k);
-      ++i;
-    } else {
-      r += c;
+    if (c == '%' && i + 1 < text.size()) {
+      const char n = text[i + 1];
+      if (n == '%') {
+        r += '%';
+        ++i;
+        continue;
+      }
+      if (n >= '1' && n <= '9') {
+        const auto k = static_cast<std::size_t>(n - '1');
+        if (k < values.size())
+          r += values[k];
+        ++i;
+        continue;
+      }
     }
+    r += c;
   }
   return r;
+}
+
+std::string FormatLangText(std::string_view text, std::initializer_list<std::string> values) {
+  return FormatText(text, std::span<const std::string>(values.begin(), values.size()));
+}
+
+std::size_t LangColumn(std::uint32_t langCode) {
+  return langCode < LangTextCount ? langCode : 0;
+}
+
+const TLangTextRow* FindLangRow(const TLangTable& table, std::string_view id) {
+  for (const auto& row : table.Rows)
+    if (SameTextNoCase(row.Id, id))
+      return &row;
+  return nullptr;
+}
+
+std::string LangTableText(const TLangTable& table, std::string_view id, std::uint32_t langCode) {
+  const TLangTextRow* row = FindLangRow(table, id);
+  return row ? std::string(row->Text[LangColumn(langCode)]) : std::string(id);
 }
 
 std::span<const TLangListRow> LangList() {

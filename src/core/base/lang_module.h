@@ -92,9 +92,23 @@ struct TLangTable {
   std::span<const TLangTextRow> Rows;
 };
 
-// A text with %1..%9 replaced by the values in order (a marker without a value is
-// dropped).
+// A text with %1..%9 replaced by the values in order; "%%" stands for "%", and a
+// marker without a value is dropped.
+std::string FormatText(std::string_view text, std::span<const std::string> values);
 std::string FormatLangText(std::string_view text, std::initializer_list<std::string> values);
+
+// The column of a language code in a text table: English for a code the system does
+// not know.
+std::size_t LangColumn(std::uint32_t langCode);
+
+// The first row of the table whose ID matches, as the language module finds it
+// (letter case aside); null when there is none.
+const TLangTextRow* FindLangRow(const TLangTable& table, std::string_view id);
+
+// The text of the ID in the language of the code, without a module. An ID that the
+// table lacks is a slip of ours: the ID itself comes back, so that the message is
+// not lost.
+std::string LangTableText(const TLangTable& table, std::string_view id, std::uint32_t langCode);
 
 // The two languages of the whole system: code 0 "English" and code 1 "Русский".
 std::span<const TLangListRow> LangList();

@@ -1,0 +1,14 @@
+#include "app_lang_tables.h"
+
+#include "conf_main_lang.h"
+#include "main_start_form_lang.h"
+#include "osc_main_lang.h"
+#include "util_settings_form_lang.h"
+
+namespace qor {
+
+std::vector<const TLangTable*> AppLangTables() {
+  return {&MainStartFormLang(), &ConfMainLang(), &OscMainLang(), &UtilSettingsFormLang()};
+}
+
+} // namespace qor

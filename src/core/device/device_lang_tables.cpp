@@ -1,0 +1,13 @@
+#include "device_lang_tables.h"
+
+#include "Modbus_lang.h"
+#include "qeRS232_lang.h"
+#include "sensor_unit_lang.h"
+
+namespace qor {
+
+std::vector<const TLangTable*> DeviceLangTables() {
+  return {&qeRS232Lang(), &ModbusLang(), &SensorUnitLang()};
+}
+
+} // namespace qor

@@ -1,0 +1,32 @@
+#include "sensor_identity.h"
+
+#include "ROM.h"
+#include "sensor_unit.h"
+
+namespace qor {
+
+void SetQorSensorIdentity(TSensorModule& sm) {
+  sm.ch_IDM = {0x01, 0x01, 0x4D, 0xFF, 0xFF};
+  sm.ch_IDC = {0x01, 0x01, 0x43, 0xFF, 0xFF};
+  sm.ch_DPV = 4;
+}
+
+std::int32_t ConfigVerStatus(std::uint8_t dpv, std::uint8_t ver, std::uint8_t subver) {
+  if (dpv == 4)
+    return CONFIG_VER_CURRENT;
+  static const T_ROM_Module rom;
+  switch (rom.RM_Check_Ver(ver * 256 + subver)) {
+  case 2:
+    return CONFIG_VER_CURRENT;
+  case 1:
+    return CONFIG_VER_READ_ONLY;
+  default:
+    return CONFIG_VER_REFUSED;
+  }
+}
+
+std::int32_t OscVerStatus(std::uint8_t dpv) {
+  return dpv == 4 ? CONFIG_VER_CURRENT : CONFIG_VER_REFUSED;
+}
+
+} // namespace qor

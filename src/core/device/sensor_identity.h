@@ -1,0 +1,31 @@
+// Which sensors the utility talks to, and which configuration versions each window
+// accepts. The configuration window, the oscilloscope window and qorctl share these
+// rules, so that a sensor is never accepted by one and refused by another for the
+// same reason.
+#pragma once
+
+#include <cstdint>
+
+namespace qor {
+
+class TSensorModule;
+
+// Sets the identity every owner expects before an operation: the main and
+// configuration identifications of the QOR sensor (255 accepts any value in a
+// position) and the protocol version 4.
+void SetQorSensorIdentity(TSensorModule& sm);
+
+// The answers an owner gives to the sensor module's version check.
+inline constexpr std::int32_t CONFIG_VER_CURRENT = 0;   // read and write
+inline constexpr std::int32_t CONFIG_VER_READ_ONLY = 1; // an older layout: read only
+inline constexpr std::int32_t CONFIG_VER_REFUSED = 2;   // a layout the utility cannot use
+
+// The configuration window's and qorctl's rule: a sensor of protocol 4 is always fine;
+// otherwise the layout version decides (the newest: fine, an older supported one:
+// read only, an unknown one: refused).
+std::int32_t ConfigVerStatus(std::uint8_t dpv, std::uint8_t ver, std::uint8_t subver);
+
+// The oscilloscope window's rule: only protocol 4 streams.
+std::int32_t OscVerStatus(std::uint8_t dpv);
+
+} // namespace qor

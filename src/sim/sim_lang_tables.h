@@ -1,0 +1,12 @@
+// The text tables of the simulated sensor, for the check that every text exists in both languages.
+#pragma once
+
+#include "lang_module.h"
+
+#include <vector>
+
+namespace qor {
+
+std::vector<const TLangTable*> SimLangTables();
+
+} // namespace qor
