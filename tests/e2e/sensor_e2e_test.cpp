@@ -358,6 +358,21 @@ TEST_F(SensorE2E, TheStoreSequencesOnTheWire) {
   }
 }
 
+// Stray bytes before a third of the replies, half of them beginning with the slave's
+// address as a misframed reply would: the master finds each reply behind them.
+TEST_F(SensorE2E, AReadThroughStrayBytesIsWhole) {
+  ASSERT_NO_FATAL_FAILURE(StartSim({"--garbage-rate", "0.33", "--seed", "7", "--verbose"}));
+  Sm->SM_Read_All();
+  ASSERT_TRUE(RunToIdle(30s));
+  EXPECT_TRUE(Errors.empty());
+  EXPECT_EQ(Events, std::vector<std::string>{"ReadAll"});
+  EXPECT_EQ(Vec(Sm->ROM), Original);
+  DrainLog();
+  EXPECT_TRUE(Logged("stray bytes first"));
+  // Every request was answered at the first attempt: 25 requests, none repeated.
+  EXPECT_EQ(Requests().size(), 25u);
+}
+
 // A device at 1200 baud with the line's real timing: a connect exchange alone takes
 // about 0.4 s there, four times the connect step's own time-out.
 TEST_F(SensorE2E, ASlowLineAt1200BaudIsReadWithRealTiming) {
