@@ -45,6 +45,41 @@ std::int32_t ConfModesForDevice(TConfUIModes& modes, std::uint8_t dpv, std::uint
   return status;
 }
 
+std::optional<TConfNumRec> ConfReadParam(const T_ROM_Module& rom, std::string_view name) {
+  auto rec = [](TROMParamType type, const auto& r) {
+    return TConfNumRec{type, static_cast<double>(r.Value), static_cast<double>(r.Min),
+                       static_cast<double>(r.Max)};
+  };
+  if (TROMRecUInt8 r; rom.RM_Get_UInt8(name, r))
+    return rec(ROM_PARAM_TYPE_UINT8, r);
+  if (TROMRecUInt16 r; rom.RM_Get_UInt16(name, r))
+    return rec(ROM_PARAM_TYPE_UINT16, r);
+  if (TROMRecInt16 r; rom.RM_Get_Int16(name, r))
+    return rec(ROM_PARAM_TYPE_INT16, r);
+  if (TROMRecFloat32 r; rom.RM_Get_Float(name, r))
+    return rec(ROM_PARAM_TYPE_FLOAT32, r);
+  return std::nullopt;
+}
+
+bool ConfWriteParam(T_ROM_Module& rom, std::string_view name, double value) {
+  const auto r = ConfReadParam(rom, name);
+  if (!r)
+    return false;
+  const auto bits = static_cast<std::int64_t>(std::isfinite(value) ? std::trunc(value) : 0);
+  switch (r->Type) {
+  case ROM_PARAM_TYPE_UINT8:
+    return rom.RM_Set_UInt8_Value(name, static_cast<std::uint8_t>(bits & 0xFF));
+  case ROM_PARAM_TYPE_UINT16:
+    return rom.RM_Set_UInt16_Value(name, static_cast<std::uint16_t>(bits & 0xFFFF));
+  case ROM_PARAM_TYPE_INT16:
+    return rom.RM_Set_Int16_Value(name, static_cast<std::int16_t>(bits & 0xFFFF));
+  case ROM_PARAM_TYPE_FLOAT32:
+    return rom.RM_Set_Float_Value(name, static_cast<float>(value));
+  default:
+    return false;
+  }
+}
+
 std::int32_t ConfRoundToInt(float value) {
   const double r = std::nearbyint(static_cast<double>(value));
   if (!(r > std::numeric_limits<std::int32_t>::min()))

@@ -48,6 +48,19 @@ std::int32_t ConfModesForDevice(TConfUIModes& modes, std::uint8_t dpv, std::uint
 
 // ---- Values of the pages ----
 
+// A parameter read whatever its type: value and limits as numbers.
+struct TConfNumRec {
+  TROMParamType Type = ROM_PARAM_TYPE_NONE;
+  double Value = 0;
+  double Min = 0;
+  double Max = 0;
+};
+std::optional<TConfNumRec> ConfReadParam(const T_ROM_Module& rom, std::string_view name);
+// Writes a number into a parameter of any type: a Float32 takes it as single precision,
+// an integer parameter the low bits of its truncated value (the layout clamps after).
+// False when the image has no such parameter.
+bool ConfWriteParam(T_ROM_Module& rom, std::string_view name, double value);
+
 // A Float32 parameter shown in an integer field: rounded to the nearest integer with
 // halves to even, within the signed 32-bit range.
 std::int32_t ConfRoundToInt(float value);

@@ -173,6 +173,36 @@ TEST_F(ConfImage, ImageForDeviceCarriesTheChecksumOfItsContent) {
   EXPECT_TRUE(check.RM_Load_ROM_From_Bytes(page, "page.data"));
 }
 
+// Any parameter reads as a number; a write takes the low bits of an integer and the
+// layout clamps what is out of range.
+TEST_F(ConfImage, ParametersReadAndWriteAsNumbers) {
+  Load(ROM_VER_0210);
+  struct TCase {
+    const char* Name;
+    double Write;
+    double Read;
+  };
+  const std::vector<TCase> cases{
+      {"Calc_Dist_Min", 30.4, 30.4f},   // Float32 as single precision
+      {"Int_OP_Address", 256 + 10, 10}, // UInt8: low byte
+      {"Int_IO_FM_Min", 65536 + 700, 700},
+      {"Int_MB_Address", 250, 246}, // clamped by the layout
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_TRUE(ConfWriteParam(Rom, c.Name, c.Write));
+    const auto r = ConfReadParam(Rom, c.Name);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->Value, c.Read);
+  }
+  EXPECT_FALSE(ConfReadParam(Rom, "No_Such_Param"));
+  EXPECT_FALSE(ConfWriteParam(Rom, "No_Such_Param", 1));
+  const auto rec = ConfReadParam(Rom, "Calc_Dist_Min");
+  EXPECT_EQ(rec->Type, ROM_PARAM_TYPE_FLOAT32);
+  EXPECT_EQ(rec->Min, 15);
+  EXPECT_EQ(rec->Max, 5000);
+}
+
 TEST(ConfExample, OutputByConversionType) {
   struct TCase {
     std::int32_t C;
