@@ -80,6 +80,7 @@ public:
   // ---- For the program's tests and renders ----
   T_ROM_Module& ROM() { return FROM; }
   TSensorModule& Sensor() { return *FSensor; }
+  TPcsForm& PcsForm() { return *FPcsForm; }
   const TConfUIModes& Modes() const { return FConfUIMode; }
   TConfCharactForm& CharactForm() { return *FChForm; }
   TConfConvertForm& ConvertForm() { return *FConvForm; }
