@@ -51,7 +51,9 @@ namespace {
 
 // Tick labels of an axis: the shortest general text.
 QString Tick(double v) {
-  return QLocale().toString(v, 'g', 6);
+  QLocale l;
+  l.setNumberOptions(QLocale::OmitGroupSeparator);
+  return l.toString(v, 'g', 6);
 }
 
 // Five evenly spaced ticks across the range.
@@ -84,7 +86,7 @@ void TConfCharactGraph::paintEvent(QPaintEvent*) {
   const double xSpan = FXMax - FXMin == 0 ? 1 : FXMax - FXMin;
   const QFontMetrics fm(font());
   const int left = fm.horizontalAdvance(QStringLiteral("-00000.0")) + fm.height() + 8;
-  const QRect plot(left, 10, width() - left - 14, height() - 10 - 2 * fm.height() - 14);
+  const QRect plot(left, 10, width() - left - 24, height() - 10 - 2 * fm.height() - 14);
   auto px = [&](double x) { return plot.left() + (x - FXMin) / xSpan * plot.width(); };
   auto py = [&](double y) { return plot.bottom() - (y - yMin) / (yMax - yMin) * plot.height(); };
 
@@ -171,20 +173,21 @@ TConfCharactForm::TConfCharactForm(QWidget* parent)
   FPolyLbl = new QLabel(FPolyPnl);
   FPolyLbl->setObjectName(QStringLiteral("FPolyLbl"));
   FPolyLbl->setWordWrap(true);
-  poly->addWidget(FPolyLbl, 0, 0, 1, 2);
+  poly->addWidget(FPolyLbl, 0, 0, 1, 3);
   for (int k = 0; k < ConfPolyFactorCount; ++k) {
     const QByteArray name = "FPolyK" + QByteArray::number(k) + "Edit";
     QLineEdit* e = numberEdit(FPolyPnl, name.constData(), 150);
     auto* l = new QLabel(QStringLiteral("K%1").arg(k), FPolyPnl);
     l->setBuddy(e);
-    poly->addWidget(l, k + 1, 0, Qt::AlignRight);
+    poly->addWidget(l, k + 1, 0);
     poly->addWidget(e, k + 1, 1, Qt::AlignLeft);
     FPolyEdits[static_cast<std::size_t>(k)] = e;
   }
   FPolyExLbl = new QLabel(FPolyPnl);
   FPolyExLbl->setObjectName(QStringLiteral("FPolyExLbl"));
-  poly->addWidget(FPolyExLbl, ConfPolyFactorCount + 1, 0, 1, 2);
+  poly->addWidget(FPolyExLbl, ConfPolyFactorCount + 1, 0, 1, 3);
   poly->setRowStretch(ConfPolyFactorCount + 2, 1);
+  poly->setColumnStretch(2, 1);
   top->addWidget(FPolyPnl);
 
   // The table panel.
@@ -329,8 +332,11 @@ void TConfCharactForm::showEvent(QShowEvent* event) {
     FGraphXMax = 1000;
   }
   UpdateUI();
-  for (int k = 0; k < ConfPolyFactorCount; ++k)
+  for (int k = 0; k < ConfPolyFactorCount; ++k) {
     FPolyEdits[static_cast<std::size_t>(k)]->setText(Num(FData.PolyData(k)));
+    // Long numbers show from their start, sign included.
+    FPolyEdits[static_cast<std::size_t>(k)]->setCursorPosition(0);
+  }
   FTablPointEdit->SetMaxValue(FData.TablePointsMax());
   FTablPointEdit->SetMinValue(2);
   FTablPointEdit->SetValue(FData.TablePointsCount());
@@ -434,6 +440,7 @@ void TConfCharactForm::AcceptEdit(QLineEdit* edit) {
   }
   const float f = static_cast<float>(v);
   edit->setText(Num(f));
+  edit->setCursorPosition(0);
   FEditLastText = edit->text();
   if (edit == FGraphMinEdit) {
     FGraphXMin = f;

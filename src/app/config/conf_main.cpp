@@ -141,7 +141,9 @@ void TConfMainForm::CreateFrame() {
     b->setObjectName(QString::fromLatin1(name));
     b->setIcon(ResourceIcon(QString::fromLatin1(image)));
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    b->setFixedSize(72, 56);
+    // 72 wide unless the caption needs more ("Conversion", "Конвертация").
+    b->setMinimumSize(72, 56);
+    b->setMaximumHeight(56);
     b->setFocusPolicy(Qt::TabFocus);
     b->setShortcut(key);
     connect(b, &QToolButton::clicked, this, [this, flow] { (this->*flow)(); });
@@ -189,7 +191,7 @@ void TConfMainForm::CreateFrame() {
     auto* w = new QWidget;
     w->setObjectName(QString::fromLatin1(name));
     auto* l = new QVBoxLayout(w);
-    l->setAlignment(Qt::AlignTop);
+    l->addStretch(1); // the groups stand above it, at their natural height
     PCG_PageControl->addTab(w, QString());
     return w;
   };
@@ -200,13 +202,18 @@ void TConfMainForm::CreateFrame() {
   connect(PCG_PageControl, &QTabWidget::currentChanged, this, [this](int i) { PageShown(i); });
 }
 
+void TConfMainForm::AddToPage(QWidget* page, QWidget* w) {
+  auto* l = static_cast<QVBoxLayout*>(page->layout());
+  l->insertWidget(l->count() - 1, w);
+}
+
 QGroupBox* TConfMainForm::Group(QWidget* page, const char* name) {
   auto* g = new QGroupBox(page);
   g->setObjectName(QString::fromLatin1(name));
   auto* grid = new QGridLayout(g);
   grid->setColumnStretch(0, 1);
   grid->setVerticalSpacing(4);
-  page->layout()->addWidget(g);
+  AddToPage(page, g);
   return g;
 }
 
@@ -352,7 +359,7 @@ void TConfMainForm::CreatePageData() {
   auto* grid = new QGridLayout(top);
   grid->setColumnStretch(0, 1);
   grid->setContentsMargins(9, 0, 9, 0);
-  PG_Data->layout()->addWidget(top);
+  AddToPage(PG_Data, top);
   PG_Data_ComboBox1 = Combo("PG_Data_ComboBox1");
   FLabelIds[Row(top, "PG_Data_Label1", PG_Data_ComboBox1)] = "STR_PCG_PG_DATA_DATATYPE_LB";
 
@@ -429,7 +436,7 @@ void TConfMainForm::CreatePageInt() {
   auto* grid = new QGridLayout(top);
   grid->setColumnStretch(0, 1);
   grid->setContentsMargins(9, 0, 9, 0);
-  PG_Int->layout()->addWidget(top);
+  AddToPage(PG_Int, top);
   PG_Int_ComboBox1 = Combo("PG_Int_ComboBox1");
   FLabelIds[Row(top, "PG_Int_Label1", PG_Int_ComboBox1)] = "STR_PCG_PG_INT_MODE_LB";
 

@@ -105,6 +105,7 @@ private:
   void CreatePageMeas();
   void CreatePageData();
   void CreatePageInt();
+  void AddToPage(QWidget* page, QWidget* w);
   QGroupBox* Group(QWidget* page, const char* name);
   QLabel* Row(QGroupBox* group, const char* labelName, QWidget* control);
   QComboBox* Combo(const char* name);
