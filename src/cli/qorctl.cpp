@@ -273,32 +273,19 @@ void TCtl::Parse(const std::vector<std::string>& args, TArgs& a) const {
 }
 
 void TCtl::Load(T_ROM_Module& m, const std::string& file) const {
-  std::int32_t code = RM_ERR_NONE;
-  std::string msg;
-  m.SetOn_RM_Error([&](T_ROM_Module&, std::int32_t c, const std::string& text) {
-    code = c;
-    msg = text;
-  });
-  bool ok = false;
-  try {
-    ok = m.RM_Load_ROM_From_File(file);
-  } catch (const EROMFileError& e) {
-    throw ECliFailure{e.what()};
-  }
-  m.SetOn_RM_Error({});
-  if (ok)
+  TRMResult r = m.RM_Try_Load_ROM_From_File(file);
+  if (r.Ok())
     return;
-  if (code == RM_ERR_OPEN_FILE)
-    msg += ": " + T("QC_ERR_NO_SUCH_FILE");
-  throw ECliFailure{file + ": " + msg};
+  if (r.Code == RM_ERR_IO)
+    throw ECliFailure{r.Msg};
+  if (r.Code == RM_ERR_OPEN_FILE)
+    r.Msg += ": " + T("QC_ERR_NO_SUCH_FILE");
+  throw ECliFailure{file + ": " + r.Msg};
 }
 
 void TCtl::Save(T_ROM_Module& m, const std::string& file) const {
-  try {
-    m.RM_Save_ROM_To_File(file);
-  } catch (const EROMFileError& e) {
-    throw ECliFailure{e.what()};
-  }
+  if (const TRMResult r = m.RM_Try_Save_ROM_To_File(file); !r.Ok())
+    throw ECliFailure{r.Msg};
 }
 
 void TCtl::ConvertToNewest(T_ROM_Module& m, const std::string& file) const {
@@ -316,20 +303,13 @@ void TCtl::ConvertToNewest(T_ROM_Module& m, const std::string& file) const {
 int TCtl::Info(const TArgs& a) {
   const std::string& file = a.Files[0];
   T_ROM_Module m;
-  std::int32_t code = RM_ERR_NONE;
-  std::string problem; // the image module's reason for refusing the file
-  m.SetOn_RM_Error([&](T_ROM_Module&, std::int32_t c, const std::string& msg) {
-    code = c;
-    problem = msg;
-  });
-  bool valid = false;
-  try {
-    valid = m.RM_Load_ROM_From_File(file);
-  } catch (const EROMFileError& e) {
-    throw ECliFailure{e.what()};
-  }
-  if (code == RM_ERR_OPEN_FILE)
-    throw ECliFailure{file + ": " + problem + ": " + T("QC_ERR_NO_SUCH_FILE")};
+  // Msg: the image module's reason for refusing the file.
+  const TRMResult loaded = m.RM_Try_Load_ROM_From_File(file);
+  if (loaded.Code == RM_ERR_IO)
+    throw ECliFailure{loaded.Msg};
+  if (loaded.Code == RM_ERR_OPEN_FILE)
+    throw ECliFailure{file + ": " + loaded.Msg + ": " + T("QC_ERR_NO_SUCH_FILE")};
+  const bool valid = loaded.Ok();
 
   // The report is built from the bytes themselves, so that it also explains a file
   // the image module refused.
@@ -374,7 +354,7 @@ int TCtl::Info(const TArgs& a) {
     FOut << T("QC_INFO_CHECKSUM") << ": " << validity(computed == RM_Stored_CRC(img)) << "\n";
   }
   FOut << T("QC_INFO_RESULT") << ": "
-       << (valid ? T("QC_RESULT_VALID") : T("QC_RESULT_INVALID", {problem})) << "\n";
+       << (valid ? T("QC_RESULT_VALID") : T("QC_RESULT_INVALID", {loaded.Msg})) << "\n";
   return valid ? QORCTL_OK : QORCTL_DIFFERENT;
 }
 

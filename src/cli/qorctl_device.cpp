@@ -267,16 +267,8 @@ int TDeviceRun::Run() {
   TOscControlData control;
   if (A.Command == "write") {
     T_ROM_Module m;
-    std::string msg;
-    m.SetOn_RM_Error([&](T_ROM_Module&, std::int32_t, const std::string& text) { msg = text; });
-    bool ok = false;
-    try {
-      ok = m.RM_Load_ROM_From_File(A.Positional[0]);
-    } catch (const EROMFileError& e) {
-      throw ECliFailure{e.what()};
-    }
-    if (!ok)
-      throw ECliFailure{A.Positional[0] + ": " + msg};
+    if (const TRMResult r = m.RM_Try_Load_ROM_From_File(A.Positional[0]); !r.Ok())
+      throw ECliFailure{r.Code == RM_ERR_IO ? r.Msg : A.Positional[0] + ": " + r.Msg};
     m.RM_Load_From_ROMMem(image);
   } else if (A.Command == "write-as") {
     const TCalibData c{Real(A.Positional[0], "X"), Real(A.Positional[1], "Y"),

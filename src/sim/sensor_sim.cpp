@@ -82,8 +82,6 @@ TMillis SimWireTime(std::size_t bytes, std::uint32_t baud) {
 // ---- Memory ----
 
 TSimMemory::TSimMemory() {
-  // Failures are read from return values here; without a handler the module throws.
-  FROM.SetOn_RM_Error([](T_ROM_Module&, std::int32_t, const std::string&) {});
   Fresh(ROM_VER_0210);
 }
 
@@ -94,7 +92,8 @@ void TSimMemory::Fresh(const TROMVer& layout) {
     l = FROM.RM_Layout(FROM.ActVer().FullVer);
   ROMFillDefaults(*l, image);
   RM_Set_Header(image, l->GetVer());
-  FROM.RM_Load_To_ROMMem(image);
+  // A layout's own defaults always load.
+  (void)FROM.RM_Try_Load_To_ROMMem(image);
   FPages = image;
   FPath.clear();
 }
@@ -102,26 +101,19 @@ void TSimMemory::Fresh(const TROMVer& layout) {
 bool TSimMemory::Open(const std::string& path, const TROMVer& layout, std::string& error) {
   std::error_code ec;
   const bool exists = std::filesystem::exists(std::filesystem::symlink_status(path, ec));
-  try {
-    if (exists) {
-      std::string message;
-      FROM.SetOn_RM_Error(
-          [&message](T_ROM_Module&, std::int32_t, const std::string& msg) { message = msg; });
-      const bool ok = FROM.RM_Load_ROM_From_File(path);
-      FROM.SetOn_RM_Error([](T_ROM_Module&, std::int32_t, const std::string&) {});
-      if (!ok) {
-        error = message;
-        return false;
-      }
-      FPages = {};
-      std::copy(Stored().begin(), Stored().end(), FPages.begin());
-    } else {
-      Fresh(layout);
-      FROM.RM_Save_ROM_To_File(path);
+  if (exists) {
+    if (const TRMResult r = FROM.RM_Try_Load_ROM_From_File(path); !r.Ok()) {
+      error = r.Msg;
+      return false;
     }
-  } catch (const EROMFileError& e) {
-    error = e.what();
-    return false;
+    FPages = {};
+    std::copy(Stored().begin(), Stored().end(), FPages.begin());
+  } else {
+    Fresh(layout);
+    if (const TRMResult r = FROM.RM_Try_Save_ROM_To_File(path); !r.Ok()) {
+      error = r.Msg;
+      return false;
+    }
   }
   FPath = path;
   return true;
@@ -134,17 +126,18 @@ void TSimMemory::Reload() {
 bool TSimMemory::Commit(TROMMemView image, std::string& error) {
   std::array<std::uint8_t, ROM_MEM_SIZE> old{};
   std::copy(Stored().begin(), Stored().end(), old.begin());
-  FROM.RM_Load_To_ROMMem(image);
-  if (FPath.empty())
-    return true;
-  try {
-    FROM.RM_Save_ROM_To_File(FPath);
-    return true;
-  } catch (const EROMFileError& e) {
-    error = e.what();
-    FROM.RM_Load_To_ROMMem(old);
+  if (const TRMResult r = FROM.RM_Try_Load_To_ROMMem(image); !r.Ok()) {
+    error = r.Msg;
     return false;
   }
+  if (FPath.empty())
+    return true;
+  if (const TRMResult r = FROM.RM_Try_Save_ROM_To_File(FPath); !r.Ok()) {
+    error = r.Msg;
+    (void)FROM.RM_Try_Load_To_ROMMem(old);
+    return false;
+  }
+  return true;
 }
 
 std::uint8_t TSimMemory::StorePages(std::string& error) {

@@ -80,9 +80,9 @@ public:
     S->Timeouts = timeouts;
     return true;
   }
-  bool Purge(bool, bool, bool, bool rxClear) override {
+  bool Purge(const TPurge& actions) override {
     ++S->PurgeCount;
-    if (rxClear)
+    if (actions.RxClear)
       S->Input.clear();
     return S->Open;
   }

@@ -5,6 +5,7 @@
 #include "main_start_form_lang.h"
 #include "osc_main.h"
 #include "qor_application.h"
+#include "qor_version.h"
 #include "registry.h"
 #include "util_settings_form.h"
 
@@ -145,7 +146,7 @@ template <typename TForm> void TStartForm::PassGenSettings(TForm& form) {
 
 void TStartForm::UpdateUI() {
   QString caption = QString::fromStdString(FLang.GetStr("START_FORM_NAME")) +
-                    QString::asprintf(" %.2u.%.2u", 3u, 5u);
+                    QString::asprintf(" %.2u.%.2u", QorVersionMajor, QorVersionMinor);
   if (FAdminEn)
     caption += QString::fromStdString(FLang.GetStr("START_ADMIN_MODE"));
   else if (FDebugEn)

@@ -109,18 +109,18 @@ void TPcsForm::SetLine(int line, const std::string& text) {
   }
 }
 
-void TPcsForm::SetBtnMode(const std::string& _Caption, TBtnMode _Mode, bool _Enable) {
-  FButton->setText(QString::fromStdString(_Caption));
-  FBtnMode = _Mode;
-  FButton->setEnabled(_Enable);
+void TPcsForm::SetBtnMode(const std::string& Caption, TBtnMode Mode, bool Enable) {
+  FButton->setText(QString::fromStdString(Caption));
+  FBtnMode = Mode;
+  FButton->setEnabled(Enable);
 }
 
-void TPcsForm::DrawImage(TPcsImg _Image) {
-  FPcsImg = _Image;
+void TPcsForm::DrawImage(TPcsImg Image) {
+  FPcsImg = Image;
   FImage = QPixmap();
   FPainted = false;
-  if (_Image != im_None) {
-    QPixmap pm(ResourceOf(_Image));
+  if (Image != im_None) {
+    QPixmap pm(ResourceOf(Image));
     if (!pm.isNull()) {
       // The colour of the top-left pixel is the picture's background.
       const QImage img = pm.toImage();

@@ -34,8 +34,8 @@ public:
 
   void SetCaption(const std::string& caption) override;
   void SetLine(int line, const std::string& text) override;
-  void SetBtnMode(const std::string& _Caption, TBtnMode _Mode, bool _Enable) override;
-  void DrawImage(TPcsImg _Image) override;
+  void SetBtnMode(const std::string& Caption, TBtnMode Mode, bool Enable) override;
+  void DrawImage(TPcsImg Image) override;
   void ReDrawImage() override { DrawImage(FPcsImg); }
   void ShowCentered() override;
   void HideDialog() override { hide(); }

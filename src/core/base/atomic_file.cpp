@@ -18,11 +18,9 @@ std::error_code Errno(int err) {
   return {err, std::generic_category()};
 }
 
-
 } // namespace
 
-std::error_code WriteFileAtomic(const std::filesystem::path& path,
-                                std::span<const std::byte> bytes,
+std::error_code WriteFileAtomic(const std::filesystem::path& path, std::span<const std::byte> bytes,
                                 const TAtomicWriteOptions& options) {
   namespace fs = std::filesystem;
   if (path.empty())

@@ -20,8 +20,7 @@ struct TAtomicWriteOptions {
 // flushes the folder. A symbolic link as target stays a link: the file it points to is
 // replaced. On failure the target is untouched, the temporary file is removed and the
 // operating system's error comes back; the caller words its own message.
-std::error_code WriteFileAtomic(const std::filesystem::path& path,
-                                std::span<const std::byte> bytes,
+std::error_code WriteFileAtomic(const std::filesystem::path& path, std::span<const std::byte> bytes,
                                 const TAtomicWriteOptions& options = {});
 std::error_code WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes,
                                 const TAtomicWriteOptions& options = {});

@@ -19,37 +19,37 @@ void TMBBuffer::Clear() {
   FCount = 0;
 }
 
-void TMBBuffer::Add(std::uint8_t _Data) {
+void TMBBuffer::Add(std::uint8_t Data) {
   if (FCount < FSize)
-    FData[static_cast<std::size_t>(FCount++)] = _Data;
+    FData[static_cast<std::size_t>(FCount++)] = Data;
 }
 
-std::uint8_t TMBBuffer::GetData(std::int32_t _Index) const {
-  return _Index >= 0 && _Index < FSize ? FData[static_cast<std::size_t>(_Index)] : 0;
+std::uint8_t TMBBuffer::GetData(std::int32_t Index) const {
+  return Index >= 0 && Index < FSize ? FData[static_cast<std::size_t>(Index)] : 0;
 }
 
-void TMBBuffer::SetData(std::int32_t _Index, std::uint8_t _Data) {
-  if (_Index >= 0 && _Index < FSize)
-    FData[static_cast<std::size_t>(_Index)] = _Data;
+void TMBBuffer::SetData(std::int32_t Index, std::uint8_t Data) {
+  if (Index >= 0 && Index < FSize)
+    FData[static_cast<std::size_t>(Index)] = Data;
 }
 
-std::int32_t TMBBuffer::Find(std::uint8_t _Data) const {
-  const auto it = std::find(FData.begin(), FData.end(), _Data);
+std::int32_t TMBBuffer::Find(std::uint8_t Data) const {
+  const auto it = std::find(FData.begin(), FData.end(), Data);
   return it == FData.end() ? -1 : static_cast<std::int32_t>(it - FData.begin());
 }
 
-void TMBBuffer::Delete(std::int32_t _BeginIndex, std::int32_t _Count) {
-  if (_BeginIndex < 0 || _Count <= 0 || _BeginIndex >= FCount - 1)
+void TMBBuffer::Delete(std::int32_t BeginIndex, std::int32_t Count) {
+  if (BeginIndex < 0 || Count <= 0 || BeginIndex >= FCount - 1)
     return;
-  const std::int32_t count = std::min(_Count, FCount - _BeginIndex);
-  auto begin = FData.begin() + _BeginIndex;
+  const std::int32_t count = std::min(Count, FCount - BeginIndex);
+  auto begin = FData.begin() + BeginIndex;
   std::copy(begin + count, FData.end(), begin);
   std::fill(FData.end() - count, FData.end(), 0);
   FCount -= count;
 }
 
-const std::uint8_t* TMBBuffer::GetDataPointer(std::int32_t _Index) const {
-  return _Index >= 0 && _Index < FSize ? FData.data() + _Index : nullptr;
+const std::uint8_t* TMBBuffer::GetDataPointer(std::int32_t Index) const {
+  return Index >= 0 && Index < FSize ? FData.data() + Index : nullptr;
 }
 
 // ---- Frames ----
@@ -225,7 +225,7 @@ void TCustomModbus::MBOpen() {
   FMBConnected = true;
   FTimer->SetInterval(TMillis(FMBTimeout));
   try {
-    FComPort->Open(true, true);
+    FComPort->Open(qeManageErrors, qeErrorEvent);
     FComPort->StartListner();
     MBReset();
   } catch (...) {
@@ -242,7 +242,7 @@ void TCustomModbus::MBClose() {
     Notify(FOnMBBeforeClose);
     if (FComPort->Active()) {
       FComPort->StopListner();
-      FComPort->Close(true, true);
+      FComPort->Close(qeManageErrors, qeErrorEvent);
       MBReset();
     }
     Notify(FOnMBAfterClose);
@@ -275,34 +275,33 @@ bool TCustomModbus::SendRequest(TqeBuf frame, std::uint32_t replySize) {
     FMBErrorCode = MB_ERR_NONE;
     FMBErrorCount = 0;
   }
-  FComPort->Send(frame, false, true, true);
+  FComPort->Send(frame, qeNoSuccessEvent, qeManageErrors, qeErrorEvent);
   SetStatus(MB_ST_BUSY);
   FTimer->Start();
   return true;
 }
 
-bool TCustomModbus::MBRegRead(std::uint8_t _DevAddr, std::uint16_t _RegAddr,
-                              std::uint16_t _RegCount) {
-  return SendRequest(MBFrameRegRead(_DevAddr, _RegAddr, _RegCount), 2u * _RegCount + 5u);
+bool TCustomModbus::MBRegRead(std::uint8_t DevAddr, std::uint16_t RegAddr, std::uint16_t RegCount) {
+  return SendRequest(MBFrameRegRead(DevAddr, RegAddr, RegCount), 2u * RegCount + 5u);
 }
 
-bool TCustomModbus::MBRegSingleWrite(std::uint8_t _DevAddr, std::uint16_t _RegAddr,
-                                     std::uint16_t _Data) {
-  return SendRequest(MBFrameRegSingleWrite(_DevAddr, _RegAddr, _Data), 8);
+bool TCustomModbus::MBRegSingleWrite(std::uint8_t DevAddr, std::uint16_t RegAddr,
+                                     std::uint16_t Data) {
+  return SendRequest(MBFrameRegSingleWrite(DevAddr, RegAddr, Data), 8);
 }
 
-bool TCustomModbus::MBRegMultipleWrite(std::uint8_t _DevAddr, std::uint16_t _RegAddr,
-                                       std::uint16_t _RegCount, const std::uint16_t* _PData) {
-  if (9u + 2u * _RegCount > static_cast<std::uint32_t>(MBBufferSize))
+bool TCustomModbus::MBRegMultipleWrite(std::uint8_t DevAddr, std::uint16_t RegAddr,
+                                       std::uint16_t RegCount, const std::uint16_t* PData) {
+  if (9u + 2u * RegCount > static_cast<std::uint32_t>(MBBufferSize))
     return false;
-  return SendRequest(MBFrameRegMultipleWrite(_DevAddr, _RegAddr, _RegCount, _PData), 8);
+  return SendRequest(MBFrameRegMultipleWrite(DevAddr, RegAddr, RegCount, PData), 8);
 }
 
-bool TCustomModbus::MBOscRead(std::uint8_t _DevAddr, const std::uint8_t* _PData,
-                              std::uint16_t _PDataSize) {
-  if (4u + _PDataSize > static_cast<std::uint32_t>(MBBufferSize))
+bool TCustomModbus::MBOscRead(std::uint8_t DevAddr, const std::uint8_t* PData,
+                              std::uint16_t PDataSize) {
+  if (4u + PDataSize > static_cast<std::uint32_t>(MBBufferSize))
     return false;
-  return SendRequest(MBFrameOscRead(_DevAddr, _PData, _PDataSize), MBOscReplySize);
+  return SendRequest(MBFrameOscRead(DevAddr, PData, PDataSize), MBOscReplySize);
 }
 
 void TCustomModbus::MBRequestRepeat() {
@@ -310,7 +309,7 @@ void TCustomModbus::MBRequestRepeat() {
     return;
   const TqeBuf frame(FMBTxBuffer.Data(), FMBTxBuffer.Data() + FMBTxBuffer.Count());
   FMBRxBuffer.Clear();
-  FComPort->Send(frame, false, true, true);
+  FComPort->Send(frame, qeNoSuccessEvent, qeManageErrors, qeErrorEvent);
   SetStatus(MB_ST_BUSY);
   FTimer->Start();
 }

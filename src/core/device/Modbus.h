@@ -42,20 +42,20 @@ public:
   // Zeroes all Size bytes; Count 0.
   void Clear();
   // Appends one byte; a byte beyond the capacity is dropped.
-  void Add(std::uint8_t _Data);
+  void Add(std::uint8_t Data);
   // 0 for an index outside the capacity.
-  std::uint8_t GetData(std::int32_t _Index) const;
+  std::uint8_t GetData(std::int32_t Index) const;
   // Ignored outside the capacity.
-  void SetData(std::int32_t _Index, std::uint8_t _Data);
+  void SetData(std::int32_t Index, std::uint8_t Data);
   // The first index among all Size bytes (the zeroed tail included) holding the
   // value, or -1.
-  std::int32_t Find(std::uint8_t _Data) const;
-  // Removes _Count bytes from _BeginIndex on, moving the rest down and zeroing the
-  // freed tail. Nothing happens when _BeginIndex is at or beyond Count - 1; a count
+  std::int32_t Find(std::uint8_t Data) const;
+  // Removes Count bytes from BeginIndex on, moving the rest down and zeroing the
+  // freed tail. Nothing happens when BeginIndex is at or beyond Count - 1; a count
   // that runs past the end is cut to it.
-  void Delete(std::int32_t _BeginIndex, std::int32_t _Count);
+  void Delete(std::int32_t BeginIndex, std::int32_t Count);
   // Address of a byte; null outside the capacity.
-  const std::uint8_t* GetDataPointer(std::int32_t _Index) const;
+  const std::uint8_t* GetDataPointer(std::int32_t Index) const;
 
   const std::uint8_t* Data() const { return FData.data(); }
   std::int32_t Size() const { return FSize; }
@@ -78,10 +78,10 @@ TqeBuf MBFrameOscRead(std::uint8_t devAddr, const std::uint8_t* data, std::uint1
 inline constexpr std::uint32_t MBOscReplySize = 464;
 
 class TCustomModbus;
-using TMBErrorEvent = std::function<void(TCustomModbus& _Sender, std::int32_t _ErrorCode)>;
-// _PBuffer points at the reply's third byte and is valid only during the call.
-using TMBAnswerEvent = std::function<void(TCustomModbus& _Sender, std::uint8_t _Function,
-                                          const std::uint8_t* _PBuffer, std::int32_t _Count)>;
+using TMBErrorEvent = std::function<void(TCustomModbus& Sender, std::int32_t ErrorCode)>;
+// PBuffer points at the reply's third byte and is valid only during the call.
+using TMBAnswerEvent = std::function<void(TCustomModbus& Sender, std::uint8_t Function,
+                                          const std::uint8_t* PBuffer, std::int32_t Count)>;
 using TMBNotifyEvent = std::function<void(TCustomModbus& Sender)>;
 
 class TCustomModbus {
@@ -102,11 +102,11 @@ public:
   // Each sends one request, only while connected and idle; false when the request was
   // dropped (not connected, not idle, or a frame beyond the 1024-byte buffer). A port
   // failure while sending is reported as code 4 and then raised as EqeRS232_Error.
-  bool MBRegRead(std::uint8_t _DevAddr, std::uint16_t _RegAddr, std::uint16_t _RegCount);
-  bool MBRegSingleWrite(std::uint8_t _DevAddr, std::uint16_t _RegAddr, std::uint16_t _Data);
-  bool MBRegMultipleWrite(std::uint8_t _DevAddr, std::uint16_t _RegAddr, std::uint16_t _RegCount,
-                          const std::uint16_t* _PData);
-  bool MBOscRead(std::uint8_t _DevAddr, const std::uint8_t* _PData, std::uint16_t _PDataSize);
+  bool MBRegRead(std::uint8_t DevAddr, std::uint16_t RegAddr, std::uint16_t RegCount);
+  bool MBRegSingleWrite(std::uint8_t DevAddr, std::uint16_t RegAddr, std::uint16_t Data);
+  bool MBRegMultipleWrite(std::uint8_t DevAddr, std::uint16_t RegAddr, std::uint16_t RegCount,
+                          const std::uint16_t* PData);
+  bool MBOscRead(std::uint8_t DevAddr, const std::uint8_t* PData, std::uint16_t PDataSize);
 
   bool MBConnected() const { return FMBConnected; }
   TMBStatus MBStatus() const;

@@ -33,7 +33,7 @@ TqeRS232::~TqeRS232() {
   fComListner->Stop();
   if (Active()) {
     try {
-      Close(false, false);
+      Close(qeNoErrorManagement, qeNoErrorEvent);
     } catch (...) {
       // Close fails only on a closed port; nothing is left to release then.
     }
@@ -52,7 +52,7 @@ void TqeRS232::SetActive(bool v) {
 
 TqeCOMProperties& TqeRS232::Properties() {
   if (Active())
-    DoError({}, 0, qeRS232_IS_OPEN, false, false);
+    DoError({}, 0, qeRS232_IS_OPEN, qeNoErrorManagement, qeNoErrorEvent);
   return fCOMProp;
 }
 
@@ -103,7 +103,7 @@ void TqeRS232::Open(bool aManageErrorEvent, bool aDoErrorEvent) {
     return DoError({}, 0, qeRS232_PROPERTIES_ERROR, aManageErrorEvent, aDoErrorEvent, err);
   }
   // A pty keeps what was written before we came; a reply must not meet old bytes.
-  fhPort->Purge(true, true, true, true);
+  fhPort->Purge({});
   // A device without modem lines (a pty) is still a port.
   fhPort->SetRTS(fCOMProp.RTS());
   fhPort->SetDTR(fCOMProp.DTR());
@@ -115,14 +115,15 @@ void TqeRS232::Close(bool aManageErrorEvent, bool aDoErrorEvent) {
   if (!Active())
     return DoError({}, 0, qeRS232_ALREADY_CLOSED, aManageErrorEvent, aDoErrorEvent);
   StopListner();
-  fhPort->Purge(true, true, true, true);
+  fhPort->Purge({});
   fhPort->Close();
   SetLastError(qeRS232_NO_ERROR);
   SetActive(false);
 }
 
 bool TqeRS232::Purge(bool aTX_Abort, bool aRX_Abort, bool aTX_Clear, bool aRX_Clear) {
-  return fhPort->Purge(aTX_Abort, aRX_Abort, aTX_Clear, aRX_Clear);
+  return fhPort->Purge(
+      {.TxAbort = aTX_Abort, .RxAbort = aRX_Abort, .TxClear = aTX_Clear, .RxClear = aRX_Clear});
 }
 
 void TqeRS232::Send(const TqeBuf& aData, bool aDoSuccessEvent, bool aManageErrorEvent,
@@ -187,7 +188,7 @@ void TqeRS232::SetRTSHi(bool aRTS) {
 
 void TqeRS232::StartListner() {
   if (!Active())
-    return DoError({}, 0, qeRS232_NOT_OPEN, false, true);
+    return DoError({}, 0, qeRS232_NOT_OPEN, qeNoErrorManagement, qeErrorEvent);
   std::lock_guard lock(FListenLock);
   FListening = true;
   ++FListenSession;
@@ -218,7 +219,8 @@ void TqeRS232::Poll() {
     return;
   TqeBuf data;
   std::uint32_t got = 0;
-  Receive(data, static_cast<std::uint32_t>(waiting), got, true, true, true);
+  Receive(data, static_cast<std::uint32_t>(waiting), got, qeSuccessEvent, qeManageErrors,
+          qeErrorEvent);
 }
 
 // The listener thread's round. The thread only waits and hands the poll over to the

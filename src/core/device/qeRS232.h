@@ -70,6 +70,18 @@ using TqePortResolver = std::function<std::filesystem::path(std::int32_t portNum
 // The listener's poll interval.
 inline constexpr TMillis qeListenerPeriod{25};
 
+// Names for the Boolean arguments of the port's operations, so that a call reads:
+// Send(frame, qeNoSuccessEvent, qeManageErrors, qeErrorEvent).
+// aDoSuccessEvent: raise OnRSReceived / OnRSSended after success.
+inline constexpr bool qeSuccessEvent = true;
+inline constexpr bool qeNoSuccessEvent = false;
+// aManageErrorEvent: the error handler may stop the exception.
+inline constexpr bool qeManageErrors = true;
+inline constexpr bool qeNoErrorManagement = false;
+// aDoErrorEvent: raise OnRSError.
+inline constexpr bool qeErrorEvent = true;
+inline constexpr bool qeNoErrorEvent = false;
+
 class TqeRS232 {
 public:
   // Every operation but the listener's own waiting runs on the runtime's window

@@ -28,28 +28,28 @@ void TSMCmdList::Clear() {
   FCmdListCount = 0;
 }
 
-void TSMCmdList::Add(TSMCommand _Cmd) {
+void TSMCmdList::Add(TSMCommand Cmd) {
   if (FCmdListCount < FCmdListSize)
-    FCmdList[static_cast<std::size_t>(FCmdListCount++)] = _Cmd;
+    FCmdList[static_cast<std::size_t>(FCmdListCount++)] = Cmd;
 }
 
-TSMCommand TSMCmdList::GetData(std::int32_t _Index) const {
-  return _Index >= 0 && _Index < FCmdListSize ? FCmdList[static_cast<std::size_t>(_Index)]
-                                              : cm_SM_None;
+TSMCommand TSMCmdList::GetData(std::int32_t Index) const {
+  return Index >= 0 && Index < FCmdListSize ? FCmdList[static_cast<std::size_t>(Index)]
+                                            : cm_SM_None;
 }
 
-void TSMCmdList::SetData(std::int32_t _Index, TSMCommand _Cmd) {
-  if (_Index >= 0 && _Index < FCmdListSize)
-    FCmdList[static_cast<std::size_t>(_Index)] = _Cmd;
+void TSMCmdList::SetData(std::int32_t Index, TSMCommand Cmd) {
+  if (Index >= 0 && Index < FCmdListSize)
+    FCmdList[static_cast<std::size_t>(Index)] = Cmd;
 }
 
 // ---- TSensorModule ----
 
 TSensorModule::TSensorModule(IRuntime& runtime, IPcsView& pcsForm, IPasswordPrompt& passwordPrompt,
                              std::unique_ptr<ISerialPort> device)
-    : FRuntime(runtime), MB(runtime, std::move(device)), FSMPcsForm(pcsForm),
-      FSMPasswordPrompt(passwordPrompt), FTimer(runtime.CreateTimer()),
-      FTimerWait(runtime.CreateTimer()), FOscMData(std::make_unique<TOscMeasData>()) {
+    : MB(runtime, std::move(device)), FSMPcsForm(pcsForm), FSMPasswordPrompt(passwordPrompt),
+      FTimer(runtime.CreateTimer()), FTimerWait(runtime.CreateTimer()),
+      FOscMData(std::make_unique<TOscMeasData>()) {
   FillLangModule(FLang, SensorUnitLang());
   TqeCOMProperties& p = MB.ComPort().Properties();
   p.SetBaudRate(19200);
@@ -138,10 +138,10 @@ void TSensorModule::SM_Read_All() {
                  ev_SM_Read_All, "STR_PCSF_CONF_READ_NAME", md_TrOther, md_SM_Locked);
 }
 
-void TSensorModule::SM_Write_ROM(TROMMemView _Page) {
+void TSensorModule::SM_Write_ROM(TROMMemView Page) {
   if (FSMStatus.load() != st_SM_Idle)
     return;
-  FSMWordBuf = ROM_Words(_Page);
+  FSMWordBuf = ROM_Words(Page);
   StartOperation({cm_SM_Connect, cm_SM_Connect_Wait, cm_SM_Read_RAM_Control, cm_SM_Check_Ver_Ok,
                   cm_SM_Read_RAM_Ext, cm_SM_Cmd_Config, cm_SM_Check_Config, cm_SM_Check_Auth,
                   cm_SM_Write_Password, cm_SM_Cmd_Auth, cm_SM_Read_RAM_Control, cm_SM_Check_Auth,
@@ -471,9 +471,9 @@ void TSensorModule::CheckAuth() {
 void TSensorModule::SetPortBaudRate(std::uint32_t baudRate, TMillis interval) {
   TqeRS232& port = MB.ComPort();
   port.StopListner();
-  port.Close(true, true);
+  port.Close(qeManageErrors, qeErrorEvent);
   port.Properties().SetBaudRate(baudRate);
-  port.Open(true, true);
+  port.Open(qeManageErrors, qeErrorEvent);
   port.StartListner();
   FTimer->SetInterval(interval);
 }

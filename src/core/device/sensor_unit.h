@@ -94,11 +94,11 @@ public:
   TSMCmdList() { Clear(); }
   void Clear();
   // Ignored when the list is full.
-  void Add(TSMCommand _Cmd);
+  void Add(TSMCommand Cmd);
   // cm_SM_None beyond the size.
-  TSMCommand GetData(std::int32_t _Index) const;
+  TSMCommand GetData(std::int32_t Index) const;
   // Ignored beyond the size.
-  void SetData(std::int32_t _Index, TSMCommand _Cmd);
+  void SetData(std::int32_t Index, TSMCommand Cmd);
 
   const std::array<TSMCommand, FCmdListSize>& List() const { return FCmdList; }
   std::int32_t Size() const { return FCmdListSize; }
@@ -111,10 +111,10 @@ private:
 
 using TSMNotifyEvent = std::function<void(TSensorModule& Sender)>;
 using TSMCheckVerEvent =
-    std::function<void(TSensorModule& _Sender, std::uint8_t _DPV, std::uint8_t _ID_Config_Ver,
-                       std::uint8_t _ID_Cofig_Subver)>;
-using TSMErrorEvent = std::function<void(TSensorModule& _Sender, std::int32_t _ErrorCode)>;
-using TSMDebugEvent = std::function<void(TSensorModule& _Sender, const std::string& _Msg)>;
+    std::function<void(TSensorModule& Sender, std::uint8_t DPV, std::uint8_t ID_Config_Ver,
+                       std::uint8_t ID_Cofig_Subver)>;
+using TSMErrorEvent = std::function<void(TSensorModule& Sender, std::int32_t ErrorCode)>;
+using TSMDebugEvent = std::function<void(TSensorModule& Sender, const std::string& Msg)>;
 
 class TSensorModule {
 public:
@@ -128,7 +128,7 @@ public:
 
   // ---- Operations: each is ignored unless the module is idle ----
   void SM_Read_All();
-  void SM_Write_ROM(TROMMemView _Page);
+  void SM_Write_ROM(TROMMemView Page);
   void SM_Osc_Start();
   // Closes the connection and resets the module at once, whatever it is doing.
   void SM_Osc_Stop();
@@ -158,7 +158,6 @@ public:
   const TDACTestData& SM_DAC_Test_Data() const { return FDACTestData; }
   // Stores the record and asks for one DAC test write in the running stream.
   void SetSM_DAC_Test_Data(const TDACTestData& v);
-  const TSMCmdList& SM_Cmd_List() const { return FSMCmdList; }
 
   // The time the authorization command carries (Local_Time_Seconds by default).
   void SetWallClock(TWallClock clock) { FWallClock = std::move(clock); }
@@ -175,11 +174,6 @@ public:
   void SetOn_SM_Error(TSMErrorEvent h) { FOnSMError = std::move(h); }
   void SetOn_SM_Debug(TSMDebugEvent h) { FOnSMDebug = std::move(h); }
 
-private:
-  // Members the public fields below depend on come first.
-  IRuntime& FRuntime;
-
-public:
   // The Modbus master; the owner sets the port number and baud rate through
   // MB.ComPort().Properties() while the port is closed.
   TCustomModbus MB;

@@ -40,8 +40,14 @@ public:
   virtual bool ApplyTimeouts(const TqeTimeouts& timeouts) = 0;
 
   // Discards what is queued; the two aborts have nothing to cancel for synchronous
-  // reads and writes.
-  virtual bool Purge(bool txAbort, bool rxAbort, bool txClear, bool rxClear) = 0;
+  // reads and writes. Everything by default.
+  struct TPurge {
+    bool TxAbort = true;
+    bool RxAbort = true;
+    bool TxClear = true;
+    bool RxClear = true;
+  };
+  virtual bool Purge(const TPurge& actions) = 0;
   // Drive a modem line. False where the device has none (a pseudo-terminal).
   virtual bool SetDTR(bool high) = 0;
   virtual bool SetRTS(bool high) = 0;

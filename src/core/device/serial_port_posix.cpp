@@ -171,12 +171,14 @@ public:
     return true;
   }
 
-  bool Purge(bool /*txAbort*/, bool /*rxAbort*/, bool txClear, bool rxClear) override {
+  bool Purge(const TPurge& actions) override {
     if (!Check())
       return false;
-    if (!txClear && !rxClear)
+    if (!actions.TxClear && !actions.RxClear)
       return true;
-    const int queue = txClear && rxClear ? TCIOFLUSH : (rxClear ? TCIFLUSH : TCOFLUSH);
+    const int queue = actions.TxClear && actions.RxClear ? TCIOFLUSH
+                      : actions.RxClear                  ? TCIFLUSH
+                                                         : TCOFLUSH;
     if (::tcflush(FFd, queue) != 0)
       return Fail(errno);
     return true;

@@ -55,14 +55,26 @@ std::string RM_CRC_Str(std::uint8_t low, std::uint8_t high) {
   return "0x" + Hex2(high) + Hex2(low);
 }
 
+namespace {
+
+// The layouts never change once built: every image of the process shares them.
+const TROMBasic& Layout0204() {
+  static const TROMBasic layout(ROM_0204_Fill);
+  return layout;
+}
+const TROMBasic& Layout0210() {
+  static const TROMBasic layout(ROM_0210_Fill);
+  return layout;
+}
+
+} // namespace
+
 T_ROM_Module::T_ROM_Module() {
-  ROM_0204_Fill(FROM_0204);
-  ROM_0210_Fill(FROM_0210);
   FListFullVerCnt = 2;
-  FListFullVer[0] = FROM_0204.GetVer().FullVer;
-  FListROM[0] = &FROM_0204;
-  FListFullVer[1] = FROM_0210.GetVer().FullVer;
-  FListROM[1] = &FROM_0210;
+  FListFullVer[0] = Layout0204().GetVer().FullVer;
+  FListROM[0] = &Layout0204();
+  FListFullVer[1] = Layout0210().GetVer().FullVer;
+  FListROM[1] = &Layout0210();
   FillLangModule(FLang, ROMLang());
 }
 
@@ -95,7 +107,9 @@ void T_ROM_Module::RM_Error(std::int32_t code) {
   if (code < RM_ERR_NONE || code > RM_ERR_FILE_VERSION)
     code = RM_ERR_SYSTEM;
   const std::string msg = FLang.GetStr("RM_ERR_" + std::to_string(code));
-  if (F_On_RM_Error)
+  if (FResultSink)
+    *FResultSink = {code, msg};
+  else if (F_On_RM_Error)
     F_On_RM_Error(*this, code, msg);
   else
     throw EROMModuleError(code, msg);
@@ -156,23 +170,23 @@ std::string T_ROM_Module::IOErrorText(const char* what, const std::string& path,
   return FLang.GetStr(what) + ": " + path + ": " + reason;
 }
 
-bool T_ROM_Module::RM_Load_ROM_From_File(const std::string& _File_Name) {
+bool T_ROM_Module::RM_Load_ROM_From_File(const std::string& File_Name) {
   std::error_code ec;
-  if (_File_Name.empty() || !std::filesystem::exists(_File_Name, ec)) {
+  if (File_Name.empty() || !std::filesystem::exists(File_Name, ec)) {
     RM_Error(RM_ERR_OPEN_FILE);
     return false;
   }
   // Non-blocking, so that a named pipe given by mistake cannot hang the program
   // before it is refused below.
-  TFd fd(::open(_File_Name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  TFd fd(::open(File_Name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (fd.Get() < 0)
-    throw EROMFileError(IOErrorText("RM_IO_READ_ERROR", _File_Name, ErrnoText(errno)));
+    throw EROMFileError(IOErrorText("RM_IO_READ_ERROR", File_Name, ErrnoText(errno)));
   struct stat st {};
   if (::fstat(fd.Get(), &st) != 0)
-    throw EROMFileError(IOErrorText("RM_IO_READ_ERROR", _File_Name, ErrnoText(errno)));
+    throw EROMFileError(IOErrorText("RM_IO_READ_ERROR", File_Name, ErrnoText(errno)));
   if (!S_ISREG(st.st_mode))
     throw EROMFileError(
-        IOErrorText("RM_IO_READ_ERROR", _File_Name, FLang.GetStr("RM_IO_NOT_REGULAR")));
+        IOErrorText("RM_IO_READ_ERROR", File_Name, FLang.GetStr("RM_IO_NOT_REGULAR")));
 
   // Only the first 1024 bytes count; whatever follows them is ignored.
   std::array<std::uint8_t, ROM_MEM_SIZE> buf{};
@@ -182,18 +196,18 @@ bool T_ROM_Module::RM_Load_ROM_From_File(const std::string& _File_Name) {
     if (n < 0) {
       if (errno == EINTR)
         continue;
-      throw EROMFileError(IOErrorText("RM_IO_READ_ERROR", _File_Name, ErrnoText(errno)));
+      throw EROMFileError(IOErrorText("RM_IO_READ_ERROR", File_Name, ErrnoText(errno)));
     }
     if (n == 0)
       break;
     got += static_cast<std::size_t>(n);
   }
   fd.Close();
-  return RM_Load_ROM_From_Bytes(std::span<const std::uint8_t>(buf.data(), got), _File_Name);
+  return RM_Load_ROM_From_Bytes(std::span<const std::uint8_t>(buf.data(), got), File_Name);
 }
 
 bool T_ROM_Module::RM_Load_ROM_From_Bytes(std::span<const std::uint8_t> Data,
-                                          const std::string& _File_Name) {
+                                          const std::string& File_Name) {
   if (Data.size() < ROM_MEM_SIZE) {
     RM_Error(RM_ERR_FILE_DATA);
     return false;
@@ -210,7 +224,7 @@ bool T_ROM_Module::RM_Load_ROM_From_Bytes(std::span<const std::uint8_t> Data,
   }
   std::copy(image.begin(), image.end(), FROMMem.begin());
   AcceptVersion(); // cannot fail: the version was checked above
-  F_File.File_Name = _File_Name;
+  F_File.File_Name = File_Name;
   std::copy_n(image.begin() + ROM_ID_ADDR, F_File.ID.size(), F_File.ID.begin());
   F_File.CRC16 = {image[ROM_CRC_ADDR], image[ROM_CRC_ADDR + 1]};
   F_File.Opened = true;
@@ -224,17 +238,48 @@ void T_ROM_Module::WriteFileAtomically(const std::string& path, TROMMemView data
     throw EROMFileError(IOErrorText("RM_IO_WRITE_ERROR", path, ErrnoText(ec.value())));
 }
 
-bool T_ROM_Module::RM_Save_ROM_To_File(const std::string& _File_Name) {
+bool T_ROM_Module::RM_Save_ROM_To_File(const std::string& File_Name) {
   std::array<std::uint8_t, ROM_MEM_SIZE> buf = FROMMem;
   const std::uint16_t crc = RM_Image_CRC(buf);
   buf[ROM_CRC_ADDR] = static_cast<std::uint8_t>(crc & 0xFF);
   buf[ROM_CRC_ADDR + 1] = static_cast<std::uint8_t>(crc >> 8);
-  WriteFileAtomically(_File_Name, buf);
-  F_File.File_Name = _File_Name;
+  WriteFileAtomically(File_Name, buf);
+  F_File.File_Name = File_Name;
   std::copy_n(buf.begin() + ROM_ID_ADDR, F_File.ID.size(), F_File.ID.begin());
   F_File.CRC16 = {buf[ROM_CRC_ADDR], buf[ROM_CRC_ADDR + 1]};
   F_File.Opened = true;
   return true;
+}
+
+template <typename Op> TRMResult T_ROM_Module::Try(Op op) {
+  TRMResult result;
+  struct TSinkGuard {
+    TRMResult*& Sink;
+    ~TSinkGuard() { Sink = nullptr; }
+  } guard{FResultSink};
+  FResultSink = &result;
+  try {
+    if (!op() && result.Ok())
+      result = {RM_ERR_SYSTEM, FLang.GetStr("RM_ERR_1")};
+  } catch (const EROMFileError& e) {
+    result = {RM_ERR_IO, e.what()};
+  }
+  return result;
+}
+
+TRMResult T_ROM_Module::RM_Try_Load_To_ROMMem(TROMMemView PSrcPage) {
+  return Try([&] {
+    RM_Load_To_ROMMem(PSrcPage);
+    return true;
+  });
+}
+
+TRMResult T_ROM_Module::RM_Try_Load_ROM_From_File(const std::string& File_Name) {
+  return Try([&] { return RM_Load_ROM_From_File(File_Name); });
+}
+
+TRMResult T_ROM_Module::RM_Try_Save_ROM_To_File(const std::string& File_Name) {
+  return Try([&] { return RM_Save_ROM_To_File(File_Name); });
 }
 
 std::string T_ROM_Module::RM_Get_FileVersion_Str() const {

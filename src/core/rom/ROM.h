@@ -45,6 +45,18 @@ enum : std::int32_t {
   RM_ERR_FILE_VERSION = 4, // "open file: version error"
 };
 
+// A data file that could not be read or written, in a TRMResult (the others are the
+// codes above).
+inline constexpr std::int32_t RM_ERR_IO = -1;
+
+// The outcome of one operation for callers that want it as a value: the code and the
+// message the error event would have carried.
+struct TRMResult {
+  std::int32_t Code = RM_ERR_NONE;
+  std::string Msg;
+  bool Ok() const { return Code == RM_ERR_NONE; }
+};
+
 // Raised by a coded error when no On_RM_Error handler is attached.
 class EROMModuleError : public std::runtime_error {
 public:
@@ -73,7 +85,7 @@ struct T_ROM_File {
 
 class T_ROM_Module;
 using T_RM_Error_Event =
-    std::function<void(T_ROM_Module& _Sender, std::int32_t _Error_Code, const std::string& _Msg)>;
+    std::function<void(T_ROM_Module& Sender, std::int32_t Error_Code, const std::string& Msg)>;
 using T_RM_Notify_Event = std::function<void(T_ROM_Module& Sender)>;
 using T_RM_Message_Event = std::function<void(T_ROM_Module& Sender, const std::string& Msg)>;
 
@@ -125,13 +137,20 @@ public:
   // Loads a data file: false with code 2, 3 or 4 reported, and then neither the image
   // nor the file information changes. EROMFileError if the file exists but cannot be
   // read.
-  bool RM_Load_ROM_From_File(const std::string& _File_Name);
+  bool RM_Load_ROM_From_File(const std::string& File_Name);
   // The same checks and effects on file contents already in memory.
-  bool RM_Load_ROM_From_Bytes(std::span<const std::uint8_t> Data, const std::string& _File_Name);
+  bool RM_Load_ROM_From_Bytes(std::span<const std::uint8_t> Data, const std::string& File_Name);
   // Saves the image with a fresh checksum (the image itself keeps its bytes). The old
   // file is replaced only once the new one is complete on disk; on failure it is left
   // as it was, the file information does not change and EROMFileError is raised.
-  bool RM_Save_ROM_To_File(const std::string& _File_Name);
+  bool RM_Save_ROM_To_File(const std::string& File_Name);
+
+  // The same three operations with their failure returned instead of reported: the
+  // error event is not raised, nothing is thrown, and a file that cannot be read or
+  // written comes back as RM_ERR_IO with its message.
+  TRMResult RM_Try_Load_To_ROMMem(TROMMemView PSrcPage);
+  TRMResult RM_Try_Load_ROM_From_File(const std::string& File_Name);
+  TRMResult RM_Try_Save_ROM_To_File(const std::string& File_Name);
 
   std::string RM_Get_FileVersion_Str() const;
   std::string RM_Get_FileCRC_Str() const;
@@ -164,6 +183,7 @@ private:
   std::string IOErrorText(const char* what, const std::string& path,
                           const std::string& reason) const;
   void WriteFileAtomically(const std::string& path, TROMMemView data) const;
+  template <typename Op> TRMResult Try(Op op);
 
   bool FDataFlag = false;
   std::int32_t FListFullVerCnt = 0;
@@ -171,11 +191,11 @@ private:
   std::array<const TROMBasic*, RM_LIST_MAX> FListROM{};
   std::array<std::uint8_t, ROM_MEM_SIZE> FROMMem{};
   const TROMBasic* FROM_P = nullptr;
-  TROMBasic FROM_0204;
-  TROMBasic FROM_0210;
   TROMVer FCurVer{};
   T_ROM_File F_File;
   T_RM_Error_Event F_On_RM_Error;
+  // Set while an RM_Try_ operation runs: errors go here instead of the event.
+  TRMResult* FResultSink = nullptr;
   T_RM_Notify_Event FDataFlagChanged;
   T_RM_Message_Event FConvertError;
   TLangModule FLang;

@@ -48,7 +48,13 @@ void TROMBasic::AddParameter(std::unique_ptr<TROMParam> param) {
   if (size == 0 || param->Addr() < 0 || param->Addr() > ROM_PARAM_AREA_END - size)
     throw std::invalid_argument("TROMBasic::AddParameter: " + param->Name() +
                                 " does not fit the parameter area");
+  FByName[param->Name()].push_back(static_cast<std::int32_t>(FList.size()));
   FList.push_back(std::move(param));
+}
+
+const std::vector<std::int32_t>* TROMBasic::Positions(std::string_view paramName) const {
+  const auto it = FByName.find(paramName);
+  return it == FByName.end() ? nullptr : &it->second;
 }
 
 const TROMParam& TROMBasic::GetParameter(std::int32_t index) const {
@@ -58,17 +64,16 @@ const TROMParam& TROMBasic::GetParameter(std::int32_t index) const {
 }
 
 std::int32_t TROMBasic::GetParameterIndex(std::string_view paramName) const {
-  for (std::size_t i = 0; i < FList.size(); ++i)
-    if (FList[i]->Name() == paramName)
-      return static_cast<std::int32_t>(i);
-  return -1;
+  const auto* positions = Positions(paramName);
+  return positions ? positions->front() : -1;
 }
 
 std::int32_t TROMBasic::FindTypedParameter(TROMParamType paramType,
                                            std::string_view paramName) const {
-  for (std::size_t i = 0; i < FList.size(); ++i)
-    if (FList[i]->Type() == paramType && FList[i]->Name() == paramName)
-      return static_cast<std::int32_t>(i);
+  if (const auto* positions = Positions(paramName))
+    for (const std::int32_t i : *positions)
+      if (FList[static_cast<std::size_t>(i)]->Type() == paramType)
+        return i;
   return -1;
 }
 

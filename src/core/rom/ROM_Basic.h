@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace qor {
@@ -20,6 +21,8 @@ using TROMMemRef = std::span<std::uint8_t, ROM_MEM_SIZE>;
 class TROMBasic {
 public:
   TROMBasic() = default;
+  // A layout filled by its builder (ROM_0204_Fill, ROM_0210_Fill).
+  explicit TROMBasic(void (*fill)(TROMBasic&)) { fill(*this); }
   TROMBasic(const TROMBasic&) = delete;
   TROMBasic& operator=(const TROMBasic&) = delete;
 
@@ -58,8 +61,17 @@ private:
   template <typename P>
   bool SetTyped(TROMMemRef PMem, std::string_view paramName, typename P::ValueType Value) const;
 
+  // Positions of the descriptors by name, in list order: every access by name is one
+  // hash lookup instead of a walk over some seven hundred names.
+  struct TNameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  const std::vector<std::int32_t>* Positions(std::string_view paramName) const;
+
   TROMVer FVer{};
   std::vector<std::unique_ptr<TROMParam>> FList;
+  std::unordered_map<std::string, std::vector<std::int32_t>, TNameHash, std::equal_to<>> FByName;
 };
 
 // Little-endian access to one value of the image (a float as its IEEE 754 bits).

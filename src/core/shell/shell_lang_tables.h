@@ -1,4 +1,5 @@
-// The text tables of the settings store and the numeric fields, for the check that every text exists in both languages.
+// The text tables of the settings store and the numeric fields, for the check that every text
+// exists in both languages.
 #pragma once
 
 #include "lang_module.h"

@@ -41,8 +41,8 @@ TEST(AtomicFile, PermissionsKeptAndNewFileModeApplied) {
   EXPECT_EQ(ModeOf(kept), 0640u);
 
   const fs::path own = dir.Path() / "own";
-  ASSERT_FALSE(WriteFileAtomic(own, "x", {.NewFileMode = fs::perms::owner_read |
-                                                         fs::perms::owner_write}));
+  ASSERT_FALSE(
+      WriteFileAtomic(own, "x", {.NewFileMode = fs::perms::owner_read | fs::perms::owner_write}));
   EXPECT_EQ(ModeOf(own), 0600u);
 }
 

@@ -48,11 +48,11 @@ TEST(qeRS232Pty, OpensComNAndMovesBytesBothWaysInPieces) {
   auto port = f.MakePort();
   f.pty.Write({0xEE, 0xEE}); // waiting on the line before the port opens: purged
   ASSERT_TRUE(f.pty.WaitQueued(2, 2s));
-  port->Open(false, false);
+  port->Open(qeNoErrorManagement, qeNoErrorEvent);
   EXPECT_EQ(port->LastRSError().device, f.pty.SlavePath());
   port->StartListner();
 
-  port->Send(TqeBuf{0x01, 0x03, 0x00, 0x00}, false, false, false);
+  port->Send(TqeBuf{0x01, 0x03, 0x00, 0x00}, qeNoSuccessEvent, qeNoErrorManagement, qeNoErrorEvent);
   EXPECT_EQ(f.pty.Read(4, 2s), (TBytes{0x01, 0x03, 0x00, 0x00}));
 
   f.pty.Write({1, 2, 3});
@@ -61,7 +61,7 @@ TEST(qeRS232Pty, OpensComNAndMovesBytesBothWaysInPieces) {
   ASSERT_TRUE(f.rt.RunUntil([&] { return f.received.size() == 5; }, 2s));
   EXPECT_EQ(f.received, (TBytes{1, 2, 3, 4, 5}));
   EXPECT_GE(f.chunks, 2);
-  port->Close(false, false);
+  port->Close(qeNoErrorManagement, qeNoErrorEvent);
 }
 
 TEST(qeRS232Pty, EveryBaudRateOfTheSettingsOpensAndBadSettingsGive201) {
@@ -71,8 +71,8 @@ TEST(qeRS232Pty, EveryBaudRateOfTheSettingsOpensAndBadSettingsGive201) {
     SCOPED_TRACE(baud);
     port->Properties().SetBaudRate(baud);
     port->Properties().SetDTR(true); // a pty has no modem lines: not an open failure
-    ASSERT_NO_THROW(port->Open(false, false));
-    port->Close(false, false);
+    ASSERT_NO_THROW(port->Open(qeNoErrorManagement, qeNoErrorEvent));
+    port->Close(qeNoErrorManagement, qeNoErrorEvent);
   }
   struct TBad {
     std::uint32_t Baud;
@@ -87,7 +87,7 @@ TEST(qeRS232Pty, EveryBaudRateOfTheSettingsOpensAndBadSettingsGive201) {
     p.SetByteSize(bad.ByteSize);
     p.SetParity(bad.Parity);
     p.SetStopBits(bad.StopBits);
-    EXPECT_EQ(RaisedCode([&] { port->Open(false, false); }), 201u);
+    EXPECT_EQ(RaisedCode([&] { port->Open(qeNoErrorManagement, qeNoErrorEvent); }), 201u);
     EXPECT_FALSE(port->Active());
   }
   auto& p = port->Properties();
@@ -95,43 +95,49 @@ TEST(qeRS232Pty, EveryBaudRateOfTheSettingsOpensAndBadSettingsGive201) {
   p.SetByteSize(8);
   p.SetParity(NOPARITY);
   p.SetStopBits(ONESTOPBIT);
-  EXPECT_NO_THROW(port->Open(false, false));
+  EXPECT_NO_THROW(port->Open(qeNoErrorManagement, qeNoErrorEvent));
 }
 
 TEST(qeRS232Pty, OnePortObjectAtATimeAndTheDeviceIsFreeAgainAfterClose) {
   TPtyFixture f;
   auto first = f.MakePort();
   auto second = f.MakePort();
-  first->Open(false, false);
-  EXPECT_EQ(RaisedCode([&] { second->Open(false, false); }), 200u);
+  first->Open(qeNoErrorManagement, qeNoErrorEvent);
+  EXPECT_EQ(RaisedCode([&] { second->Open(qeNoErrorManagement, qeNoErrorEvent); }), 200u);
   EXPECT_EQ(second->LastRSError().sysError, EBUSY);
   EXPECT_TRUE(first->Active());
-  first->Close(false, false);
-  EXPECT_NO_THROW(second->Open(false, false));
-  second->Close(false, false);
-  EXPECT_NO_THROW(first->Open(false, false));
+  first->Close(qeNoErrorManagement, qeNoErrorEvent);
+  EXPECT_NO_THROW(second->Open(qeNoErrorManagement, qeNoErrorEvent));
+  second->Close(qeNoErrorManagement, qeNoErrorEvent);
+  EXPECT_NO_THROW(first->Open(qeNoErrorManagement, qeNoErrorEvent));
 }
 
 TEST(qeRS232Pty, ReadsEndAtTheirTimeOutsAndAVanishedDeviceFailsTheWrite) {
   TPtyFixture f;
   auto port = f.MakePort();
   port->Properties().SetTimeouts({20, 1, 500, 1, 500});
-  port->Open(false, false);
+  port->Open(qeNoErrorManagement, qeNoErrorEvent);
   f.pty.Write({7, 8, 9});
   TqeBuf data;
   std::uint32_t got = 0;
-  EXPECT_EQ(RaisedCode([&] { port->Receive(data, 10, got, true, false, false); }), 304u);
+  EXPECT_EQ(RaisedCode([&] {
+              port->Receive(data, 10, got, qeSuccessEvent, qeNoErrorManagement, qeNoErrorEvent);
+            }),
+            304u);
   EXPECT_EQ(got, 3u);
 
   f.pty.CloseMaster();
-  EXPECT_EQ(RaisedCode([&] { port->Send(TqeBuf{1, 2, 3}, true, false, false); }), 305u);
+  EXPECT_EQ(RaisedCode([&] {
+              port->Send(TqeBuf{1, 2, 3}, qeSuccessEvent, qeNoErrorManagement, qeNoErrorEvent);
+            }),
+            305u);
   EXPECT_NE(port->LastRSError().sysError, 0);
 }
 
 TEST(qeRS232Pty, DestroyingAListeningPortEndsItsThread) {
   TPtyFixture f;
   auto port = f.MakePort();
-  port->Open(false, false);
+  port->Open(qeNoErrorManagement, qeNoErrorEvent);
   port->StartListner();
   f.pty.Write({1});
   ASSERT_TRUE(f.rt.RunUntil([&] { return f.received.size() == 1; }, 2s));

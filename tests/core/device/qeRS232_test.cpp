@@ -99,7 +99,7 @@ TEST(qeRS232, OpenAppliesTheSettingsPurgesAndDrivesRtsThenDtr) {
   p.SetTimeouts({5, 6, 7, 8, 9});
   f.dev->Feed({0xAA, 0xBB}); // left on the line before we came
 
-  f.port.Open(true, true);
+  f.port.Open(qeManageErrors, qeErrorEvent);
   EXPECT_TRUE(f.port.Active());
   EXPECT_EQ(f.dev->Device, "/dev/fake7");
   EXPECT_EQ(f.dev->Line, (TSerialLineSettings{57600, 7, EVENPARITY, TWOSTOPBITS, 0, 1}));
@@ -112,7 +112,7 @@ TEST(qeRS232, OpenAppliesTheSettingsPurgesAndDrivesRtsThenDtr) {
 
   f.port.SetRTSHi(true);
   EXPECT_TRUE(f.dev->RTS);
-  f.port.Close(true, true);
+  f.port.Close(qeManageErrors, qeErrorEvent);
   EXPECT_TRUE(f.port.Properties().RTS()); // the level driven is kept for the next Open
   EXPECT_FALSE(f.dev->Open);
   EXPECT_EQ(f.dev->PurgeCount, 2);
@@ -122,10 +122,10 @@ TEST(qeRS232, ADeviceWithoutModemLinesStillOpens) {
   TPortFixture f;
   f.dev->NoModemLines = true;
   f.port.Properties().SetDTR(true);
-  f.port.Open(false, false);
+  f.port.Open(qeNoErrorManagement, qeNoErrorEvent);
   EXPECT_TRUE(f.port.Active());
   f.port.SetDTRHi(false);
-  f.port.Close(false, false);
+  f.port.Close(qeNoErrorManagement, qeNoErrorEvent);
   EXPECT_FALSE(f.port.Properties().DTR());
 }
 
@@ -142,7 +142,7 @@ TEST(qeRS232, EveryErrorCodeWithItsMessageAndState) {
     TBytes Data;
     std::uint32_t Count;
   };
-  const auto open = [](TPortFixture& f) { f.port.Open(false, false); };
+  const auto open = [](TPortFixture& f) { f.port.Open(qeNoErrorManagement, qeNoErrorEvent); };
   const auto none = [](TPortFixture&) {};
   std::uint32_t got = 0;
   TqeBuf buf;
@@ -150,7 +150,7 @@ TEST(qeRS232, EveryErrorCodeWithItsMessageAndState) {
       {"send on a closed port",
        none,
        [](TPortFixture& f) {
-         f.port.Send(TqeBuf{1, 2}, true, true, true);
+         f.port.Send(TqeBuf{1, 2}, qeSuccessEvent, qeManageErrors, qeErrorEvent);
        },
        101,
        "-qeRS232- Порт не открыт",
@@ -159,7 +159,9 @@ TEST(qeRS232, EveryErrorCodeWithItsMessageAndState) {
        0},
       {"receive on a closed port",
        none,
-       [&](TPortFixture& f) { f.port.Receive(buf, 3, got, true, true, true); },
+       [&](TPortFixture& f) {
+         f.port.Receive(buf, 3, got, qeSuccessEvent, qeManageErrors, qeErrorEvent);
+       },
        101,
        "-qeRS232- Порт не открыт",
        false,
@@ -175,7 +177,7 @@ TEST(qeRS232, EveryErrorCodeWithItsMessageAndState) {
        0},
       {"open an open port",
        open,
-       [](TPortFixture& f) { f.port.Open(true, true); },
+       [](TPortFixture& f) { f.port.Open(qeManageErrors, qeErrorEvent); },
        103,
        "-qeRS232- Порт уже открыт",
        true,
@@ -183,7 +185,7 @@ TEST(qeRS232, EveryErrorCodeWithItsMessageAndState) {
        0},
       {"close a closed port",
        none,
-       [](TPortFixture& f) { f.port.Close(true, true); },
+       [](TPortFixture& f) { f.port.Close(qeManageErrors, qeErrorEvent); },
        104,
        "-qeRS232- Порт уже закрыт",
        false,
@@ -191,7 +193,7 @@ TEST(qeRS232, EveryErrorCodeWithItsMessageAndState) {
        0},
       {"device missing",
        [](TPortFixture& f) { f.dev->OpenError = ENOENT; },
-       [](TPortFixture& f) { f.port.Open(true, true); },
+       [](TPortFixture& f) { f.port.Open(qeManageErrors, qeErrorEvent); },
        200,
        "-qeRS232- Ошибка открытия порта",
        false,
@@ -199,7 +201,7 @@ TEST(qeRS232, EveryErrorCodeWithItsMessageAndState) {
        0},
       {"line settings unreadable",
        [](TPortFixture& f) { f.dev->FailReadSettings = true; },
-       [](TPortFixture& f) { f.port.Open(true, true); },
+       [](TPortFixture& f) { f.port.Open(qeManageErrors, qeErrorEvent); },
        201,
        "-qeRS232- Ошибка установки свойств порта",
        false,
@@ -207,7 +209,7 @@ TEST(qeRS232, EveryErrorCodeWithItsMessageAndState) {
        0},
       {"line settings refused",
        [](TPortFixture& f) { f.dev->FailApplyLine = true; },
-       [](TPortFixture& f) { f.port.Open(true, true); },
+       [](TPortFixture& f) { f.port.Open(qeManageErrors, qeErrorEvent); },
        201,
        "-qeRS232- Ошибка установки свойств порта",
        false,
@@ -215,7 +217,7 @@ TEST(qeRS232, EveryErrorCodeWithItsMessageAndState) {
        0},
       {"time-outs refused",
        [](TPortFixture& f) { f.dev->FailApplyTimeouts = true; },
-       [](TPortFixture& f) { f.port.Open(true, true); },
+       [](TPortFixture& f) { f.port.Open(qeManageErrors, qeErrorEvent); },
        201,
        "-qeRS232- Ошибка установки свойств порта",
        false,
@@ -223,11 +225,13 @@ TEST(qeRS232, EveryErrorCodeWithItsMessageAndState) {
        0},
       {"short read",
        [](TPortFixture& f) {
-         f.port.Open(false, false);
+         f.port.Open(qeNoErrorManagement, qeNoErrorEvent);
          f.dev->Feed({9, 8, 7});
          f.dev->ReadShortBy = 1;
        },
-       [&](TPortFixture& f) { f.port.Receive(buf, 3, got, true, true, true); },
+       [&](TPortFixture& f) {
+         f.port.Receive(buf, 3, got, qeSuccessEvent, qeManageErrors, qeErrorEvent);
+       },
        304,
        "-qeRS232- Ошибка чтения ответа",
        true,
@@ -235,11 +239,11 @@ TEST(qeRS232, EveryErrorCodeWithItsMessageAndState) {
        2},
       {"short write",
        [](TPortFixture& f) {
-         f.port.Open(false, false);
+         f.port.Open(qeNoErrorManagement, qeNoErrorEvent);
          f.dev->WriteLimit = 2;
        },
        [](TPortFixture& f) {
-         f.port.Send(TqeBuf{1, 2, 3}, true, true, true);
+         f.port.Send(TqeBuf{1, 2, 3}, qeSuccessEvent, qeManageErrors, qeErrorEvent);
        },
        305,
        "-qeRS232- Ошибка записи данных",
@@ -267,28 +271,28 @@ TEST(qeRS232, EveryErrorCodeWithItsMessageAndState) {
 TEST(qeRS232, FailedOpensKeepTheSystemsReasonAndALaterOpenSucceeds) {
   TPortFixture f;
   f.dev->OpenError = EACCES;
-  EXPECT_EQ(RaisedCode([&] { f.port.Open(false, false); }), 200u);
+  EXPECT_EQ(RaisedCode([&] { f.port.Open(qeNoErrorManagement, qeNoErrorEvent); }), 200u);
   EXPECT_EQ(f.port.LastRSError().sysError, EACCES);
   EXPECT_EQ(f.port.LastRSError().device, "/dev/fake1");
 
   f.dev->OpenError = 0;
   f.dev->FailApplyLine = true;
-  EXPECT_EQ(RaisedCode([&] { f.port.Open(false, false); }), 201u);
+  EXPECT_EQ(RaisedCode([&] { f.port.Open(qeNoErrorManagement, qeNoErrorEvent); }), 201u);
   EXPECT_EQ(f.port.LastRSError().sysError, EINVAL);
   EXPECT_FALSE(f.dev->Open); // the handle was closed again
 
   f.dev->FailApplyLine = false;
-  f.port.Open(false, false);
+  f.port.Open(qeNoErrorManagement, qeNoErrorEvent);
   EXPECT_TRUE(f.port.Active());
 }
 
 TEST(qeRS232, PropertiesWhileOpenAlwaysRaise102) {
   TPortFixture f;
   f.stopException = true;
-  f.port.Open(true, true);
+  f.port.Open(qeManageErrors, qeErrorEvent);
   EXPECT_EQ(RaisedCode([&] { f.port.Properties(); }), 102u);
   EXPECT_EQ(f.port.LastRSError().msg, "-qeRS232- Порт открыт");
-  f.port.Close(true, true);
+  f.port.Close(qeManageErrors, qeErrorEvent);
   EXPECT_NO_THROW(f.port.Properties());
 }
 
@@ -318,15 +322,15 @@ TEST(qeRS232, TheErrorEventMayStopTheExceptionOnlyWhenTheCallerAllowsIt) {
 
 TEST(qeRS232, SuccessEventsOnlyWhenAskedAndTheLastErrorStaysOtherwise) {
   TPortFixture f;
-  f.port.Open(true, true);
+  f.port.Open(qeManageErrors, qeErrorEvent);
   f.stopException = true;
-  f.port.Open(true, true); // 103, stopped by the handler
+  f.port.Open(qeManageErrors, qeErrorEvent); // 103, stopped by the handler
   ASSERT_EQ(f.port.LastRSError().uin, 103u);
 
-  f.port.Send(TqeBuf{1, 2, 3}, false, true, true);
+  f.port.Send(TqeBuf{1, 2, 3}, qeNoSuccessEvent, qeManageErrors, qeErrorEvent);
   EXPECT_TRUE(f.sent.empty());
   EXPECT_EQ(f.port.LastRSError().uin, 103u);
-  f.port.Send(std::string("AB"), true, true, true);
+  f.port.Send(std::string("AB"), qeSuccessEvent, qeManageErrors, qeErrorEvent);
   EXPECT_EQ(f.sent, std::vector<TBytes>{TBytes({'A', 'B'})});
   EXPECT_EQ(f.port.LastRSError().uin, 300u);
   EXPECT_EQ(f.dev->Written, (TBytes{1, 2, 3, 'A', 'B'}));
@@ -334,17 +338,17 @@ TEST(qeRS232, SuccessEventsOnlyWhenAskedAndTheLastErrorStaysOtherwise) {
   f.dev->Feed({'x', 'y', 'z'});
   std::string text;
   std::uint32_t got = 0;
-  f.port.Receive(text, 2, got, false, true, true);
+  f.port.Receive(text, 2, got, qeNoSuccessEvent, qeManageErrors, qeErrorEvent);
   EXPECT_EQ(text, "xy");
   EXPECT_TRUE(f.received.empty());
   TqeBuf one;
-  f.port.Receive(one, 1, got, true, true, true);
+  f.port.Receive(one, 1, got, qeSuccessEvent, qeManageErrors, qeErrorEvent);
   EXPECT_EQ(f.received, std::vector<TBytes>{TBytes{'z'}});
 }
 
 TEST(qeRS232, TheListenerHandsOverChunksAsTheyArriveEvery25msWhileListening) {
   TPortFixture f;
-  f.port.Open(true, true);
+  f.port.Open(qeManageErrors, qeErrorEvent);
   f.dev->Feed({1, 2});
   f.rt.Advance(100ms);
   EXPECT_TRUE(f.received.empty()) << "not listening yet";
@@ -371,13 +375,13 @@ TEST(qeRS232, TheListenerHandsOverChunksAsTheyArriveEvery25msWhileListening) {
   f.rt.Advance(25ms);
   EXPECT_EQ(f.received.back(), TBytes{7});
 
-  f.port.Close(true, true);
+  f.port.Close(qeManageErrors, qeErrorEvent);
   EXPECT_FALSE(f.port.Listening());
 }
 
 TEST(qeRS232, AFailingPollStopsListeningWithoutTakingAnythingDownUntilTheNextStart) {
   TPortFixture f;
-  f.port.Open(true, true);
+  f.port.Open(qeManageErrors, qeErrorEvent);
   f.port.StartListner();
   f.dev->FailBytesWaiting = true; // a device that cannot tell has nothing to read
   f.rt.Advance(100ms);
@@ -416,19 +420,19 @@ TEST(qeRS232Posix, MissingDeviceAndNoTerminal) {
   TqeRS232 port(rt);
   port.SetPortResolver([&](std::int32_t n) { return dir.Path() / ("tty" + std::to_string(n)); });
   port.Properties().SetPortNum(4);
-  EXPECT_EQ(RaisedCode([&] { port.Open(false, false); }), 200u);
+  EXPECT_EQ(RaisedCode([&] { port.Open(qeNoErrorManagement, qeNoErrorEvent); }), 200u);
   EXPECT_EQ(port.LastRSError().sysError, ENOENT);
   EXPECT_EQ(port.LastRSError().device, dir.Path() / "tty4");
   EXPECT_FALSE(port.Active());
 
   test::WriteText(dir.Path() / "tty4", "not a terminal");
-  EXPECT_EQ(RaisedCode([&] { port.Open(false, false); }), 201u);
+  EXPECT_EQ(RaisedCode([&] { port.Open(qeNoErrorManagement, qeNoErrorEvent); }), 201u);
   EXPECT_EQ(port.LastRSError().sysError, ENOTTY);
   EXPECT_FALSE(port.Active());
   // Closed again: the lock of the failed attempt is gone, another port may try.
   TqeRS232 other(rt);
   other.SetPortResolver([&](std::int32_t) { return dir.Path() / "tty4"; });
-  EXPECT_EQ(RaisedCode([&] { other.Open(false, false); }), 201u);
+  EXPECT_EQ(RaisedCode([&] { other.Open(qeNoErrorManagement, qeNoErrorEvent); }), 201u);
   EXPECT_EQ(other.LastRSError().sysError, ENOTTY);
 }
 

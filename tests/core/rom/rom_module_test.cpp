@@ -497,3 +497,40 @@ TEST(ROMModule, MessagesFollowTheModulesLanguage) {
 
 } // namespace
 } // namespace qor
+
+namespace qor {
+namespace {
+
+// The result-returning operations carry what the event would, raise no event and
+// throw nothing, and leave the module as the reporting ones do.
+TEST(ROMModule, TryOperationsReturnTheFailureInsteadOfReportingIt) {
+  TScratchDir dir;
+  T_ROM_Module m;
+  int events = 0;
+  m.SetOn_RM_Error([&](T_ROM_Module&, std::int32_t, const std::string&) { ++events; });
+
+  const TRMResult missing = m.RM_Try_Load_ROM_From_File(dir.Path("none.data").string());
+  EXPECT_EQ(missing.Code, RM_ERR_OPEN_FILE);
+  EXPECT_EQ(missing.Msg, "open file error");
+
+  TImage foreign = DefaultImage(ROM_VER_0210);
+  foreign[ROM_VER_ADDR] = 9;
+  EXPECT_EQ(m.RM_Try_Load_To_ROMMem(foreign).Code, RM_ERR_SYSTEM);
+
+  const TRMResult unwritable = m.RM_Try_Save_ROM_To_File((dir.Path("no") / "x.data").string());
+  EXPECT_EQ(unwritable.Code, RM_ERR_IO);
+  EXPECT_NE(unwritable.Msg.find("x.data"), std::string::npos);
+  EXPECT_EQ(events, 0);
+
+  const std::string good = dir.Path("good.data").string();
+  ASSERT_TRUE(m.RM_Try_Load_To_ROMMem(DefaultImage(ROM_VER_0210)).Ok());
+  ASSERT_TRUE(m.RM_Try_Save_ROM_To_File(good).Ok());
+  EXPECT_TRUE(m.RM_Try_Load_ROM_From_File(good).Ok());
+
+  // Without a handler the reporting form still throws, as its callers expect.
+  T_ROM_Module plain;
+  EXPECT_THROW(plain.RM_Load_ROM_From_File(dir.Path("none.data").string()), EROMModuleError);
+}
+
+} // namespace
+} // namespace qor

@@ -8,18 +8,6 @@
 
 namespace qor::test {
 
-TScratchDir::TScratchDir() {
-  std::string templ = (std::filesystem::temp_directory_path() / "qor_rom_XXXXXX").string();
-  if (!::mkdtemp(templ.data()))
-    throw std::runtime_error("cannot create a scratch folder");
-  FDir = templ;
-}
-
-TScratchDir::~TScratchDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(FDir, ec);
-}
-
 std::string TScratchDir::Write(const std::string& name,
                                const std::vector<std::uint8_t>& bytes) const {
   const std::filesystem::path p = Path(name);
@@ -41,7 +29,7 @@ std::vector<std::uint8_t> TScratchDir::Read(const std::string& name) const {
 
 std::vector<std::string> TScratchDir::Entries() const {
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(FDir))
+  for (const auto& e : std::filesystem::directory_iterator(FDir.Path()))
     names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;

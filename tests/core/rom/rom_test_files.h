@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ROM.h"
+#include "temp_dir.h"
 
 #include <array>
 #include <cstdint>
@@ -23,15 +24,11 @@ inline TImage DefaultImage(const TROMVer& ver) {
   return img;
 }
 
+// The shared temporary folder with named image files in it.
 class TScratchDir {
 public:
-  TScratchDir();
-  ~TScratchDir();
-  TScratchDir(const TScratchDir&) = delete;
-  TScratchDir& operator=(const TScratchDir&) = delete;
-
-  std::filesystem::path Path(const std::string& name) const { return FDir / name; }
-  const std::filesystem::path& Dir() const { return FDir; }
+  std::filesystem::path Path(const std::string& name) const { return FDir.Path() / name; }
+  const std::filesystem::path& Dir() const { return FDir.Path(); }
   std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const;
   std::string Write(const std::string& name, const TImage& img) const {
     return Write(name, std::vector<std::uint8_t>(img.begin(), img.end()));
@@ -41,7 +38,7 @@ public:
   std::vector<std::string> Entries() const;
 
 private:
-  std::filesystem::path FDir;
+  TTempDir FDir;
 };
 
 } // namespace qor::test

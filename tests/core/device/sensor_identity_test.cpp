@@ -1,0 +1,46 @@
+#include "sensor_identity.h"
+
+#include "fake_sensor_dialogs.h"
+#include "fake_serial_port.h"
+#include "manual_runtime.h"
+#include "sensor_unit.h"
+
+#include <gtest/gtest.h>
+
+namespace qor {
+namespace {
+
+TEST(SensorIdentity, VersionRulesOfTheWindows) {
+  struct TCase {
+    std::uint8_t Dpv, Ver, Sub;
+    std::int32_t Config, Osc;
+  };
+  const TCase cases[] = {
+      {4, 0, 0, CONFIG_VER_CURRENT, CONFIG_VER_CURRENT}, // protocol 4 decides alone
+      {4, 9, 9, CONFIG_VER_CURRENT, CONFIG_VER_CURRENT},
+      {3, 2, 0x10, CONFIG_VER_CURRENT, CONFIG_VER_REFUSED},   // the newest layout
+      {3, 2, 0x04, CONFIG_VER_READ_ONLY, CONFIG_VER_REFUSED}, // the older one: read only
+      {3, 2, 0x05, CONFIG_VER_REFUSED, CONFIG_VER_REFUSED},
+      {0, 0, 0, CONFIG_VER_REFUSED, CONFIG_VER_REFUSED},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(ConfigVerStatus(c.Dpv, c.Ver, c.Sub), c.Config)
+        << int(c.Dpv) << " " << int(c.Ver) << "." << int(c.Sub);
+    EXPECT_EQ(OscVerStatus(c.Dpv), c.Osc) << int(c.Dpv);
+  }
+}
+
+TEST(SensorIdentity, TheQorSensorsIdentity) {
+  TManualRuntime rt;
+  test::TFakePcsView view;
+  test::TFakePasswordPrompt prompt;
+  auto port = std::make_shared<test::TFakeSerialState>();
+  TSensorModule sm(rt, view, prompt, std::make_unique<test::TFakeSerialPort>(port));
+  SetQorSensorIdentity(sm);
+  EXPECT_EQ(sm.ch_IDC, (std::array<std::uint8_t, 5>{1, 1, 67, 255, 255}));
+  EXPECT_EQ(sm.ch_IDM, (std::array<std::uint8_t, 5>{1, 1, 77, 255, 255}));
+  EXPECT_EQ(sm.ch_DPV, 4);
+}
+
+} // namespace
+} // namespace qor
