@@ -3,6 +3,7 @@
 #include "ConfStringGridExt.h"
 #include "Edit_Int.h"
 #include "conf_charact_form_lang.h"
+#include "plot_widget.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -12,8 +13,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -21,124 +20,6 @@
 #include <cmath>
 
 namespace qor {
-
-// ---------------------------------------------------------------- graph
-
-TConfCharactGraph::TConfCharactGraph(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("FChart"));
-  setFixedSize(370, 300);
-}
-
-void TConfCharactGraph::SetXRange(double min, double max) {
-  FXMin = min;
-  FXMax = max;
-  update();
-}
-
-void TConfCharactGraph::SetTitles(const QString& x, const QString& y) {
-  FXTitle = x;
-  FYTitle = y;
-  update();
-}
-
-void TConfCharactGraph::SetPoints(QVector<QPointF> points, bool marks) {
-  FPoints = std::move(points);
-  FMarks = marks;
-  update();
-}
-
-namespace {
-
-// Tick labels of an axis: the shortest general text.
-QString Tick(double v) {
-  QLocale l;
-  l.setNumberOptions(QLocale::OmitGroupSeparator);
-  return l.toString(v, 'g', 6);
-}
-
-// Five evenly spaced ticks across the range.
-QVector<double> Ticks(double min, double max) {
-  QVector<double> t;
-  for (int i = 0; i <= 4; ++i)
-    t << min + (max - min) * i / 4;
-  return t;
-}
-
-} // namespace
-
-void TConfCharactGraph::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.fillRect(rect(), Qt::white);
-  double yMin = 0, yMax = 1;
-  bool any = false;
-  for (const QPointF& pt : FPoints) {
-    if (!std::isfinite(pt.y()))
-      continue;
-    yMin = any ? std::min(yMin, pt.y()) : pt.y();
-    yMax = any ? std::max(yMax, pt.y()) : pt.y();
-    any = true;
-  }
-  if (!any || yMax - yMin < 1e-9) {
-    const double c = any ? yMin : 0;
-    yMin = c - 1;
-    yMax = c + 1;
-  }
-  const double xSpan = FXMax - FXMin == 0 ? 1 : FXMax - FXMin;
-  const QFontMetrics fm(font());
-  const int left = fm.horizontalAdvance(QStringLiteral("-00000.0")) + fm.height() + 8;
-  const QRect plot(left, 10, width() - left - 24, height() - 10 - 2 * fm.height() - 14);
-  auto px = [&](double x) { return plot.left() + (x - FXMin) / xSpan * plot.width(); };
-  auto py = [&](double y) { return plot.bottom() - (y - yMin) / (yMax - yMin) * plot.height(); };
-
-  p.setPen(QColor(225, 225, 225));
-  for (double x : Ticks(FXMin, FXMax))
-    p.drawLine(QPointF(px(x), plot.top()), QPointF(px(x), plot.bottom()));
-  for (double y : Ticks(yMin, yMax))
-    p.drawLine(QPointF(plot.left(), py(y)), QPointF(plot.right(), py(y)));
-  p.setPen(Qt::black);
-  p.drawRect(plot);
-  for (double x : Ticks(FXMin, FXMax)) {
-    const QString s = Tick(x);
-    p.drawText(QPointF(px(x) - fm.horizontalAdvance(s) / 2.0, plot.bottom() + fm.ascent() + 3), s);
-  }
-  for (double y : Ticks(yMin, yMax)) {
-    const QString s = Tick(y);
-    p.drawText(QPointF(plot.left() - fm.horizontalAdvance(s) - 4, py(y) + fm.ascent() / 2.0), s);
-  }
-  p.drawText(QRect(plot.left(), height() - fm.height() - 2, plot.width(), fm.height()),
-             Qt::AlignCenter, FXTitle);
-  p.save();
-  p.translate(2 + fm.ascent(), plot.center().y());
-  p.rotate(-90);
-  p.drawText(QRect(-plot.height() / 2, -fm.ascent(), plot.height(), fm.height()), Qt::AlignCenter,
-             FYTitle);
-  p.restore();
-
-  p.setClipRect(plot.adjusted(-4, -4, 4, 4));
-  p.setRenderHint(QPainter::Antialiasing);
-  QPainterPath line;
-  bool first = true;
-  for (const QPointF& pt : FPoints) {
-    const QPointF q(px(pt.x()), py(pt.y()));
-    if (first)
-      line.moveTo(q);
-    else
-      line.lineTo(q);
-    first = false;
-  }
-  p.setPen(QPen(Qt::red, 1.5));
-  p.drawPath(line);
-  if (FMarks) {
-    p.setPen(QPen(Qt::black, 1));
-    p.setBrush(Qt::yellow);
-    for (const QPointF& pt : FPoints) {
-      const QPointF c(px(pt.x()), py(pt.y()));
-      QPolygonF d;
-      d << c + QPointF(0, -5) << c + QPointF(5, 0) << c + QPointF(0, 5) << c + QPointF(-5, 0);
-      p.drawPolygon(d);
-    }
-  }
-}
 
 // ---------------------------------------------------------------- dialog
 
@@ -245,7 +126,14 @@ TConfCharactForm::TConfCharactForm(QWidget* parent)
   auto* graph = new QWidget(this);
   graph->setObjectName(QStringLiteral("FGraphPnl"));
   auto* g = new QGridLayout(graph);
-  FChart = new TConfCharactGraph(graph);
+  FChart = new TPlotWidget(graph);
+  FChart->setObjectName(QStringLiteral("FChart"));
+  FChart->setFixedSize(370, 300);
+  FChart->SetAxisGrid(TPlotAxis::Left, true);
+  FChart->SetAxisGrid(TPlotAxis::Bottom, true);
+  FGraph1 = FChart->AddSeries(TPlotSeriesKind::Line, 1001);
+  FChart->SetSeriesColor(FGraph1, Qt::red);
+  FChart->SetPointShape(FGraph1, TPlotPointShape::Diamond, 5);
   g->addWidget(FChart, 0, 0, 1, 2);
   FGraphMinEdit = numberEdit(graph, "FGraphMinEdit", 100);
   FGraphMinLbl = new QLabel(graph);
@@ -307,7 +195,8 @@ void TConfCharactForm::UpdateUI() {
   FCancelBtn->setText(T("STR_CANCEL_BTN"));
   FGraphMinLbl->setText(T("STR_GRAPH_MIN_LBL") + QStringLiteral(" ") + FDataXStr);
   FGraphMaxLbl->setText(T("STR_GRAPH_MAX_LBL") + QStringLiteral(" ") + FDataXStr);
-  FChart->SetTitles(FDataXStr, FDataYStr);
+  FChart->SetAxisTitle(TPlotAxis::Bottom, FDataXStr);
+  FChart->SetAxisTitle(TPlotAxis::Left, FDataYStr);
   const QString example = T("STR_EXAMPLE_LBL") + QStringLiteral(": 123,456 / 1,23456e+2");
   FPolyPnl->setVisible(FType == cft_Poly);
   FTablPnl->setVisible(FType == cft_Table);
@@ -377,18 +266,46 @@ void TConfCharactForm::RefreshGrid() {
 
 void TConfCharactForm::Draw() {
   FChart->SetXRange(FGraphXMin, FGraphXMax);
-  QVector<QPointF> pts;
+  FGraphXs.clear();
+  FGraphYs.clear();
   if (FType == cft_Poly) {
     const double step = (FGraphXMax - FGraphXMin) / 1000;
     double x = FGraphXMin;
-    for (int k = 0; k <= 1000; ++k, x += step)
-      pts << QPointF(x, FData.PolyValue(x));
-    FChart->SetPoints(std::move(pts), false);
+    for (int k = 0; k <= 1000; ++k, x += step) {
+      FGraphXs.push_back(x);
+      FGraphYs.push_back(FData.PolyValue(x));
+    }
   } else {
-    for (int i = 0; i < FData.TablePointsCount(); ++i)
-      pts << QPointF(FData.TableData(i).X, FData.TableData(i).Y);
-    FChart->SetPoints(std::move(pts), true);
+    for (int i = 0; i < FData.TablePointsCount(); ++i) {
+      FGraphXs.push_back(FData.TableData(i).X);
+      FGraphYs.push_back(FData.TableData(i).Y);
+    }
   }
+  // The left axis spans the curve, with a little room above and below.
+  double lo = 0, hi = 0;
+  bool any = false;
+  for (double y : FGraphYs)
+    if (std::isfinite(y)) {
+      lo = any ? std::min(lo, y) : y;
+      hi = any ? std::max(hi, y) : y;
+      any = true;
+    }
+  const double margin = hi > lo ? (hi - lo) * 0.05 : 1;
+  FChart->SetYRange(lo - margin, hi + margin);
+  FChart->Replace(FGraph1, FGraphXs, FGraphYs);
+  const bool marks = FType == cft_Table;
+  FChart->SetLineMarks(FGraph1, marks);
+  const std::vector<QRgb> yellow(marks ? FGraphXs.size() : 0, qRgb(255, 255, 0));
+  FChart->SetPointColors(FGraph1, yellow);
+  FChart->update();
+}
+
+std::size_t TConfCharactForm::GraphCount() const {
+  return FChart->Count(FGraph1);
+}
+
+double TConfCharactForm::GraphY(std::size_t index) const {
+  return FChart->Y(FGraph1, index);
 }
 
 void TConfCharactForm::Error(const QString& text) {

@@ -9,8 +9,7 @@
 #include "lang_module.h"
 
 #include <QDialog>
-#include <QPointF>
-#include <QVector>
+#include <vector>
 
 #include <functional>
 
@@ -23,28 +22,7 @@ namespace qor {
 
 class TConfStringGridExt;
 class TEditInt;
-
-// The editor's graph: one red line over a fixed X range, optionally with point marks.
-class TConfCharactGraph final : public QWidget {
-  Q_OBJECT
-public:
-  explicit TConfCharactGraph(QWidget* parent = nullptr);
-  void SetXRange(double min, double max);
-  void SetTitles(const QString& x, const QString& y);
-  void SetPoints(QVector<QPointF> points, bool marks);
-  const QVector<QPointF>& Points() const { return FPoints; }
-  double XMin() const { return FXMin; }
-  double XMax() const { return FXMax; }
-
-protected:
-  void paintEvent(QPaintEvent* event) override;
-
-private:
-  double FXMin = 0, FXMax = 1000;
-  QString FXTitle, FYTitle;
-  QVector<QPointF> FPoints;
-  bool FMarks = false;
-};
+class TPlotWidget;
 
 class TConfCharactForm final : public QDialog {
   Q_OBJECT
@@ -81,7 +59,10 @@ public:
   QPushButton* SortButton() const { return FTablSortBtn; }
   QLineEdit* GraphMinEdit() const { return FGraphMinEdit; }
   QLineEdit* GraphMaxEdit() const { return FGraphMaxEdit; }
-  TConfCharactGraph* Graph() const { return FChart; }
+  TPlotWidget* Graph() const { return FChart; }
+  // The curve as drawn: its points.
+  std::size_t GraphCount() const;
+  double GraphY(std::size_t index) const;
   QWidget* PolyPanel() const { return FPolyPnl; }
   QWidget* TablePanel() const { return FTablPnl; }
 
@@ -120,7 +101,9 @@ private:
   TConfStringGridExt* FTablGrid = nullptr;
   QLabel* FTablExLbl = nullptr;
   QPushButton* FTablSortBtn = nullptr;
-  TConfCharactGraph* FChart = nullptr;
+  TPlotWidget* FChart = nullptr;
+  int FGraph1 = 0;
+  std::vector<double> FGraphXs, FGraphYs;
   QLabel* FGraphMinLbl = nullptr;
   QLineEdit* FGraphMinEdit = nullptr;
   QLabel* FGraphMaxLbl = nullptr;

@@ -336,7 +336,7 @@ private slots:
     QCOMPARE(f.GraphXMax(), 1000.0);
     QCOMPARE(f.Data().TablePointsCount(), 3);
     QCOMPARE(f.Grid()->item(2, 1)->text(), QStringLiteral("200"));
-    QCOMPARE(f.Graph()->Points().size(), 3);
+    QCOMPARE(f.GraphCount(), std::size_t{3});
     f.PointEdit()->SetValue(40);
     QCOMPARE(f.Data().TablePointsCount(), 30);
     f.PointEdit()->SetValue(4);
@@ -376,8 +376,8 @@ private slots:
     QVERIFY(QTest::qWaitForWindowActive(&f));
     QVERIFY(f.PolyPanel()->isVisible());
     QVERIFY(!f.TablePanel()->isVisible());
-    QCOMPARE(f.Graph()->Points().size(), 1001);
-    QCOMPARE(f.Graph()->Points().last().y(), 1500.0 - 2 * 100);
+    QCOMPARE(f.GraphCount(), std::size_t{1001});
+    QCOMPARE(f.GraphY(1000), 1500.0 - 2 * 100);
     QLineEdit* k2 = f.PolyEdit(2);
     k2->setFocus();
     k2->setText(QStringLiteral("x"));
