@@ -1,10 +1,9 @@
 // Round trips of a 16-register read over a pseudo-terminal against a libmodbus RTU
-// slave: our master (listener polling every 25 ms, by design) and a plain libmodbus
-// master, one request of each per iteration, so both are measured in the same run.
-// Counters: round trips per second of each and their ratio, the mean time per round
-// trip, what our master adds per request over libmodbus, and how far its round trip
-// lies above the 25 ms polling floor. Requests here follow each answer at once, so
-// they keep step with the listener and each waits about one whole poll period.
+// slave: our master (its listener hands bytes over as they arrive) and a plain
+// libmodbus master, one request of each per iteration, so both are measured in the
+// same run. Counters: round trips per second of each and their ratio, the mean and
+// the median time per round trip, and what our master adds per request over
+// libmodbus.
 #include "Modbus.h"
 #include "libmodbus_slave.h"
 #include "loop_runtime.h"
@@ -12,7 +11,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 namespace {
 
@@ -20,10 +21,15 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr int BenchComNumber = 42;
-constexpr double PollFloorMs = 25.0;
-
 double Ms(Clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double MedianMs(std::vector<Clock::duration> v) {
+  if (v.empty())
+    return 0;
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+  return Ms(v[v.size() / 2]);
 }
 
 void BM_Read16RoundTrip_OursVsLibmodbus(benchmark::State& state) {
@@ -56,6 +62,7 @@ void BM_Read16RoundTrip_OursVsLibmodbus(benchmark::State& state) {
   modbus_flush(ctx);
 
   Clock::duration ours{}, theirs{};
+  std::vector<Clock::duration> oursEach, theirsEach;
   std::uint16_t regs[16];
   for (auto _ : state) {
     const int before = answers;
@@ -65,6 +72,7 @@ void BM_Read16RoundTrip_OursVsLibmodbus(benchmark::State& state) {
       break;
     }
     ours += answeredAt - start;
+    oursEach.push_back(answeredAt - start);
     // The loop returns at its next pass; let the master settle before the next request.
     rt.RunUntil([&] { return mb.MBStatus() == qor::MB_ST_IDLE; }, 1s);
 
@@ -74,6 +82,7 @@ void BM_Read16RoundTrip_OursVsLibmodbus(benchmark::State& state) {
       break;
     }
     theirs += Clock::now() - t0;
+    theirsEach.push_back(Clock::now() - t0);
   }
   mb.MBClose();
   modbus_close(ctx);
@@ -89,7 +98,8 @@ void BM_Read16RoundTrip_OursVsLibmodbus(benchmark::State& state) {
   state.counters["ours_ms"] = oursMs;
   state.counters["libmodbus_ms"] = theirsMs;
   state.counters["added_ms"] = oursMs - theirsMs;
-  state.counters["ours_above_25ms_floor_ms"] = oursMs - PollFloorMs;
+  state.counters["ours_median_ms"] = MedianMs(oursEach);
+  state.counters["libmodbus_median_ms"] = MedianMs(theirsEach);
 }
 BENCHMARK(BM_Read16RoundTrip_OursVsLibmodbus)->Unit(benchmark::kMillisecond)->UseRealTime();
 

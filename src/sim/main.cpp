@@ -112,6 +112,9 @@ void TSimProgram::LogEvent(const TSimEvent& e) {
   case se_CommandFailed:
     Log(SimText(FLang, "SIM_LOG_CMD_FAILED", {std::to_string(e.A), std::to_string(e.B)}));
     break;
+  case se_LineChanged:
+    Log(SimText(FLang, "SIM_LOG_LINE_CHANGED", {std::to_string(e.A), std::to_string(e.B)}));
+    break;
   case se_SaveFailed:
     // Always told: the user's data did not reach the disk.
     Fatal("SIM_ERR_MEMORY_SAVE", FSim->Memory().Path(), e.Detail);
@@ -282,6 +285,7 @@ int TSimProgram::Run() {
 
   TSimConfig config;
   config.Addr = FOptions.Addr;
+  config.Baud = FOptions.Baud;
   config.Password = FOptions.Password;
   config.Serial = FOptions.Serial;
   config.Scene.LevelMm = FOptions.LevelMm;

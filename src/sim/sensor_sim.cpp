@@ -146,15 +146,23 @@ std::uint8_t TSimMemory::StorePages(std::string& error) {
       std::equal(ROM_ID_BYTES.begin(), ROM_ID_BYTES.end(), image.begin() + ROM_ID_ADDR);
   const TROMBasic* layout = FROM.RM_Layout(RM_Image_FullVer(image));
   // An image the device could not read back after a restart is refused, so that the
-  // memory never holds what its own loader rejects.
-  if (!identified || layout == nullptr)
+  // memory never holds what its own loader rejects; the checksum is the master's to
+  // get right, as on the device.
+  if (!identified || layout == nullptr || RM_Image_CRC(image) != RM_Stored_CRC(image))
     return SimErrorImage;
-  RM_Set_Header(image, layout->GetVer());
   if (!Commit(image, error))
     return SimErrorSave;
-  // The pages show what is stored, checksum included.
-  FPages = image;
   return 0;
+}
+
+std::uint32_t TSimMemory::StoredBaud() const {
+  std::uint16_t v = 0;
+  return FROM.RM_Get_UInt16_Value("Int_UART_Baudrate", v) && v != 0 ? v * 100u : SimBaudNormal;
+}
+
+std::uint8_t TSimMemory::StoredAddr() const {
+  std::uint8_t v = 0;
+  return FROM.RM_Get_UInt8_Value("Int_MB_Address", v) && v != 0 ? v : SimAddrDefault;
 }
 
 std::uint8_t TSimMemory::StoreAS(const TCalibData& radians, std::string& error) {
@@ -181,6 +189,12 @@ TSensorSim::TSensorSim(TSimConfig config, std::unique_ptr<TSimMemory> memory, TS
     FMemory = std::make_unique<TSimMemory>();
   if (!FConfig.Clock)
     FConfig.Clock = Local_Time_Seconds;
+  TakeLineSettings();
+}
+
+void TSensorSim::TakeLineSettings() {
+  FBaud = FConfig.Baud.value_or(FMemory->StoredBaud());
+  FAddr = FConfig.Addr.value_or(FMemory->StoredAddr());
 }
 
 void TSensorSim::Emit(TSimEventKind kind, std::int64_t a, std::int64_t b, std::string detail) {
@@ -314,7 +328,7 @@ TSimExchange TSensorSim::Process(std::vector<std::uint8_t> frame, TSteadyTime no
   ex.Request = std::move(frame);
   ex.Baud = LineBaud();
   const std::uint8_t addr = ex.Request[0];
-  if (addr != FConfig.Addr && addr != 0) {
+  if (addr != FAddr && addr != 0) {
     ex.Notes |= sn_OtherAddr;
     return ex;
   }
@@ -333,13 +347,15 @@ TSimExchange TSensorSim::Process(std::vector<std::uint8_t> frame, TSteadyTime no
   }
   FLastRequest = now;
   const bool broadcast = addr == 0;
+  // A restart answers at the address it was asked at, whatever it changes.
+  const std::uint8_t replyAddr = FAddr;
   std::vector<std::uint8_t> pdu = Execute(ex.Request, broadcast);
   if (broadcast) {
     ex.Notes |= sn_Broadcast;
     return ex;
   }
   ex.Reply.resize(1 + pdu.size());
-  ex.Reply[0] = FConfig.Addr;
+  ex.Reply[0] = replyAddr;
   std::copy(pdu.begin(), pdu.end(), ex.Reply.begin() + 1);
   AppendCrc16(ex.Reply);
   if (corrupt < FConfig.Faults.CorruptRate) {
@@ -347,13 +363,16 @@ TSimExchange TSensorSim::Process(std::vector<std::uint8_t> frame, TSteadyTime no
     ex.Notes |= sn_Corrupted;
   }
   if (garbage < FConfig.Faults.GarbageRate) {
-    // Never the slave's own address: a master looks for that byte to find the frame.
-    std::uniform_int_distribution<int> count(1, 3), byte(0, 255);
+    // Half of them begin with the slave's own address, where a master looks for the
+    // frame's start: it must find the real reply behind them.
+    std::uniform_int_distribution<int> count(1, 3), byte(0, 255), coin(0, 1);
     const int n = count(FFaultRng);
     std::vector<std::uint8_t> stray;
+    if (coin(FFaultRng) == 1)
+      stray.push_back(replyAddr);
     while (static_cast<int>(stray.size()) < n) {
       const auto b = static_cast<std::uint8_t>(byte(FFaultRng));
-      if (b != FConfig.Addr)
+      if (b != replyAddr)
         stray.push_back(b);
     }
     ex.Reply.insert(ex.Reply.begin(), stray.begin(), stray.end());
@@ -523,13 +542,21 @@ std::uint8_t TSensorSim::RunCommand(std::uint16_t value, std::optional<std::uint
     Emit(se_Stored, FCFCnt);
     break;
   }
-  case TRAMCommand::cm_SM_Cmd_Restart:
+  case TRAMCommand::cm_SM_Cmd_Restart: {
+    // The reply still goes out at the old speed and address; then the device starts
+    // again with those of its stored configuration.
+    const std::uint32_t baud = FBaud;
+    const std::uint8_t addr = FAddr;
     FMode = sm_Normal;
     FAuthorized = false;
     FPasswordBuf = {};
     FMemory->Reload();
+    TakeLineSettings();
     Succeed();
+    if (FBaud != baud || FAddr != addr)
+      Emit(se_LineChanged, FBaud, FAddr);
     break;
+  }
   case TRAMCommand::cm_SM_Cmd_Config:
     FMode = sm_Config;
     Succeed();

@@ -27,7 +27,9 @@
 
 namespace qor::sim {
 
+// The line speed and address of a memory that names none (a rate or address of 0).
 inline constexpr std::uint32_t SimBaudNormal = 19200;
+inline constexpr std::uint8_t SimAddrDefault = 1;
 inline constexpr std::uint32_t SimBaudOsc = 57600;
 // Without a request for this long the device leaves the oscilloscope mode (the
 // utility ends a stream by closing its port, without a command).
@@ -41,8 +43,9 @@ enum TSimMode : std::uint8_t { sm_Normal = 1, sm_Osc = 2, sm_Config = 3 };
 
 // Error values of failed commands beyond the two the utility names (2 authorization,
 // 4 accelerometer data); it reports these as a transmission error.
-inline constexpr std::uint8_t SimErrorImage = 3; // the pages hold no image of a known layout
-inline constexpr std::uint8_t SimErrorSave = 5;  // the memory file could not be written
+// the pages hold no valid image: identification, a known layout version, checksum
+inline constexpr std::uint8_t SimErrorImage = 3;
+inline constexpr std::uint8_t SimErrorSave = 5; // the memory file could not be written
 
 // Modbus exception codes.
 inline constexpr std::uint8_t MbExcFunction = 1;
@@ -78,11 +81,15 @@ public:
   const std::string& Path() const { return FPath; }
 
   void Reload();
-  // The pages become the stored image, with a fresh checksum (the utility does not
-  // refresh it before writing). 0, or SimErrorImage when the pages do not carry the
-  // identification and a supported layout version, or SimErrorSave (with the reason)
-  // when the file could not be written; on failure the stored image stays as it was.
+  // The pages become the stored image exactly as they are. 0, or SimErrorImage when
+  // the pages do not carry the identification, a supported layout version and their
+  // own checksum, or SimErrorSave (with the reason) when the file could not be
+  // written; on failure the stored image stays as it was.
   std::uint8_t StorePages(std::string& error);
+  // The line settings the stored image names: Int_UART_Baudrate x 100 and
+  // Int_MB_Address (the defaults where it names 0 or has no such parameter).
+  std::uint32_t StoredBaud() const;
+  std::uint8_t StoredAddr() const;
   // The factory calibration into AS_FAngle_X0 .. AS_FAngle_D0 of a 2.10 image (an
   // image without them keeps none); the values are checked by the caller. 0 or
   // SimErrorSave.
@@ -97,7 +104,10 @@ private:
 };
 
 struct TSimConfig {
-  std::uint8_t Addr = 1;
+  // Given for this run; none: the stored configuration names them, and a restart
+  // command makes a stored change take effect.
+  std::optional<std::uint8_t> Addr;
+  std::optional<std::uint32_t> Baud;
   std::string Password; // empty: no password is needed
   std::string Serial;
   TSimScene Scene;
@@ -139,6 +149,7 @@ enum TSimEventKind : std::uint8_t {
   se_ASStored,      //
   se_CommandFailed, // A: the command code, B: the Error
   se_SaveFailed,    // Detail: the reason; the file is Memory().Path()
+  se_LineChanged,   // A: the line speed, B: the address, after a restart
 };
 struct TSimEvent {
   TSimEventKind Kind;
@@ -160,8 +171,9 @@ public:
   // When Idle has something to do next; none while nothing waits.
   std::optional<TSteadyTime> NextWake() const;
 
-  // The speed the device talks at now.
-  std::uint32_t LineBaud() const { return FMode == sm_Osc ? SimBaudOsc : SimBaudNormal; }
+  // The speed the device talks at now, and its address.
+  std::uint32_t LineBaud() const { return FMode == sm_Osc ? SimBaudOsc : FBaud; }
+  std::uint8_t Addr() const { return FAddr; }
   TSimMode Mode() const { return FMode; }
 
   // The blocks as a read would show them now.
@@ -185,6 +197,8 @@ private:
   std::uint8_t WriteRegs(std::uint16_t start, std::span<const std::uint16_t> values);
   std::uint8_t RunCommand(std::uint16_t value, std::optional<std::uint32_t> authTime);
   std::vector<std::uint8_t> OscFrame(std::span<const std::uint8_t> payload);
+  // The line settings from the stored configuration, unless given for the run.
+  void TakeLineSettings();
   void Succeed();
   void Fail(std::uint8_t code, std::uint8_t error);
   std::uint32_t DeviceTime() const;
@@ -203,6 +217,8 @@ private:
   TSteadyTime FLastRequest{};
 
   // The device.
+  std::uint32_t FBaud = SimBaudNormal;
+  std::uint8_t FAddr = SimAddrDefault;
   TSimMode FMode = sm_Normal;
   bool FFailed = false; // the last command failed: Status 0
   std::uint8_t FError = 0;

@@ -11,7 +11,11 @@ constexpr TLangTextRow Rows[] = {
       "Usage: qor-sensor-sim [options]\n"
       "\n"
       "Device:\n"
-      "  --addr N             Modbus address, 1 to 247 (default 1)\n"
+      "  --addr N             Modbus address, 1 to 247, for this run (default: the\n"
+      "                       configuration's Int_MB_Address, taken at each restart)\n"
+      "  --baud N             normal line speed, 300 to 921600, for this run (default: the\n"
+      "                       configuration's Int_UART_Baudrate x 100, taken at each\n"
+      "                       restart); the oscilloscope stream is always at 57600\n"
       "  --com N              register as COMn in the ports folder (removed on exit)\n"
       "  --link PATH          make PATH a link to the device (removed on exit)\n"
       "  --memory FILE        keep the configuration memory in this data file\n"
@@ -43,7 +47,11 @@ constexpr TLangTextRow Rows[] = {
       "Использование: qor-sensor-sim [параметры]\n"
       "\n"
       "Устройство:\n"
-      "  --addr N             адрес Modbus, от 1 до 247 (по умолчанию 1)\n"
+      "  --addr N             адрес Modbus, от 1 до 247, на этот запуск (по умолчанию\n"
+      "                       Int_MB_Address из конфигурации, читается при каждом перезапуске)\n"
+      "  --baud N             обычная скорость линии, от 300 до 921600, на этот запуск (по\n"
+      "                       умолчанию Int_UART_Baudrate x 100 из конфигурации, читается при\n"
+      "                       каждом перезапуске); поток осциллографа всегда на 57600\n"
       "  --com N              зарегистрироваться как COMn в папке портов (удаляется при "
       "выходе)\n"
       "  --link PATH          сделать PATH ссылкой на устройство (удаляется при выходе)\n"
@@ -83,6 +91,7 @@ constexpr TLangTextRow Rows[] = {
      {"%1: %2 is not valid; expected %3", "%1: недопустимое значение %2; ожидается %3"}},
     {"SIM_HINT_ADDR", {"an address from 1 to 247", "адрес от 1 до 247"}},
     {"SIM_HINT_COM", {"a number from 1 to 999", "число от 1 до 999"}},
+    {"SIM_HINT_BAUD", {"bits per second from 300 to 921600", "бит в секунду от 300 до 921600"}},
     {"SIM_HINT_LAYOUT", {"2.04 or 2.10", "2.04 или 2.10"}},
     {"SIM_HINT_SERIAL", {"at most 20 characters", "не более 20 символов"}},
     {"SIM_HINT_LEVEL", {"millimetres from 0 to 10000", "миллиметры от 0 до 10000"}},
@@ -136,6 +145,8 @@ constexpr TLangTextRow Rows[] = {
     {"SIM_LOG_SPEED",
      {"line at %1 baud, master at %2 baud: not understood",
       "линия на %1 бод, ведущее устройство на %2 бод: не понято"}},
+    {"SIM_LOG_LINE_CHANGED",
+     {"restarted: line at %1 baud, address %2", "перезапуск: линия на %1 бод, адрес %2"}},
     {"SIM_LOG_MODE_OSC",
      {"oscilloscope mode, line at %1 baud", "режим осциллографа, линия на %1 бод"}},
     {"SIM_LOG_MODE_NORMAL", {"normal mode, line at %1 baud", "обычный режим, линия на %1 бод"}},

@@ -1,5 +1,7 @@
 #include "sim_line.h"
 
+#include "serial_speed.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -15,35 +17,6 @@ namespace {
 
 std::string ErrnoText(int err) {
   return std::error_code(err, std::generic_category()).message();
-}
-
-std::optional<std::uint32_t> SpeedValue(speed_t s) {
-  switch (s) {
-  case B1200:
-    return 1200;
-  case B2400:
-    return 2400;
-  case B4800:
-    return 4800;
-  case B9600:
-    return 9600;
-  case B19200:
-    return 19200;
-  case B38400:
-    return 38400;
-  case B57600:
-    return 57600;
-  case B115200:
-    return 115200;
-  case B230400:
-    return 230400;
-  case B460800:
-    return 460800;
-  case B921600:
-    return 921600;
-  default:
-    return std::nullopt;
-  }
 }
 
 } // namespace
@@ -93,10 +66,9 @@ bool TSimPty::Open(TSimLineError& error) {
 }
 
 std::optional<std::uint32_t> TSimPty::PeerBaud() const {
-  termios t{};
-  if (FMaster < 0 || ::tcgetattr(FMaster, &t) != 0)
+  if (FMaster < 0)
     return std::nullopt;
-  return SpeedValue(::cfgetispeed(&t));
+  return LineSpeed(FMaster);
 }
 
 bool TSimLink::Create(const std::filesystem::path& link, const std::filesystem::path& target,
@@ -105,8 +77,11 @@ bool TSimLink::Create(const std::filesystem::path& link, const std::filesystem::
   std::error_code ec;
   const fs::file_status st = fs::symlink_status(link, ec);
   if (fs::exists(st)) {
-    const bool dangling = fs::is_symlink(st) && !fs::exists(link, ec);
-    if (!dangling) {
+    // Left behind by a simulator that was killed: it leads nowhere, or to the
+    // pseudo-terminal that has just been made again under the same name.
+    const bool stale =
+        fs::is_symlink(st) && (!fs::exists(link, ec) || fs::read_symlink(link, ec) == target);
+    if (!stale) {
       if (fs::is_symlink(st))
         error = TSimLineError{"SIM_ERR_LINK_TAKEN_LINK", link.string(),
                               fs::read_symlink(link, ec).string()};

@@ -40,8 +40,8 @@ private:
 };
 
 // A symbolic link to the device, removed again by its owner. An existing link is
-// replaced only when it leads nowhere (left behind by a simulator that was killed);
-// anything else at the place is left alone and refused.
+// replaced only when it leads nowhere or to this very device (left behind by a
+// simulator that was killed); anything else at the place is left alone and refused.
 class TSimLink {
 public:
   TSimLink() = default;

@@ -104,6 +104,15 @@ TSimParseResult ParseSimOptions(const std::vector<std::string>& args, const TLan
           o.Addr = static_cast<std::uint8_t>(*n);
           return true;
         }}},
+      {"--baud",
+       {"SIM_HINT_BAUD",
+        [&](const std::string& v) {
+          const auto n = ParseNumber<std::uint32_t>(v);
+          if (!n || *n < SimBaudMin || *n > SimBaudMax)
+            return false;
+          o.Baud = *n;
+          return true;
+        }}},
       {"--com",
        {"SIM_HINT_COM",
         [&](const std::string& v) {

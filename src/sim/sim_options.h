@@ -35,10 +35,14 @@ struct TSimFaults {
 inline constexpr std::size_t SimSerialMax = 20;
 inline constexpr double SimLevelMax = 10000; // mm
 inline constexpr std::int32_t SimDelayMax = 60000;
+inline constexpr std::uint32_t SimBaudMin = 300;
+inline constexpr std::uint32_t SimBaudMax = 921600;
 inline constexpr double SimLateStartMax = 3600;
 
 struct TSimOptions {
-  std::uint8_t Addr = 1;
+  // None: as the configuration memory names them.
+  std::optional<std::uint8_t> Addr;
+  std::optional<std::uint32_t> Baud;
   std::int32_t Com = 0; // 0: no COM name
   std::string Link;     // empty: no link
   std::string Memory;   // empty: the memory lives only as long as the program

@@ -62,6 +62,30 @@ protected:
     Sm->SetOn_SM_Error([this](TSensorModule&, std::int32_t code) { Errors.push_back(code); });
   }
 
+  // Takes what the simulator has logged so far (it runs with --verbose).
+  void DrainLog() {
+    while (auto line = Sim->ReadLine(20ms))
+      Log.push_back(*line);
+  }
+  bool Logged(const std::string& text) const {
+    return std::any_of(Log.begin(), Log.end(),
+                       [&](const std::string& l) { return l.find(text) != std::string::npos; });
+  }
+  // The requests of the log, in order, with the time they arrived at.
+  struct TRequest {
+    double At;
+    std::string Hex;
+  };
+  std::vector<TRequest> Requests() const {
+    std::vector<TRequest> r;
+    for (const std::string& l : Log) {
+      const std::size_t arrow = l.find("<- ");
+      if (arrow != std::string::npos)
+        r.push_back({std::stod(l.substr(0, arrow)), l.substr(arrow + 3)});
+    }
+    return r;
+  }
+
   // Runs the loop until the module is idle again; false when it is not within the limit.
   bool RunToIdle(TMillis limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
@@ -81,20 +105,21 @@ protected:
   }
 
   // The device's image with one parameter byte changed, as a user's edit.
-  Bytes Edited() const {
+  // One value changed, the checksum refreshed (stale: left as it was).
+  Bytes Edited(bool staleChecksum = false) const {
     Bytes b = Original;
     b[624] = static_cast<std::uint8_t>(b[624] ^ 0x5A);
+    if (!staleChecksum) {
+      const std::uint16_t crc = RM_Image_CRC(TROMMemView(b.data(), ROM_MEM_SIZE));
+      b[ROM_CRC_ADDR] = static_cast<std::uint8_t>(crc & 0xFF);
+      b[ROM_CRC_ADDR + 1] = static_cast<std::uint8_t>(crc >> 8);
+    }
     return b;
   }
   void Write(const Bytes& image) {
     std::array<std::uint8_t, ROM_MEM_SIZE> page{};
     std::copy(image.begin(), image.end(), page.begin());
     Sm->SM_Write_ROM(page);
-  }
-  // The device stores the image with a fresh checksum: all else must be as written.
-  static Bytes WithoutChecksum(Bytes b) {
-    b.resize(ROM_MEM_SIZE - 2);
-    return b;
   }
 
   TTempDir Dir;
@@ -108,6 +133,7 @@ protected:
   std::vector<std::string> Events;
   std::vector<std::int32_t> Errors;
   std::vector<std::string> PortFailures;
+  std::vector<std::string> Log;
   int Frames = 0;
 };
 
@@ -123,19 +149,23 @@ TEST_F(SensorE2E, ReadAllGivesTheDevicesMemoryByteForByte) {
 }
 
 // Without a password the store goes through unasked; with one, the right answer stores
-// and a wrong or cancelled one ends in error 7 with the device's memory as it was.
+// and a wrong or cancelled one ends in error 7 with the device's memory as it was; an
+// image whose checksum is stale is refused by the device (error 2). Either way the next
+// operation works: after a refusal the module restarted the device.
 TEST_F(SensorE2E, WriteWithAndWithoutThePassword) {
   struct TCase {
     const char* Name;
     std::vector<std::string> SimArgs;
     std::deque<std::optional<std::string>> Answers;
-    bool Stored;
+    bool StaleChecksum;
+    std::int32_t Error; // SM_ERR_NONE: stored
   };
   const std::vector<TCase> cases{
-      {"no password", {}, {}, true},
-      {"right password", {"--password", "Ab12"}, {"Ab12"}, true},
-      {"wrong password", {"--password", "Ab12"}, {"ab12"}, false},
-      {"cancelled", {"--password", "Ab12"}, {std::nullopt}, false},
+      {"no password", {}, {}, false, SM_ERR_NONE},
+      {"right password", {"--password", "Ab12"}, {"Ab12"}, false, SM_ERR_NONE},
+      {"wrong password", {"--password", "Ab12"}, {"ab12"}, false, SM_ERR_AUTH},
+      {"cancelled", {"--password", "Ab12"}, {std::nullopt}, false, SM_ERR_AUTH},
+      {"stale checksum", {}, {}, true, SM_ERR_TRANSMISSION},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -148,19 +178,18 @@ TEST_F(SensorE2E, WriteWithAndWithoutThePassword) {
     Prompt.Answers = c.Answers;
     fs::remove(Memory());
     ASSERT_NO_FATAL_FAILURE(StartSim(c.SimArgs));
-    const Bytes edited = Edited();
+    const Bytes edited = Edited(c.StaleChecksum);
     Write(edited);
     ASSERT_TRUE(RunToIdle(20s));
     EXPECT_EQ(Prompt.Asked, c.SimArgs.empty() ? 0 : 1);
-    if (c.Stored) {
+    if (c.Error == SM_ERR_NONE) {
       EXPECT_EQ(Events, std::vector<std::string>{"WriteROM"});
       EXPECT_TRUE(Errors.empty());
-      EXPECT_EQ(WithoutChecksum(FileBytes(Memory())), WithoutChecksum(edited));
+      EXPECT_EQ(FileBytes(Memory()), edited);
     } else {
       EXPECT_TRUE(Events.empty());
-      EXPECT_EQ(Errors, std::vector<std::int32_t>{SM_ERR_AUTH});
+      EXPECT_EQ(Errors, std::vector<std::int32_t>{c.Error});
       EXPECT_EQ(FileBytes(Memory()), Original);
-      // The module restarted the device after the refusal: the next operation works.
       Errors.clear();
       Sm->SM_Read_All();
       ASSERT_TRUE(RunToIdle(20s));
@@ -249,23 +278,146 @@ TEST_F(SensorE2E, Stream20FramesThenStopRestoresTheBaudRate) {
   EXPECT_EQ(Vec(Sm->ROM), Original);
 }
 
-TEST_F(SensorE2E, TheSimulatorKilledDuringAWriteIsReportedAndNothingHangs) {
-  ASSERT_NO_FATAL_FAILURE(StartSim({}));
+// Killed after the device acknowledged the first page and before the store command:
+// the memory is the old image byte for byte, the failure is reported, and a device
+// that comes back takes the next write.
+TEST_F(SensorE2E, TheSimulatorKilledDuringAWriteKeepsTheOldMemory) {
+  ASSERT_NO_FATAL_FAILURE(StartSim({"--verbose"}));
   const Bytes edited = Edited();
   Write(edited);
-  // Killed while the pages go out: the connect and configuration steps take the first
-  // half second or so.
-  Rt.RunUntil([] { return false; }, 900ms);
-  ASSERT_NE(Sm->SM_Status(), st_SM_Idle);
+  const std::string firstPageAck = "-> 01 10 1F 40 00 20 ";
+  ASSERT_TRUE(Rt.RunUntil(
+      [&] {
+        DrainLog();
+        return Logged(firstPageAck);
+      },
+      30s));
+  ASSERT_FALSE(Logged("<- 01 06 00 07 01 00 ")); // no store yet
   Sim->Stop(SIGKILL);
   ASSERT_TRUE(RunToIdle(50s));
-  ASSERT_EQ(Errors.size(), 1u);
-  EXPECT_NE(Errors[0], SM_ERR_NONE);
+  EXPECT_EQ(Errors, std::vector<std::int32_t>{SM_ERR_TRANSMISSION});
   EXPECT_TRUE(Events.empty());
   EXPECT_TRUE(View.HasLine("line3 Operation failed"));
-  // The memory file is the old image or the new one, never a mixture.
-  const Bytes now = FileBytes(Memory());
-  EXPECT_TRUE(now == Original || WithoutChecksum(now) == WithoutChecksum(edited));
+  EXPECT_EQ(FileBytes(Memory()), Original);
+
+  Errors.clear();
+  Sm.reset();
+  ASSERT_NO_FATAL_FAILURE(StartSim({}));
+  EXPECT_EQ(Original, FileBytes(Memory()));
+  Write(edited);
+  ASSERT_TRUE(RunToIdle(20s));
+  EXPECT_TRUE(Errors.empty());
+  EXPECT_EQ(Events, std::vector<std::string>{"WriteROM"});
+  EXPECT_EQ(FileBytes(Memory()), edited);
+}
+
+// What goes on the line for the two store operations, request by request: the store
+// command, then at least a second of silence for the device to store, then the check.
+TEST_F(SensorE2E, TheStoreSequencesOnTheWire) {
+  const std::string readControl = "01 03 00 00 00 10 ", readExt = "01 03 00 C8 00 30 ",
+                    config = "01 06 00 07 03 00 ", auth = "01 10 00 07 00 03 06 ",
+                    restart = "01 06 00 07 02 00 ";
+  std::vector<std::string> rom{readControl, readControl, readExt,    config,
+                               readControl, auth,        readControl};
+  for (int p = 0; p < 16; ++p) {
+    char page[32];
+    std::snprintf(page, sizeof page, "01 10 %02X %02X 00 20 40 ", (8000 + 32 * p) >> 8,
+                  (8000 + 32 * p) & 0xFF);
+    rom.push_back(page);
+  }
+  const std::string storeROM = "01 06 00 07 01 00 ", storeAS = "01 06 00 07 09 00 ";
+  rom.insert(rom.end(), {storeROM, readControl, restart});
+  const std::vector<std::string> as{readControl, readControl, readExt,     config,
+                                    readControl, auth,        readControl, "01 10 01 18 00 08 10 ",
+                                    storeAS,     readControl, readControl, readExt,
+                                    restart};
+
+  ASSERT_NO_FATAL_FAILURE(StartSim({"--verbose"}));
+  for (const bool asData : {false, true}) {
+    SCOPED_TRACE(asData ? "accelerometer data" : "configuration");
+    Log.clear();
+    Events.clear();
+    if (asData)
+      Sm->SM_Write_AS_Data(AS_Data_Block({0.01, -0.02, 0.03, 1.5}));
+    else
+      Write(Edited());
+    ASSERT_TRUE(RunToIdle(20s));
+    EXPECT_TRUE(Errors.empty());
+    ASSERT_EQ(Events.size(), 1u);
+    DrainLog();
+    const std::vector<TRequest> got = Requests();
+    const std::vector<std::string>& want = asData ? as : rom;
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      EXPECT_EQ(got[i].Hex.substr(0, want[i].size()), want[i]) << "request " << i;
+      // The one-second wait: nothing on the line between the store and its check.
+      if (want[i] == storeROM || want[i] == storeAS) {
+        EXPECT_GE(got[i + 1].At - got[i].At, 1.0) << "request " << i;
+      }
+    }
+  }
+}
+
+// Stray bytes before a third of the replies, half of them beginning with the slave's
+// address as a misframed reply would: the master finds each reply behind them.
+TEST_F(SensorE2E, AReadThroughStrayBytesIsWhole) {
+  ASSERT_NO_FATAL_FAILURE(StartSim({"--garbage-rate", "0.33", "--seed", "7", "--verbose"}));
+  Sm->SM_Read_All();
+  ASSERT_TRUE(RunToIdle(30s));
+  EXPECT_TRUE(Errors.empty());
+  EXPECT_EQ(Events, std::vector<std::string>{"ReadAll"});
+  EXPECT_EQ(Vec(Sm->ROM), Original);
+  DrainLog();
+  EXPECT_TRUE(Logged("stray bytes first"));
+  // Every request was answered at the first attempt: 25 requests, none repeated.
+  EXPECT_EQ(Requests().size(), 25u);
+}
+
+// A device at 1200 baud with the line's real timing: a connect exchange alone takes
+// about 0.4 s there, four times the connect step's own time-out.
+TEST_F(SensorE2E, ASlowLineAt1200BaudIsReadWithRealTiming) {
+  ASSERT_NO_FATAL_FAILURE(StartSim({"--baud", "1200", "--wire-time"}));
+  Sm->MB.ComPort().Properties().SetBaudRate(1200);
+  Sm->SM_Read_All();
+  ASSERT_TRUE(RunToIdle(80s));
+  EXPECT_TRUE(Errors.empty());
+  EXPECT_EQ(Events, std::vector<std::string>{"ReadAll"});
+  EXPECT_EQ(Vec(Sm->ROM), Original);
+  EXPECT_EQ(Sm->MB.ComPort().Properties().BaudRate(), 1200u);
+
+  // qorctl likewise, as a user runs it.
+  Sm.reset();
+  const fs::path read = Dir.Path() / "read.data";
+  const TRunResult r =
+      RunProgram({QORCTL, "read", "-o", read.string(), "--port", "COM99", "--baud", "1200"},
+                 {{"QOR_CONFIG_DIR", Dir.Path().string()}}, 80s);
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(FileBytes(read), Original);
+}
+
+// The device's line speed follows its configuration: a stored Int_UART_Baudrate of 48
+// makes it talk at 4800 from the restart that ends the write on.
+TEST_F(SensorE2E, AStoredLineSpeedTakesEffectAtTheRestart) {
+  ASSERT_NO_FATAL_FAILURE(StartSim({"--verbose"}));
+  Bytes image = Original;
+  image[562] = 48; // Int_UART_Baudrate, little-endian, x 100
+  image[563] = 0;
+  const std::uint16_t crc = RM_Image_CRC(TROMMemView(image.data(), ROM_MEM_SIZE));
+  image[ROM_CRC_ADDR] = static_cast<std::uint8_t>(crc & 0xFF);
+  image[ROM_CRC_ADDR + 1] = static_cast<std::uint8_t>(crc >> 8);
+  Write(image);
+  ASSERT_TRUE(RunToIdle(20s));
+  EXPECT_TRUE(Errors.empty());
+  DrainLog();
+  EXPECT_TRUE(Logged("line at 4800 baud, address 1"));
+
+  Events.clear();
+  Sm->MB.ComPort().Properties().SetBaudRate(4800);
+  Sm->SM_Read_All();
+  ASSERT_TRUE(RunToIdle(20s));
+  EXPECT_TRUE(Errors.empty());
+  EXPECT_EQ(Events, std::vector<std::string>{"ReadAll"});
+  EXPECT_EQ(Vec(Sm->ROM), image);
 }
 
 TEST_F(SensorE2E, A204DeviceIsReadAndConverted) {
@@ -312,7 +464,7 @@ TEST_F(SensorE2E, QorctlReadsAndWritesTheSimulatorFromAShell) {
 
   r = RunProgram({QORCTL, "write", edited.string(), "--port", "COM99", "--password", "Ab12"}, env);
   ASSERT_EQ(r.Status, 0) << r.Err;
-  EXPECT_EQ(WithoutChecksum(FileBytes(Memory())), WithoutChecksum(FileBytes(edited)));
+  EXPECT_EQ(FileBytes(Memory()), FileBytes(edited));
   const Bytes stored = FileBytes(Memory());
 
   r = RunProgram({QORCTL, "write", edited.string(), "--port", "COM99", "--password", "nope"}, env);

@@ -242,19 +242,21 @@ TEST_F(SensorSim, ReadSequenceOfTheUtility) {
   EXPECT_EQ(Control().Status, sm_Normal);
 }
 
-TEST_F(SensorSim, StoreNeedsTheRightPasswordAndRefreshesTheChecksum) {
+TEST_F(SensorSim, StoreNeedsTheRightPasswordAndTheImagesOwnChecksum) {
   TSimConfig c = BaseConfig();
   c.Password = "s3cret";
   Make(c);
   const Bytes before = StoredImage();
   Command(TRAMCommand::cm_SM_Cmd_Config);
 
-  // The utility's image: one value changed, the checksum left stale.
+  // An image with one value changed and the checksum left stale.
   Bytes image = before;
   image.at(645) = 17; // Int_MB_Address
-  image.at(ROM_CRC_ADDR) ^= 0x5A;
-  for (std::size_t p = 0; p < ROM_PAGE_COUNT; ++p)
-    WriteBlock(ROM_Page_Reg(p), std::span(image).subspan(p * ROM_PAGE_SIZE, ROM_PAGE_SIZE));
+  auto writePages = [&] {
+    for (std::size_t p = 0; p < ROM_PAGE_COUNT; ++p)
+      WriteBlock(ROM_Page_Reg(p), std::span(image).subspan(p * ROM_PAGE_SIZE, ROM_PAGE_SIZE));
+  };
+  writePages();
 
   // Without authorization, and with a wrong password, nothing is stored.
   Command(TRAMCommand::cm_SM_Cmd_Write_ROM);
@@ -281,15 +283,24 @@ TEST_F(SensorSim, StoreNeedsTheRightPasswordAndRefreshesTheChecksum) {
   EXPECT_EQ(ctl.Auth_Status, RAM_AUTH_GRANTED);
   EXPECT_EQ(ctl.Status, RAM_STATUS_CONFIG);
   EXPECT_EQ(ctl.Command, 7);
+  // Authorized, the stale checksum is still refused, and nothing is stored.
+  Command(TRAMCommand::cm_SM_Cmd_Write_ROM);
+  ctl = Control();
+  EXPECT_EQ(ctl.Status, RAM_STATUS_FAILED);
+  EXPECT_EQ(ctl.Error, SimErrorImage);
+  EXPECT_EQ(StoredImage(), before);
+
+  // With its checksum the image is stored exactly as it came.
+  const std::uint16_t crc = RM_Image_CRC(TROMMemView(image.data(), ROM_MEM_SIZE));
+  image.at(ROM_CRC_ADDR) = static_cast<std::uint8_t>(crc & 0xFF);
+  image.at(ROM_CRC_ADDR + 1) = static_cast<std::uint8_t>(crc >> 8);
+  writePages();
   now += 5s;
   Command(TRAMCommand::cm_SM_Cmd_Write_ROM);
   ctl = Control();
   EXPECT_EQ(ctl.Status, RAM_STATUS_CONFIG);
   EXPECT_EQ(ctl.Error, 0);
-  const Bytes stored = StoredImage();
-  EXPECT_EQ(stored[645], 17);
-  EXPECT_EQ(RM_Stored_CRC(sim->Memory().Stored()), RM_Image_CRC(sim->Memory().Stored()));
-  EXPECT_TRUE(std::equal(stored.begin(), stored.begin() + ROM_CRC_ADDR, image.begin()));
+  EXPECT_EQ(StoredImage(), image);
   // The counter and the time of the configuration, the time from the authorization on.
   const Bytes extBytes = Read(RAM_EXT_REG, RAM_EXT_REG_COUNT);
   T_RAM_Ext ext;
@@ -299,9 +310,15 @@ TEST_F(SensorSim, StoreNeedsTheRightPasswordAndRefreshesTheChecksum) {
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.back().Kind, se_Stored);
 
-  // A restart ends the authorization.
+  // The new address takes effect at the restart, which is still answered at the old
+  // one; the restart also ends the authorization.
+  EXPECT_EQ(sim->Addr(), 1);
   Command(TRAMCommand::cm_SM_Cmd_Restart);
-  ctl = Control();
+  EXPECT_EQ(sim->Addr(), 17);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back().Kind, se_LineChanged);
+  EXPECT_TRUE(Exchange(test::ReadReq(RAM_CONTROL_REG, RAM_CONTROL_REG_COUNT)).Reply.empty());
+  ctl = sim->Control();
   EXPECT_EQ(ctl.Auth_Status, RAM_AUTH_PASSWORD);
   EXPECT_EQ(ctl.Status, sm_Normal);
 }
@@ -469,17 +486,22 @@ TEST_F(SensorSim, EachFaultModeOnTheReply) {
   c = BaseConfig();
   c.Faults.GarbageRate = 1;
   Make(c);
-  for (int i = 0; i < 20; ++i) {
+  int withAddress = 0;
+  for (int i = 0; i < 40; ++i) {
     ex = Exchange(read);
     EXPECT_EQ(ex.Notes, sn_Garbage);
     ASSERT_GE(ex.GarbageCount, 1u);
     ASSERT_LE(ex.GarbageCount, 3u);
     ASSERT_EQ(ex.Reply.size(), clean.size() + ex.GarbageCount);
-    // None of the stray bytes looks like the start of the frame.
-    for (std::size_t k = 0; k < ex.GarbageCount; ++k)
+    // Some begin with the slave's address, as a misframed reply would; no stray byte
+    // after the first is the address.
+    withAddress += ex.Reply[0] == 1 ? 1 : 0;
+    for (std::size_t k = 1; k < ex.GarbageCount; ++k)
       EXPECT_NE(ex.Reply[k], 1);
     EXPECT_TRUE(std::equal(clean.begin(), clean.end(), ex.Reply.begin() + ex.GarbageCount));
   }
+  EXPECT_GT(withAddress, 0);
+  EXPECT_LT(withAddress, 40);
 
   c = BaseConfig();
   c.Faults.DelayMs = 250;
@@ -571,6 +593,16 @@ protected:
   std::filesystem::path dir;
 };
 
+// The store command after the checksum of the pages has been refreshed, as a master
+// must do before it stores an image it changed.
+void StoreWithChecksum(TSensorSim& sim) {
+  const std::uint16_t crc = RM_Image_CRC(sim.Memory().Pages());
+  // Byte 1022 (the low byte of the checksum) is the register's high byte.
+  sim.Receive(test::Write6Req(8000 + 511, static_cast<std::uint16_t>((crc & 0xFF) << 8 | crc >> 8)),
+              TSteadyTime{});
+  sim.Receive(test::Write6Req(7, 0x0100), TSteadyTime{});
+}
+
 TEST_F(SimMemoryFile, FreshMemoryIsCreatedAndStoresSurviveARestart) {
   const auto path = (dir / "m.data").string();
   auto memory = std::make_unique<TSimMemory>();
@@ -583,7 +615,7 @@ TEST_F(SimMemoryFile, FreshMemoryIsCreatedAndStoresSurviveARestart) {
 
   TSensorSim sim(BaseConfig(), std::move(memory), TSteadyTime{});
   sim.Receive(test::Write6Req(8000 + 322, 0x2A2A), TSteadyTime{}); // bytes 644, 645
-  sim.Receive(test::Write6Req(7, 0x0100), TSteadyTime{});
+  StoreWithChecksum(sim);
   EXPECT_EQ(sim.Control().Status, sm_Normal);
   EXPECT_EQ(FileBytes(path)[645], 0x2A);
 
@@ -636,7 +668,7 @@ TEST_F(SimMemoryFile, AStoreThatCannotBeSavedFailsAndKeepsTheOldImage) {
   std::filesystem::remove_all(sub);
 
   sim.Receive(test::Write6Req(8000 + 322, 0x2A2A), TSteadyTime{});
-  sim.Receive(test::Write6Req(7, 0x0100), TSteadyTime{});
+  StoreWithChecksum(sim);
   EXPECT_EQ(sim.Control().Status, RAM_STATUS_FAILED);
   EXPECT_EQ(sim.Control().Error, SimErrorSave);
   EXPECT_EQ(sim.Ext().CF_Cnt, 0);

@@ -332,8 +332,19 @@ TEST(SimProgram, LibmodbusMovesTheConfigurationPagesAndTheStoreSurvivesARestart)
     EXPECT_EQ(FileBytes(memory), file);
     ASSERT_TRUE(m.Write(232, Block_Regs(Password_Block("pw"))));
     ASSERT_TRUE(m.Write(7, Block_Regs(Auth_Block(1700000000))));
+    // Authorized, the stale checksum is refused (Error 3), and the file stays.
+    ASSERT_TRUE(m.Write(7, 0x0100));
+    EXPECT_EQ(m.StatusError(), (std::pair{0, 3}));
+    EXPECT_EQ(FileBytes(memory), file);
+    // With the checksum refreshed the image is stored as written.
+    const std::uint16_t crc = RM_Image_CRC(std::span<const std::uint8_t, 1024>(image.data(), 1024));
+    image[1022] = static_cast<std::uint8_t>(crc & 0xFF);
+    image[1023] = static_cast<std::uint8_t>(crc >> 8);
+    Stream_To_Regs(image, words);
+    ASSERT_TRUE(m.Write(8000 + 15 * 32, std::span(words).subspan(480, 32)));
     ASSERT_TRUE(m.Write(7, 0x0100));
     EXPECT_EQ(m.StatusError(), (std::pair{3, 0}));
+    EXPECT_EQ(FileBytes(memory), image);
     const auto ext = m.Read(200, 48);
     ASSERT_TRUE(ext);
     EXPECT_EQ((*ext)[13], 0x0100); // CF_Cnt 1, little-endian in the stream

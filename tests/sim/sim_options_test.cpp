@@ -18,13 +18,16 @@ protected:
 TEST_F(SimOptions, DefaultsAndEveryOption) {
   const TSimParseResult none = Parse({});
   ASSERT_TRUE(none.Ok);
-  EXPECT_EQ(none.Options.Addr, 1);
+  EXPECT_FALSE(none.Options.Addr); // the configuration memory's
+  EXPECT_FALSE(none.Options.Baud);
   EXPECT_EQ(none.Options.Layout, ROM_VER_0210);
   EXPECT_TRUE(none.Options.Password.empty());
   EXPECT_FALSE(none.Options.Seed);
 
   const TSimParseResult r = Parse({"--addr",
                                    "17",
+                                   "--baud",
+                                   "14400",
                                    "--com=99",
                                    "--link",
                                    "/tmp/x",
@@ -61,6 +64,7 @@ TEST_F(SimOptions, DefaultsAndEveryOption) {
   ASSERT_TRUE(r.Ok) << r.Error;
   const TSimOptions& o = r.Options;
   EXPECT_EQ(o.Addr, 17);
+  EXPECT_EQ(o.Baud, 14400u);
   EXPECT_EQ(o.Com, 99);
   EXPECT_EQ(o.Link, "/tmp/x");
   EXPECT_EQ(o.Memory, "m.data");
@@ -91,6 +95,8 @@ TEST_F(SimOptions, BadValuesAreRefusedByName) {
       {{"--addr", "0"}, "--addr: 0 is not valid; expected an address from 1 to 247"},
       {{"--addr", "248"}, "--addr: 248 is not valid; expected an address from 1 to 247"},
       {{"--addr", "1x"}, "--addr: 1x is not valid; expected an address from 1 to 247"},
+      {{"--baud", "299"}, "--baud: 299 is not valid; expected bits per second from 300 to 921600"},
+      {{"--baud", "1e6"}, "--baud: 1e6 is not valid; expected bits per second from 300 to 921600"},
       {{"--com", "1000"}, "--com: 1000 is not valid; expected a number from 1 to 999"},
       {{"--layout", "2.05"}, "--layout: 2.05 is not valid; expected 2.04 or 2.10"},
       {{"--serial", "123456789012345678901"},

@@ -156,9 +156,10 @@ private:
 };
 
 inline TRunResult RunProgram(const std::vector<std::string>& argv,
-                             const std::map<std::string, std::string>& env = {}) {
+                             const std::map<std::string, std::string>& env = {},
+                             std::chrono::milliseconds timeout = 10s) {
   TProcess p(argv, env);
-  return p.Wait();
+  return p.Wait(timeout);
 }
 
 // A folder of its own for each test, as QOR_CONFIG_DIR and for memory files.
@@ -191,6 +192,10 @@ public:
   std::chrono::steady_clock::time_point ReadyAt() const { return FReadyAt; }
   TRunResult Stop(int sig = SIGTERM) { return FProc->Stop(sig); }
   pid_t Pid() const { return FProc->Pid(); }
+  // The next line of its standard output (with --verbose, its log).
+  std::optional<std::string> ReadLine(std::chrono::milliseconds timeout) {
+    return FProc->ReadLine(timeout);
+  }
 
 private:
   std::unique_ptr<TProcess> FProc;

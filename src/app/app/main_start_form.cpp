@@ -188,7 +188,13 @@ void TStartForm::ConfBtnClick() {
 
 void TStartForm::StnBtnClick() {
   FStnForm->FStn = FStnMod->FUtilStn;
-  FStnForm->SetLang(FStnMod->FUtilStn.Gen.Lang);
+  try {
+    FStnForm->SetLang(FStnMod->FUtilStn.Gen.Lang);
+  } catch (const ELangModuleError&) {
+    // A stored language that does not exist (reported at start): the dialog opens in
+    // English, so that the user can choose a language there.
+    FStnForm->SetLang(0);
+  }
   FStnForm->move(pos());
   FStnForm->exec();
 }

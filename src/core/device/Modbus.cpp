@@ -167,6 +167,11 @@ std::int32_t TCustomModbus::MBErrorCount() const {
   return FMBErrorCount;
 }
 
+std::uint64_t TCustomModbus::MBRequestId() const {
+  std::lock_guard lock(FLock);
+  return FMBRequestId;
+}
+
 void TCustomModbus::SetMBTimeout(std::int32_t v) {
   FMBTimeout = std::max(v, MBTimeoutMin);
   FTimer->SetInterval(TMillis(FMBTimeout));
@@ -187,14 +192,23 @@ void TCustomModbus::SetStatus(TMBStatus status) {
   FMBStatus = status;
 }
 
-void TCustomModbus::RaiseError(std::uint32_t code) {
+void TCustomModbus::RaiseError(std::uint32_t code, std::uint64_t request) {
   TMBErrorEvent handler;
   {
     std::lock_guard lock(FLock);
     handler = FOnMBError;
   }
   if (handler)
-    handler(*this, static_cast<std::int32_t>(code));
+    handler(*this, static_cast<std::int32_t>(code), request);
+}
+
+// The reply may take the wire time of request and reply and the device's turn-around;
+// on a slow line that is longer than MBTimeout.
+void TCustomModbus::StartResponseTimer(std::size_t requestBytes) {
+  const auto wire =
+      std::chrono::ceil<TMillis>(FComPort->WireTime(requestBytes + FMBReqRxDataCount));
+  FTimer->SetInterval(std::max(TMillis(FMBTimeout), wire + MBDeviceTurnaround));
+  FTimer->Start();
 }
 
 void TCustomModbus::Notify(const TMBNotifyEvent& event) {
@@ -230,7 +244,7 @@ void TCustomModbus::MBOpen() {
     MBReset();
   } catch (...) {
     SetErrorCode(MB_ERR_OPEN);
-    RaiseError(MB_ERR_OPEN);
+    RaiseError(MB_ERR_OPEN, MBRequestId());
     MBReset();
     FMBConnected = false;
   }
@@ -253,7 +267,7 @@ void TCustomModbus::MBClose() {
 void TCustomModbus::PortError() {
   MBClose();
   SetErrorCode(MB_ERR_PORT);
-  RaiseError(MB_ERR_PORT);
+  RaiseError(MB_ERR_PORT, MBRequestId());
 }
 
 bool TCustomModbus::SendRequest(TqeBuf frame, std::uint32_t replySize) {
@@ -274,10 +288,11 @@ bool TCustomModbus::SendRequest(TqeBuf frame, std::uint32_t replySize) {
     std::lock_guard lock(FLock);
     FMBErrorCode = MB_ERR_NONE;
     FMBErrorCount = 0;
+    ++FMBRequestId;
   }
   FComPort->Send(frame, qeNoSuccessEvent, qeManageErrors, qeErrorEvent);
   SetStatus(MB_ST_BUSY);
-  FTimer->Start();
+  StartResponseTimer(frame.size());
   return true;
 }
 
@@ -311,7 +326,7 @@ void TCustomModbus::MBRequestRepeat() {
   FMBRxBuffer.Clear();
   FComPort->Send(frame, qeNoSuccessEvent, qeManageErrors, qeErrorEvent);
   SetStatus(MB_ST_BUSY);
-  FTimer->Start();
+  StartResponseTimer(frame.size());
 }
 
 void TCustomModbus::PortReceived(const TqeBuf& data) {
@@ -328,47 +343,59 @@ void TCustomModbus::PortReceived(const TqeBuf& data) {
 }
 
 void TCustomModbus::CheckReply() {
-  const std::int32_t at = FMBRxBuffer.Find(FMBReqDevAddr);
-  if (at < 0 || at >= FMBRxBuffer.Count()) {
-    // No reply can start in these bytes; keeping them would only fill the buffer.
-    FMBRxBuffer.Clear();
-    return;
-  }
-  if (at > 0)
-    FMBRxBuffer.Delete(0, at);
-  const std::int32_t count = FMBRxBuffer.Count();
-  if (count < 4)
-    return;
-  const std::uint8_t* p = FMBRxBuffer.GetDataPointer(0);
-  if (p[1] & 0x80) {
-    if (count < 5)
+  for (;;) {
+    const std::int32_t at = FMBRxBuffer.Find(FMBReqDevAddr);
+    if (at < 0 || at >= FMBRxBuffer.Count()) {
+      // No reply can start in these bytes; keeping them would only fill the buffer.
+      FMBRxBuffer.Clear();
       return;
+    }
+    if (at > 0)
+      FMBRxBuffer.Delete(0, at);
+    const std::int32_t count = FMBRxBuffer.Count();
+    if (count < 4)
+      return;
+    const std::uint8_t* p = FMBRxBuffer.GetDataPointer(0);
+    const bool exception = (p[1] & 0x80) != 0;
+    const std::uint32_t size = exception ? 5 : FMBReqRxDataCount;
+    if (static_cast<std::uint32_t>(count) < size)
+      return;
+    if (!HasValidCrc16({p, size})) {
+      // Misframed: a stray byte equal to the slave address went before the reply. A
+      // later address byte may start the real one (wait for the rest of it, within
+      // the time-out); with none, the reply is bad.
+      std::int32_t next = -1;
+      for (std::int32_t i = 1; i < count && next < 0; ++i)
+        if (p[i] == FMBReqDevAddr)
+          next = i;
+      if (next < 0) {
+        FTimer->Stop();
+        SetErrorCode(MB_ERR_CRC);
+        return;
+      }
+      FMBRxBuffer.Delete(0, next);
+      continue;
+    }
     FTimer->Stop();
-    const bool crcOk = HasValidCrc16({p, 5});
-    SetErrorCode(crcOk ? MB_ERR_EXCEPTION + p[2] : MB_ERR_CRC);
+    if (exception) {
+      SetErrorCode(MB_ERR_EXCEPTION + p[2]);
+      return;
+    }
+    const std::uint8_t function = p[1];
+    if (!IsReplyFunction(function)) {
+      SetErrorCode(MB_ERR_FUNCTION);
+      return;
+    }
+    {
+      std::lock_guard lock(FLock);
+      FMBErrorCount = 0;
+    }
+    // Bytes after the reply's own length are no part of it.
+    if (FOnMBAnswer)
+      FOnMBAnswer(*this, function, p + 2, static_cast<std::int32_t>(size) - 4);
+    SetStatus(MB_ST_IDLE);
     return;
   }
-  const std::uint32_t size = FMBReqRxDataCount;
-  if (static_cast<std::uint32_t>(count) < size)
-    return;
-  FTimer->Stop();
-  if (!HasValidCrc16({p, size})) {
-    SetErrorCode(MB_ERR_CRC);
-    return;
-  }
-  const std::uint8_t function = p[1];
-  if (!IsReplyFunction(function)) {
-    SetErrorCode(MB_ERR_FUNCTION);
-    return;
-  }
-  {
-    std::lock_guard lock(FLock);
-    FMBErrorCount = 0;
-  }
-  // Bytes after the reply's own length are no part of it.
-  if (FOnMBAnswer)
-    FOnMBAnswer(*this, function, p + 2, static_cast<std::int32_t>(size) - 4);
-  SetStatus(MB_ST_IDLE);
 }
 
 void TCustomModbus::ResponseTimeout() {
@@ -424,16 +451,18 @@ bool TCustomModbus::WorkerRound() {
     }
   }
   std::uint32_t code = MB_ERR_NONE;
+  std::uint64_t request = 0;
   bool report = false;
   {
     std::lock_guard lock(FLock);
     report = FMBStatus == MB_ST_ERROR;
     code = FMBErrorCode;
+    request = FMBRequestId;
   }
   if (!report)
     return true;
   try {
-    RaiseError(code);
+    RaiseError(code, request);
   } catch (...) {
     // An owner's handler that throws must not end the worker.
   }

@@ -33,6 +33,10 @@ std::string MBErrorText(std::uint32_t code, std::uint32_t langCode = 0);
 inline constexpr std::int32_t MBBufferSize = 1024;
 inline constexpr TMillis MBWorkerPeriod{10};
 inline constexpr std::int32_t MBTimeoutMin = 100;
+// What a device takes between the end of a request and the start of its reply, at
+// most: a request's reply time-out is never shorter than the wire time of request and
+// reply plus this, whatever MBTimeout says (slow lines).
+inline constexpr TMillis MBDeviceTurnaround{50};
 
 // A byte buffer of fixed capacity.
 class TMBBuffer {
@@ -78,7 +82,10 @@ TqeBuf MBFrameOscRead(std::uint8_t devAddr, const std::uint8_t* data, std::uint1
 inline constexpr std::uint32_t MBOscReplySize = 464;
 
 class TCustomModbus;
-using TMBErrorEvent = std::function<void(TCustomModbus& Sender, std::int32_t ErrorCode)>;
+// Request: the request the error belongs to (MBRequestId when it was sent), so that a
+// report that arrives late can be told from one of a newer request.
+using TMBErrorEvent =
+    std::function<void(TCustomModbus& Sender, std::int32_t ErrorCode, std::uint64_t Request)>;
 // PBuffer points at the reply's third byte and is valid only during the call.
 using TMBAnswerEvent = std::function<void(TCustomModbus& Sender, std::uint8_t Function,
                                           const std::uint8_t* PBuffer, std::int32_t Count)>;
@@ -112,6 +119,10 @@ public:
   TMBStatus MBStatus() const;
   std::uint32_t MBErrorCode() const;
   std::int32_t MBErrorCount() const;
+  // Number of the last request sent (0: none yet); every request gets the next one.
+  std::uint64_t MBRequestId() const;
+  // The reply time-out of the request on the line: MBTimeout, or longer on a slow line.
+  TMillis MBReplyTimeout() const { return FTimer->Interval(); }
   std::int32_t MBTimeout() const { return FMBTimeout; }
   // Values below 100 become 100.
   void SetMBTimeout(std::int32_t v);
@@ -142,7 +153,8 @@ private:
   void ResetAfterError();
   void SetErrorCode(std::uint32_t code);
   void SetStatus(TMBStatus status);
-  void RaiseError(std::uint32_t code);
+  void RaiseError(std::uint32_t code, std::uint64_t request);
+  void StartResponseTimer(std::size_t requestBytes);
   void Notify(const TMBNotifyEvent& event);
 
   IRuntime& FRuntime;
@@ -166,6 +178,7 @@ private:
   TMBStatus FMBStatus = MB_ST_IDLE;
   std::uint32_t FMBErrorCode = MB_ERR_NONE;
   std::int32_t FMBErrorCount = 0;
+  std::uint64_t FMBRequestId = 0;
   TMBErrorEvent FOnMBError;
 
   TMBAnswerEvent FOnMBAnswer;

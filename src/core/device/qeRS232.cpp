@@ -20,16 +20,20 @@ std::string qeRS232Message(std::uint32_t code, std::uint32_t langCode) {
 TqeRS232::TqeRS232(IRuntime& runtime, std::unique_ptr<ISerialPort> device)
     : FRuntime(runtime), fhPort(std::move(device)),
       FResolver([](std::int32_t n) { return ResolveComPort(n); }) {
-  // The listener lives as long as the port object and polls only while listening.
-  fComListner =
-      FRuntime.StartThread("qeCOMListner", qeListenerPeriod, [this] { return ListenerStep(); });
+  // The listener lives as long as the port object and polls only while listening. On
+  // a device that can wait for input the step does its own waiting (up to the period),
+  // so that bytes are handed over as they arrive.
+  const TMillis period = fhPort->WaitsForInput() ? TMillis(0) : qeListenerPeriod;
+  fComListner = FRuntime.StartThread("qeCOMListner", period, [this] { return ListenerStep(); });
 }
 
 TqeRS232::~TqeRS232() {
   {
     std::lock_guard lock(FListenLock);
     FListening = false;
+    FListenerQuit = true;
   }
+  FListenCv.notify_all();
   fComListner->Stop();
   if (Active()) {
     try {
@@ -48,6 +52,18 @@ bool TqeRS232::Active() const {
 void TqeRS232::SetActive(bool v) {
   std::lock_guard lock(fCSPortActive);
   fPortActive = v;
+}
+
+std::chrono::microseconds TqeRS232::WireTime(std::size_t bytes) const {
+  const TSerialLineSettings& l = FOpenLine;
+  if (l.BaudRate == 0)
+    return std::chrono::microseconds(0);
+  // In half bits, for one and a half stop bits.
+  const std::uint64_t stopHalves = l.StopBits == 1 ? 3 : (l.StopBits == 2 ? 4 : 2);
+  const std::uint64_t halves =
+      2 * (1 + std::uint64_t{l.ByteSize} + (l.Parity != 0 ? 1 : 0)) + stopHalves;
+  const std::uint64_t us = (halves * bytes * 1000000 + 2 * l.BaudRate - 1) / (2 * l.BaudRate);
+  return std::chrono::microseconds(static_cast<std::int64_t>(us));
 }
 
 TqeCOMProperties& TqeRS232::Properties() {
@@ -102,6 +118,7 @@ void TqeRS232::Open(bool aManageErrorEvent, bool aDoErrorEvent) {
     fhPort->Close();
     return DoError({}, 0, qeRS232_PROPERTIES_ERROR, aManageErrorEvent, aDoErrorEvent, err);
   }
+  FOpenLine = line;
   // A pty keeps what was written before we came; a reply must not meet old bytes.
   fhPort->Purge({});
   // A device without modem lines (a pty) is still a port.
@@ -189,9 +206,12 @@ void TqeRS232::SetRTSHi(bool aRTS) {
 void TqeRS232::StartListner() {
   if (!Active())
     return DoError({}, 0, qeRS232_NOT_OPEN, qeNoErrorManagement, qeErrorEvent);
-  std::lock_guard lock(FListenLock);
-  FListening = true;
-  ++FListenSession;
+  {
+    std::lock_guard lock(FListenLock);
+    FListening = true;
+    ++FListenSession;
+  }
+  FListenCv.notify_all();
 }
 
 void TqeRS232::StopListner() {
@@ -227,19 +247,34 @@ void TqeRS232::Poll() {
 // window thread; a poll that fails ends the polling of this listening session (the
 // owner has been told through the port's error event) and never the process.
 bool TqeRS232::ListenerStep() {
+  const bool waits = fhPort->WaitsForInput();
   std::uint64_t session = 0;
   {
-    std::lock_guard lock(FListenLock);
-    if (!FListening)
+    std::unique_lock lock(FListenLock);
+    if (!FListening) {
+      if (waits)
+        FListenCv.wait_for(lock, qeListenerPeriod, [this] { return FListening || FListenerQuit; });
       return true;
+    }
     session = FListenSession;
   }
+  if (waits && !fhPort->WaitForInput(qeListenerPeriod))
+    return true;
+  // Listening may have stopped while the listener waited: that session's poll is over.
+  auto poll = [this, session] {
+    {
+      std::lock_guard lock(FListenLock);
+      if (!FListening || FListenSession != session)
+        return;
+    }
+    Poll();
+  };
   try {
     if (fUseSynchronizeReceive.load()) {
-      if (!FRuntime.InvokeSync([this] { Poll(); }))
+      if (!FRuntime.InvokeSync(poll))
         return false; // the window thread is gone
     } else {
-      Poll();
+      poll();
     }
   } catch (...) {
     std::lock_guard lock(FListenLock);

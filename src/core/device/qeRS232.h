@@ -8,6 +8,8 @@
 #include "serial_port.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -67,7 +69,8 @@ using TqeOnRSSended = TqeOnRSReceived;
 // Port number to device file; ResolveComPort by default.
 using TqePortResolver = std::function<std::filesystem::path(std::int32_t portNum)>;
 
-// The listener's poll interval.
+// The listener's poll interval: the longest a received byte waits before it is handed
+// over. A device that can wait for input hands bytes over as soon as they arrive.
 inline constexpr TMillis qeListenerPeriod{25};
 
 // Names for the Boolean arguments of the port's operations, so that a call reads:
@@ -108,6 +111,9 @@ public:
   void StopListner();
 
   bool Active() const;
+  // How long the bytes take on the line at the settings the port was last opened with
+  // (start bit, data bits, parity bit, stop bits per byte).
+  std::chrono::microseconds WireTime(std::size_t bytes) const;
   // Only while the port is closed: EqeRS232_Error 102 otherwise, whatever else is set.
   TqeCOMProperties& Properties();
   RqeLastError LastRSError() const;
@@ -129,7 +135,8 @@ public:
   std::string ListenerError() const;
 
   // One listener poll: receives whatever waits in the input queue. The listener runs
-  // it every 25 ms while listening; tests may call it directly.
+  // it as soon as input arrives (at most 25 ms later; every 25 ms on a device that
+  // cannot wait for input) while listening; tests may call it directly.
   void Poll();
 
 private:
@@ -146,6 +153,7 @@ private:
   TqeCOMProperties fCOMProp;
   TqePortResolver FResolver;
   std::filesystem::path FDevice;
+  TSerialLineSettings FOpenLine; // the settings of the last Open
 
   mutable std::mutex fCSPortActive;
   bool fPortActive = false;
@@ -162,6 +170,8 @@ private:
   // The listener's event: set while listening. A poll that fails stops the polling
   // of that listening session only; FListenSession tells sessions apart.
   mutable std::mutex FListenLock;
+  std::condition_variable FListenCv; // wakes a listener that waits for listening
+  bool FListenerQuit = false;
   bool FListening = false;
   std::uint64_t FListenSession = 0;
   std::string FListenerError;

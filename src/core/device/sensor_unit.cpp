@@ -65,7 +65,8 @@ TSensorModule::TSensorModule(IRuntime& runtime, IPcsView& pcsForm, IPasswordProm
 
   MB.SetOnMBAnswer([this](TCustomModbus&, std::uint8_t f, const std::uint8_t* data,
                           std::int32_t n) { Answer(f, data, n); });
-  MB.SetOnMBError([this](TCustomModbus&, std::int32_t code) { MBError(code); });
+  MB.SetOnMBError(
+      [this](TCustomModbus&, std::int32_t code, std::uint64_t request) { MBError(code, request); });
 
   FSMPcsForm.SetOnButtonClick([this](TBtnMode mode) { ButtonClick(mode); });
   FSMPcsForm.SetOnShow([this] { Notify(FOnSMLockControl); });
@@ -95,13 +96,19 @@ void TSensorModule::SetStatusIfActive(TSMStatus status) {
       return;
 }
 
-void TSensorModule::RaiseError(std::int32_t code) {
+bool TSensorModule::RaiseError(std::int32_t code) {
   TSMStatus cur = FSMStatus.load();
   while (cur == st_SM_Start || cur == st_SM_TX || cur == st_SM_RX) {
     FSMError.store(code);
     if (FSMStatus.compare_exchange_weak(cur, st_SM_Error))
-      return;
+      return true;
   }
+  return false;
+}
+
+void TSensorModule::Refuse(std::int32_t code) {
+  if (RaiseError(code))
+    FSMRefused = true;
 }
 
 // ---- Starting an operation ----
@@ -239,11 +246,11 @@ void TSensorModule::Step() {
     break;
   case st_SM_Error: {
     const std::int32_t code = FSMError.load();
-    if (FSMRecoverError == SM_ERR_NONE && FSMConfigEntered && FSMTrMode != md_TrOsc &&
-        code != SM_ERR_CONNECT && code != SM_ERR_CANCELLED) {
-      // A failed authorization or store leaves the device in its configuration state
-      // reporting the failed command, and it would refuse every later connection
-      // until it restarts: restart it first (one attempt), then report.
+    if (FSMRecoverError == SM_ERR_NONE && FSMConfigEntered && FSMRefused) {
+      // A refused authorization, command or store leaves the device in its
+      // configuration state reporting the failed command, and it would refuse every
+      // later connection until it restarts: restart it first (one attempt), then
+      // report.
       FSMRecoverError = code;
       FSMCmdList.Clear();
       FSMCmdList.Add(cm_SM_Cmd_Restart);
@@ -447,7 +454,7 @@ void TSensorModule::CheckAuth() {
     if (RAM.Control.Auth_Status == RAM_AUTH_GRANTED)
       ++FSMCmdCount;
     else
-      RaiseError(SM_ERR_AUTH);
+      Refuse(SM_ERR_AUTH);
     return;
   }
   if (RAM.Control.Auth_Status != RAM_AUTH_PASSWORD) {
@@ -559,11 +566,11 @@ void TSensorModule::Answer(std::uint8_t function, const std::uint8_t* data, std:
     else if (control.Status != RAM_STATUS_FAILED)
       SetStatusIfActive(st_SM_TX);
     else if (control.Error == RAM_ERROR_AUTH)
-      RaiseError(SM_ERR_AUTH);
+      Refuse(SM_ERR_AUTH);
     else if (control.Error == RAM_ERROR_AS_DATA)
-      RaiseError(SM_ERR_AS_DATA);
+      Refuse(SM_ERR_AS_DATA);
     else
-      RaiseError(SM_ERR_TRANSMISSION);
+      Refuse(SM_ERR_TRANSMISSION);
     break;
   case cm_SM_Osc_Request:
     if (FSMDACWriteMBTr) {
@@ -592,8 +599,11 @@ void TSensorModule::Answer(std::uint8_t function, const std::uint8_t* data, std:
 }
 
 // Runs on the Modbus worker thread (or on the window thread for a port failure):
-// status and error code only.
-void TSensorModule::MBError(std::int32_t /*code*/) {
+// status and error code only, and only for a request of the running operation.
+void TSensorModule::MBError(std::int32_t /*code*/, std::uint64_t request) {
+  std::lock_guard lock(FMBErrorLock);
+  if (request < FSMFirstRequest)
+    return;
   switch (FSMCmdCurrent.load()) {
   case cm_SM_Connect:
     // Connect_Wait waits for the device.
@@ -699,7 +709,6 @@ void TSensorModule::Reset() {
   FSMCmdCount = 0;
   FSMCmdCurrent.store(cm_SM_None);
   FSMTrMode = md_TrNo;
-  FSMError.store(SM_ERR_NONE);
   FSMEventCurrent = ev_SM_None;
   FSMROMPageCurrent = 0;
   FSMConnected = false;
@@ -708,7 +717,12 @@ void TSensorModule::Reset() {
   FSMPassword.fill(0);
   FSMAuthFlag = false;
   FSMConfigEntered = false;
+  FSMRefused = false;
   FSMRecoverError = SM_ERR_NONE;
+  std::lock_guard lock(FMBErrorLock);
+  // A report still on its way from the worker belongs to the operation just ended.
+  FSMFirstRequest = MB.MBRequestId() + 1;
+  FSMError.store(SM_ERR_NONE);
   FSMStatus.store(st_SM_Idle);
 }
 

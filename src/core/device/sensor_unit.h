@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -193,7 +194,7 @@ private:
   void Step();
   void Issue();
   void Answer(std::uint8_t function, const std::uint8_t* data, std::int32_t count);
-  void MBError(std::int32_t code);
+  void MBError(std::int32_t code, std::uint64_t request);
   void WaitTick();
   void ButtonClick(TBtnMode mode);
   void CheckAuth();
@@ -211,7 +212,11 @@ private:
   void Sent(bool sent);
   // Sets an error code and st_SM_Error, but only while an operation runs: a late
   // report from the Modbus worker never touches an idle module.
-  void RaiseError(std::int32_t code);
+  bool RaiseError(std::int32_t code);
+  // The device answered and refused (authorization, a failed command, a store): the
+  // error, and the device is restarted before it is shown when it is in its
+  // configuration state.
+  void Refuse(std::int32_t code);
   void SetStatusIfActive(TSMStatus status);
   std::string T(std::string_view id) const { return FLang.GetStr(id); }
   void Notify(const TSMNotifyEvent& e) {
@@ -232,6 +237,11 @@ private:
   std::atomic<TSMStatus> FSMStatus{st_SM_Idle};
   std::atomic<std::int32_t> FSMError{SM_ERR_NONE};
   std::atomic<TSMCommand> FSMCmdCurrent{cm_SM_None};
+  // Reports of the master's requests before this one belong to an earlier operation
+  // and are ignored. The lock makes the handler's check and writes one step against
+  // the reset that starts a new operation.
+  std::mutex FMBErrorLock;
+  std::uint64_t FSMFirstRequest = 1;
 
   TSMMode FSMMode = md_SM_Locked;
   TSMTransMode FSMTrMode = md_TrNo;
@@ -249,10 +259,12 @@ private:
   std::array<std::uint8_t, PASSWORD_SIZE> FSMPassword{};
   bool FSMPasswordFlag = false;
   bool FSMAuthFlag = false;
-  // The device was put into its configuration state during this operation: a failure
+  // The device was put into its configuration state during this operation: a refusal
   // after that restarts it before the error is shown, so that it is not left waiting
-  // in that state (or reporting a failed command) for the next operation.
+  // in that state (or reporting a failed command) for the next operation. A line that
+  // failed gets no restart: the device would not hear it either.
   bool FSMConfigEntered = false;
+  bool FSMRefused = false;
   // While that restart runs: the error the operation failed with; else 0.
   std::int32_t FSMRecoverError = SM_ERR_NONE;
   std::uint32_t FNormalBaudRate = 19200;

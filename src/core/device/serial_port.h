@@ -5,6 +5,7 @@
 
 #include "qeCOMProperties.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -51,6 +52,13 @@ public:
   // Drive a modem line. False where the device has none (a pseudo-terminal).
   virtual bool SetDTR(bool high) = 0;
   virtual bool SetRTS(bool high) = 0;
+
+  // Whether WaitForInput really waits. A device that cannot (an in-memory fake) is
+  // polled by the listener at its fixed period instead.
+  virtual bool WaitsForInput() const { return false; }
+  // Blocks until input is queued or the limit has passed; true when input is there.
+  // Safe to call from the listener thread while the window thread uses the device.
+  virtual bool WaitForInput(std::chrono::milliseconds /*limit*/) { return true; }
 
   // Bytes waiting in the input queue; -1 when the device cannot tell.
   virtual std::int64_t BytesWaiting() = 0;

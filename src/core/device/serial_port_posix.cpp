@@ -2,7 +2,10 @@
 // time-outs kept by poll() so that they mean what they mean on Windows.
 #include "serial_port.h"
 
+#include "serial_speed.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -11,6 +14,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace qor {
@@ -19,22 +23,6 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
-
-bool SpeedOf(std::uint32_t baud, speed_t& speed) {
-  static constexpr struct {
-    std::uint32_t Baud;
-    speed_t Speed;
-  } Speeds[] = {{110, B110},       {300, B300},      {600, B600},       {1200, B1200},
-                {2400, B2400},     {4800, B4800},    {9600, B9600},     {19200, B19200},
-                {38400, B38400},   {57600, B57600},  {115200, B115200}, {230400, B230400},
-                {460800, B460800}, {921600, B921600}};
-  for (const auto& s : Speeds)
-    if (s.Baud == baud) {
-      speed = s.Speed;
-      return true;
-    }
-  return false;
-}
 
 // Milliseconds left until the deadline, rounded up, for poll(); never negative.
 int PollMillis(TClock::duration left) {
@@ -70,6 +58,10 @@ public:
     // The exclusive mode belongs to the terminal, not to this descriptor: a pty whose
     // other side stays open would refuse our next open without this.
     ::ioctl(FFd, TIOCNXCL);
+    // The lock goes with the last reference to the open file, and a listener that is
+    // still waiting on the descriptor holds one for a moment after the close: unlock
+    // now, so that a reopen right after this close is not refused.
+    ::flock(FFd, LOCK_UN);
     ::close(FFd);
     FFd = -1;
   }
@@ -144,17 +136,15 @@ public:
     default:
       return Fail(EINVAL);
     }
-    speed_t speed{};
-    if (!SpeedOf(s.BaudRate, speed))
-      return Fail(EINVAL);
-    ::cfsetispeed(&t, speed);
-    ::cfsetospeed(&t, speed);
     // With VMIN 0 a read of an empty queue returns 0, which could not be told from the
     // end of file of a hung-up device; with 1 the non-blocking read says EAGAIN.
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
     if (::tcsetattr(FFd, TCSANOW, &t) != 0)
       return Fail(errno);
+    // Every rate, standard or not (14400 has no constant of its own).
+    if (const int err = SetLineSpeed(FFd, s.BaudRate); err != 0)
+      return Fail(err);
     // Handshake and toggle modes have no termios counterpart without hardware flow
     // control on both lines; the levels are driven after opening in any case.
     if (s.DTRControl == 0 || s.DTRControl == 1)
@@ -196,6 +186,27 @@ public:
       return -1;
     }
     return n;
+  }
+
+  bool WaitsForInput() const override { return true; }
+
+  bool WaitForInput(milliseconds limit) override {
+    const int fd = FFd.load();
+    if (fd < 0)
+      return false;
+    const TClock::time_point end = TClock::now() + limit;
+    pollfd p{fd, POLLIN, 0};
+    int r = 0;
+    do
+      r = ::poll(&p, 1, PollMillis(end - TClock::now()));
+    while (r < 0 && errno == EINTR);
+    if (r > 0 && (p.revents & POLLIN))
+      return true;
+    // A device that hung up stays "ready" without data: wait out the period instead
+    // of spinning on it.
+    if (r > 0)
+      std::this_thread::sleep_until(end);
+    return false;
   }
 
   std::size_t Read(std::uint8_t* data, std::size_t count) override {
@@ -288,7 +299,8 @@ private:
     return done;
   }
 
-  int FFd = -1;
+  // Read by the listener thread while it waits for input.
+  std::atomic<int> FFd{-1};
   termios FTios{};
   TqeTimeouts FTimeouts;
   int FLastError = 0;

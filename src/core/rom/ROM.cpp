@@ -157,6 +157,12 @@ void T_ROM_Module::RM_Apply_Version() {
 }
 
 void T_ROM_Module::RM_Load_To_ROMMem(TROMMemView PSrcPage) {
+  // An image of a version this program cannot read is refused before it is copied:
+  // its bytes would otherwise be read and written through the old image's layout.
+  if (RM_Check_Ver(RM_Image_FullVer(PSrcPage)) == 0) {
+    RM_Error(RM_ERR_SYSTEM);
+    return;
+  }
   std::copy(PSrcPage.begin(), PSrcPage.end(), FROMMem.begin());
   RM_Apply_Version();
 }

@@ -20,6 +20,10 @@ double CosD(double a) {
 double AtanD(double v) {
   return std::atan(v) * DegPerRad;
 }
+// atan(y / x) for x >= 0, continued to x = 0 (+-90, or 0 for y = 0).
+double Atan2D(double y, double x) {
+  return std::atan2(y, x) * DegPerRad;
+}
 // Limited to -100..100; a value that is not a number (a calibration that is not a
 // number, read from a damaged configuration) counts as the centre.
 double Limit100(double v) {
@@ -102,10 +106,12 @@ void TAccelCalc::Calculate() {
   const double gx = FDataX * GPerCount;
   const double gy = FDataY * GPerCount;
   const double gz = -FDataZ * GPerCount; // the Z axis points the other way
-  // An angle against two zero readings has no defined value; it reads as 0.
-  FAngleX_Gr = FDataY == 0 && FDataZ == 0 ? 0.0 : AtanD(gx / std::sqrt(gy * gy + gz * gz));
-  FAngleY_Gr = FDataX == 0 && FDataZ == 0 ? 0.0 : AtanD(gy / std::sqrt(gx * gx + gz * gz));
-  FAngleZ_Gr = FDataX == 0 && FDataY == 0 ? 0.0 : AtanD(gz / std::sqrt(gx * gx + gy * gy));
+  // Against two zero readings an axis takes the limit of its angle, +-90 degrees, as
+  // one count away: a level sensor (0, 0, -4096) reads level like (1, 0, -4096), and
+  // noise around the pole cannot make the display, or a calibration taken there, jump.
+  FAngleX_Gr = Atan2D(gx, std::sqrt(gy * gy + gz * gz));
+  FAngleY_Gr = Atan2D(gy, std::sqrt(gx * gx + gz * gz));
+  FAngleZ_Gr = Atan2D(gz, std::sqrt(gx * gx + gy * gy));
 
   const TCalibData& F = FCalFData;
   const TCalibData& U = FCalUData;

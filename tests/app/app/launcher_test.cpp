@@ -153,6 +153,22 @@ private slots:
     FErrors.clear();
     QCOMPARE(launcher.Lang(), 0);
     QCOMPARE(launcher.SettingsStore().FUtilStn.Gen.Lang, 7); // not judged, not changed
+
+    // The settings dialog still opens, in English, and repairs the choice.
+    auto* dlg = launcher.SettingsForm();
+    bool shown = false;
+    QTimer::singleShot(0, dlg, [dlg, &shown] {
+      shown = dlg->isVisible();
+      QCOMPARE(dlg->windowTitle(), QString("Settings"));
+      dlg->LangCombo()->setCurrentIndex(1);
+      emit dlg->LangCombo()->activated(1);
+      dlg->OkButton()->click();
+    });
+    launcher.SettingsButton()->click();
+    QVERIFY(shown);
+    QVERIFY(FErrors.isEmpty());
+    QCOMPARE(launcher.SettingsStore().FUtilStn.Gen.Lang, 1);
+    QCOMPARE(launcher.Lang(), 1);
   }
 
   void closeStoresPositionAndOscSizeOnce() {

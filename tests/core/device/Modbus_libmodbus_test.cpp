@@ -37,7 +37,7 @@ struct TCross {
       peer = std::make_unique<TLibmodbusSlave>(pty.Master(), SlaveId);
     mb.ComPort().Properties().SetPortNum(ComNumber);
     mb.SetMBTimeout(timeout);
-    mb.SetOnMBError([this](TCustomModbus&, std::int32_t code) {
+    mb.SetOnMBError([this](TCustomModbus&, std::int32_t code, std::uint64_t) {
       std::lock_guard g(lock);
       errors.push_back(code);
     });

@@ -52,6 +52,7 @@ struct TMaster {
   std::shared_ptr<TFakeSerialState> dev = std::make_shared<TFakeSerialState>();
   std::vector<std::string> log;
   std::vector<std::int32_t> errors;
+  std::vector<std::uint64_t> errorRequests; // the request each report belongs to
   std::vector<std::pair<std::uint8_t, TBytes>> answers;
   std::vector<TBytes> frames; // every write, one frame each
   // What the device answers to each frame (nothing when it returns empty).
@@ -60,8 +61,9 @@ struct TMaster {
   TCustomModbus mb{rt, std::make_unique<TFakeSerialPort>(dev)};
 
   explicit TMaster(bool open = true) {
-    mb.SetOnMBError([this](TCustomModbus&, std::int32_t code) {
+    mb.SetOnMBError([this](TCustomModbus&, std::int32_t code, std::uint64_t request) {
       errors.push_back(code);
+      errorRequests.push_back(request);
       log.push_back("Error " + std::to_string(code));
     });
     mb.SetOnMBAnswer(
@@ -188,15 +190,27 @@ TEST(TCustomModbus, EachRequestExpectsItsReplyLengthAndChecksItOnceComplete) {
 }
 
 TEST(TCustomModbus, BytesBeforeTheSlaveAddressAreDropped) {
-  for (const TBytes& junk : {TBytes{0xFF}, TBytes{0x00, 0x42, 0x99}}) {
-    TMaster m;
-    m.device = [&](const TBytes&) {
-      return Concat(junk, WithRefCrc({0x05, 0x03, 0x02, 0xBE, 0xEF}));
-    };
-    m.mb.MBRegRead(5, 0, 1);
-    m.rt.Advance(25ms);
-    ASSERT_EQ(m.answers.size(), 1u);
-    EXPECT_EQ(m.answers[0].second, (TBytes{0x02, 0xBE, 0xEF}));
+  // Stray bytes, also ones that begin with the slave address (a misframed start: the
+  // real reply behind them is found without a repetition), whole or in pieces.
+  for (const TBytes& junk : {TBytes{0xFF}, TBytes{0x00, 0x42, 0x99}, TBytes{0x05},
+                             TBytes{0x05, 0x83, 0x07}, TBytes{0x05, 0x05, 0x03}}) {
+    for (const bool pieces : {false, true}) {
+      TMaster m;
+      const TBytes reply = Concat(junk, WithRefCrc({0x05, 0x03, 0x02, 0xBE, 0xEF}));
+      if (!pieces)
+        m.device = [&](const TBytes&) { return reply; };
+      m.mb.MBRegRead(5, 0, 1);
+      if (pieces)
+        for (std::uint8_t b : reply) {
+          m.dev->Feed(TBytes{b});
+          m.rt.Advance(5ms);
+        }
+      m.rt.Advance(25ms);
+      ASSERT_EQ(m.answers.size(), 1u);
+      EXPECT_EQ(m.answers[0].second, (TBytes{0x02, 0xBE, 0xEF}));
+      EXPECT_EQ(m.frames.size(), 1u);
+      EXPECT_TRUE(m.errors.empty());
+    }
   }
   // Noise without the address holds no reply; it is dropped and the reply behind it
   // still fits.
@@ -299,6 +313,68 @@ TEST(TCustomModbus, TheTimeoutIsAtLeast100msAndPacesTheAttempts) {
   EXPECT_TRUE(m.errors.empty());
   m.rt.Advance(110ms);
   EXPECT_EQ(m.errors, std::vector<std::int32_t>{1});
+}
+
+// Below 9600 baud a request and its reply take longer on the line than the shortest
+// time-out: the reply time-out of each request covers that wire time plus the device's
+// turn-around, and is never shorter than MBTimeout.
+TEST(TCustomModbus, OnASlowLineTheReplyTimeoutCoversTheWireTime) {
+  struct TCase {
+    std::uint32_t Baud;
+    std::int32_t Timeout;
+    std::uint16_t Regs;
+    TMillis Expected;
+  };
+  const TCase cases[] = {
+      {19200, 100, 16, 100ms},  // 45 bytes: 24 ms on the line
+      {9600, 100, 16, 100ms},   // 47 ms + 50
+      {4800, 100, 16, 144ms},   // 94 ms + 50
+      {1200, 100, 16, 425ms},   // 375 ms + 50
+      {1200, 1000, 32, 1000ms}, // a page: 642 ms + 50
+      {1200, 100, 125, 2242ms}, // 263 bytes: 2192 ms + 50
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Baud);
+    TMaster m(false);
+    m.mb.ComPort().Properties().SetBaudRate(c.Baud);
+    m.mb.MBOpen();
+    m.mb.SetMBTimeout(c.Timeout);
+    ASSERT_TRUE(m.mb.MBRegRead(1, 0, c.Regs));
+    EXPECT_EQ(m.mb.MBReplyTimeout(), c.Expected);
+  }
+  // A connect read at 1200 baud answered as a real line would: 0.4 s after the request.
+  TMaster m(false);
+  m.mb.ComPort().Properties().SetBaudRate(1200);
+  m.mb.MBOpen();
+  m.mb.SetMBTimeout(100);
+  ASSERT_TRUE(m.mb.MBRegRead(1, 0, 16));
+  m.rt.Advance(400ms);
+  TBytes reply{0x01, 0x03, 32};
+  reply.resize(35);
+  m.dev->Feed(WithRefCrc(reply));
+  m.rt.Advance(30ms);
+  EXPECT_EQ(m.frames.size(), 1u);
+  EXPECT_EQ(m.answers.size(), 1u);
+  EXPECT_TRUE(m.errors.empty());
+}
+
+// Every report names the request it belongs to, so that the owner can tell a late one
+// from a report about its current request.
+TEST(TCustomModbus, ErrorReportsCarryTheirRequest) {
+  TMaster m;
+  EXPECT_EQ(m.mb.MBRequestId(), 0u);
+  ASSERT_TRUE(m.mb.MBRegRead(1, 0, 1)); // nobody answers
+  m.rt.Advance(5s);
+  m.device = [](const TBytes&) { return WithRefCrc({0x01, 0x03, 0x02, 0x00, 0x2A}); };
+  ASSERT_TRUE(m.mb.MBRegRead(1, 0, 1));
+  m.rt.Advance(50ms);
+  m.device = nullptr;
+  ASSERT_TRUE(m.mb.MBRegRead(1, 0, 1));
+  EXPECT_EQ(m.mb.MBRequestId(), 3u); // repetitions are the same request
+  m.rt.Advance(5s);
+  EXPECT_EQ(m.errors, (std::vector<std::int32_t>{1, 1}));
+  EXPECT_EQ(m.errorRequests, (std::vector<std::uint64_t>{1, 3}));
+  EXPECT_EQ(m.answers.size(), 1u);
 }
 
 TEST(TCustomModbus, RequestsAreDroppedUnlessConnectedAndIdle) {

@@ -3,6 +3,7 @@
 #include "loop_runtime.h"
 #include "pty_pair.h"
 #include "qeRS232.h"
+#include "serial_speed.h"
 
 #include <gtest/gtest.h>
 
@@ -64,23 +65,25 @@ TEST(qeRS232Pty, OpensComNAndMovesBytesBothWaysInPieces) {
   port->Close(qeNoErrorManagement, qeNoErrorEvent);
 }
 
-TEST(qeRS232Pty, EveryBaudRateOfTheSettingsOpensAndBadSettingsGive201) {
+TEST(qeRS232Pty, EveryBaudRateOfTheSettingsOpensAtItsSpeedAndBadSettingsGive201) {
   TPtyFixture f;
   auto port = f.MakePort();
-  for (std::uint32_t baud : {1200u, 2400u, 4800u, 9600u, 19200u, 38400u, 57600u, 115200u}) {
+  // The settings dialog's list; 14400 has no termios constant of its own. Both sides
+  // of a pty read the slave's settings, so the master side shows what the port set.
+  for (std::uint32_t baud : {1200u, 2400u, 4800u, 9600u, 14400u, 19200u, 38400u, 57600u, 115200u}) {
     SCOPED_TRACE(baud);
     port->Properties().SetBaudRate(baud);
     port->Properties().SetDTR(true); // a pty has no modem lines: not an open failure
     ASSERT_NO_THROW(port->Open(qeNoErrorManagement, qeNoErrorEvent));
+    EXPECT_EQ(LineSpeed(f.pty.Master()), baud);
     port->Close(qeNoErrorManagement, qeNoErrorEvent);
   }
   struct TBad {
     std::uint32_t Baud;
     std::int32_t ByteSize, Parity, StopBits;
   };
-  for (const TBad& bad :
-       {TBad{12345, 8, NOPARITY, ONESTOPBIT}, TBad{19200, 9, NOPARITY, ONESTOPBIT},
-        TBad{19200, 8, 5, ONESTOPBIT}, TBad{19200, 8, NOPARITY, ONE5STOPBITS}}) {
+  for (const TBad& bad : {TBad{0, 8, NOPARITY, ONESTOPBIT}, TBad{19200, 9, NOPARITY, ONESTOPBIT},
+                          TBad{19200, 8, 5, ONESTOPBIT}, TBad{19200, 8, NOPARITY, ONE5STOPBITS}}) {
     SCOPED_TRACE(bad.Baud + bad.ByteSize + bad.Parity + bad.StopBits);
     auto& p = port->Properties();
     p.SetBaudRate(bad.Baud);

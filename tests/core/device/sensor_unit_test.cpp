@@ -312,6 +312,79 @@ TEST(TSensorModule, DeviceReportsAFailedCommand) {
   }
 }
 
+// A device that answered and refused (authorization, a command, a store) is left in its
+// configuration state reporting the failure: it is restarted before the error is shown,
+// in every operation that put it there. A line that failed, or a password the user did
+// not give, gets no restart: the error is shown as soon as the attempts are used up.
+TEST(TSensorModule, OnlyARefusalIsFollowedByARestart) {
+  enum TOp { op_Write, op_Osc, op_Read };
+  struct TCase {
+    const char* Name;
+    TOp Op;
+    std::uint8_t FailCommand, FailError;
+    std::optional<std::string> Password; // asked for when set or nullopt-cancelled
+    bool AskPassword;
+    int DropAfterPages; // 0: nothing is lost
+    const char* Expected;
+    bool Restart;
+  };
+  const TCase cases[] = {
+      {"wrong password", op_Write, 0, 0, "Guess1", true, 0, "Error 7", true},
+      {"password cancelled", op_Write, 0, 0, std::nullopt, true, 0, "Error 7", false},
+      {"store refused", op_Write, 1, 3, std::nullopt, false, 0, "Error 2", true},
+      {"reload refused at the stream's start", op_Osc, 6, 1, std::nullopt, false, 0, "Error 2",
+       true},
+      {"reply lost after the configuration state", op_Read, 0, 0, std::nullopt, false, 5, "Error 2",
+       false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TBench b;
+    b.dev.FailCommand = c.FailCommand;
+    b.dev.FailError = c.FailError;
+    if (c.AskPassword) {
+      b.dev.SetPassword("Secret7");
+      b.prompt.Answers.push_back(c.Password);
+    }
+    int pages = 0, dropped = 0;
+    if (c.DropAfterPages > 0)
+      b.dev.DropNext = [&] {
+        if (!b.dev.Log.empty() && b.dev.Log.back().Reg >= 8000)
+          ++pages;
+        dropped += pages >= c.DropAfterPages ? 1 : 0;
+        return pages >= c.DropAfterPages;
+      };
+    switch (c.Op) {
+    case op_Write:
+      b.sm.SM_Write_ROM(b.Image(1));
+      break;
+    case op_Osc:
+      b.sm.SM_Osc_Start();
+      break;
+    case op_Read:
+      b.sm.SM_Read_All();
+      break;
+    }
+    ASSERT_TRUE(b.RunToIdle());
+    EXPECT_EQ(b.events.back(), c.Expected);
+    ASSERT_FALSE(b.dev.Log.empty());
+    EXPECT_EQ(b.dev.Log.back() == Cmd(512), c.Restart);
+    if (c.DropAfterPages > 0) {
+      // The lost page's three attempts and nothing after them (lost requests are not
+      // in the device's log; a restart would have been lost as well).
+      EXPECT_EQ(dropped, 3);
+      EXPECT_EQ(b.dev.Log.back().Function, 3);
+      EXPECT_GE(b.dev.Log.back().Reg, 8000);
+    }
+    // The next operation finds the device ready.
+    b.dev.FailCommand = 0;
+    b.dev.DropNext = nullptr;
+    b.sm.SM_Read_All();
+    ASSERT_TRUE(b.RunToIdle());
+    EXPECT_EQ(b.events.back(), "ReadAll");
+  }
+}
+
 TEST(TSensorModule, LateDeviceIsWaitedForWithACountdown) {
   TBench b;
   b.dev.AnswerFrom = b.rt.Now() + 10s;

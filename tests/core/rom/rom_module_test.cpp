@@ -106,13 +106,18 @@ TEST(ROMModule, PageCopiesAreAcceptedThroughTheirVersionsLayout) {
   EXPECT_EQ(w.Notifications, before);
   EXPECT_FALSE(m.RM_File_Opened());
 
-  // An unsupported version: code 1; the bytes are in, everything else stays.
+  // An unsupported version: code 1, and the image keeps its content, so that no
+  // foreign byte is read or written through the 2.04 layout.
+  const TImage kept = ImageOf(m);
   TImage foreign = DefaultImage(ROM_VER_0210);
   foreign[ROM_VER_ADDR + 1] = 0x05;
+  foreign[0] = static_cast<std::uint8_t>(~kept[0]);
   m.RM_Load_To_ROMMem(foreign);
   ASSERT_EQ(w.Errors.size(), 1u);
   EXPECT_EQ(w.Errors[0], std::make_pair(1, std::string("system ROM module error")));
-  EXPECT_EQ(ImageOf(m), foreign);
+  EXPECT_EQ(ImageOf(m), kept);
+  EXPECT_TRUE(m.RM_Get_UInt8_Value("Int_MB_Address", addr));
+  EXPECT_EQ(addr, 246);
   EXPECT_EQ(m.CurVer(), ROM_VER_0204);
   EXPECT_TRUE(m.DataFlag());
   EXPECT_EQ(m.RM_Active_Layout(), m.RM_Layout(0x0204));

@@ -31,8 +31,10 @@ TEST(AccelCalc, AnglesFromReadingsWithoutCalibration) {
       {0, 72, -4096, 0, 1.007, 88.993, 0, 1.007, 1.007, 90, 0, 1, {0, 5.595}},
       // Upside down: no mirror, the tilt points the other way and Z turns negative.
       {72, 0, 4096, 1.007, 0, -88.993, -1.007, 0, -1.007, 0, -1, 0, {-5.595, 0}},
-      // Two zero readings: the third angle is 0, not 90.
-      {0, 0, -4096, 0, 0, 0, 45, 45, 54.736, 45, 50, 50, {70.711, 70.711}},
+      // Two zero readings: the third angle is its limit, 90, so a level sensor reads
+      // level (the direction of no tilt at all is arbitrary).
+      {0, 0, -4096, 0, 0, 90, 0, 0, 0, 45, 0, 0, {0, 0}},
+      {0, 0, 4096, 0, 0, -90, 0, 0, 0, 45, 0, 0, {0, 0}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(testing::Message() << r.x << "," << r.y << "," << r.z);
@@ -51,6 +53,51 @@ TEST(AccelCalc, AnglesFromReadingsWithoutCalibration) {
     EXPECT_NEAR(a.CursorXY().X, r.cursor.X, Eps);
     EXPECT_NEAR(a.CursorXY().Y, r.cursor.Y, Eps);
   }
+}
+
+// One count away from a pole the angles are what they are at the pole: no jump that
+// sensor noise could make the display flicker over, or a calibration catch.
+TEST(AccelCalc, AnglesAreContinuousAroundThePoles) {
+  struct Pole {
+    std::int32_t x, y, z;
+    bool corrected; // lying on its side the corrected angles divide by cz = 0
+  };
+  const Pole poles[] = {{0, 0, -4096, true},  {0, 0, 4096, true},  {4096, 0, 0, false},
+                        {-4096, 0, 0, false}, {0, 4096, 0, false}, {0, -4096, 0, false}};
+  for (const Pole& p : poles) {
+    TAccelCalc at;
+    at.SetData(p.x, p.y, p.z);
+    at.Calculate();
+    for (const auto& [dx, dy, dz] :
+         {std::tuple{1, 0, 0}, std::tuple{-1, 0, 0}, std::tuple{0, 1, 0}, std::tuple{0, -1, 0},
+          std::tuple{0, 0, 1}, std::tuple{1, -1, 1}}) {
+      SCOPED_TRACE(testing::Message()
+                   << p.x << "," << p.y << "," << p.z << " + " << dx << "," << dy << "," << dz);
+      TAccelCalc near;
+      near.SetData(p.x + dx, p.y + dy, p.z + dz);
+      near.Calculate();
+      constexpr double Tol = 0.05; // one count of 4096 is 0.014 degrees
+      EXPECT_NEAR(near.AngleX(), at.AngleX(), Tol);
+      EXPECT_NEAR(near.AngleY(), at.AngleY(), Tol);
+      EXPECT_NEAR(near.AngleZ(), at.AngleZ(), Tol);
+      if (!p.corrected)
+        continue;
+      EXPECT_NEAR(near.CalcAngleX(), at.CalcAngleX(), Tol);
+      EXPECT_NEAR(near.CalcAngleY(), at.CalcAngleY(), Tol);
+      EXPECT_NEAR(near.CalcAngleZ(), at.CalcAngleZ(), Tol);
+      EXPECT_EQ(near.CursorX(), at.CursorX());
+      EXPECT_EQ(near.CursorY(), at.CursorY());
+      EXPECT_NEAR(near.CursorXY().X, at.CursorXY().X, 1.0);
+      EXPECT_NEAR(near.CursorXY().Y, at.CursorXY().Y, 1.0);
+    }
+  }
+  // A factory calibration taken on a level sensor stores a zero of 0 degrees, not 90.
+  TAccelCalc cal;
+  cal.SetData(0, 0, -4096);
+  cal.Calculate();
+  cal.CalStart(cm_Factory);
+  cal.CalNext();
+  EXPECT_NEAR(cal.CalNData().Angle_Zero_Z, 0.0, Eps);
 }
 
 TEST(AccelCalc, CreatedWithMarkersAtTheirEndsAndTheCursorCentred) {
