@@ -112,6 +112,16 @@ TEST_F(QorCtlDevice, DefaultsComeFromTheUtilitysSettings) {
   EXPECT_EQ(Resolved.back(), 9);
   EXPECT_EQ(Port->Line.BaudRate, 9600u);
   EXPECT_EQ(fs::last_write_time(FDir / "Utility.reg"), before);
+
+  // A damaged file is said once and the defaults apply.
+  std::ofstream(FDir / "Utility.reg", std::ios::trunc) << "\x01\x02 not a settings file [";
+  Dev.Address = 1;
+  const TResult damaged = Run({"read", "-o", P("c.data")});
+  EXPECT_EQ(damaged.Code, QORCTL_OK) << damaged.Err;
+  EXPECT_TRUE(damaged.Err.starts_with("qorctl: the settings file " + P("Utility.reg") +
+                                      " is damaged and is ignored; the defaults apply\n"))
+      << damaged.Err;
+  EXPECT_EQ(Resolved.back(), 1);
 }
 
 TEST_F(QorCtlDevice, WriteWithPasswordGivenAskedOrWrong) {
@@ -440,6 +450,26 @@ TEST_F(QorCtlDevice, OscWithoutFramesStreamsUntilCtrlC) {
   EXPECT_GT(previous, 0);
   EXPECT_EQ(test::FilesIn(FDir).size(), 1u); // no temporary file left
   EXPECT_FALSE(Port->Open);
+}
+
+// A line that breaks off during the stream: the frames that arrived are kept, and the
+// last line says that one was lost.
+TEST_F(QorCtlDevice, OscKeepsTheFramesWhenTheLineBreaksOff) {
+  Dev.DropNext = [this] { return Dev.Frames >= 4; };
+  const TResult r = Run({"osc", "--csv", P("broken.csv")});
+  EXPECT_EQ(r.Code, QORCTL_DEVICE_ERROR);
+  EXPECT_TRUE(r.Err.ends_with("qorctl: 4 frames received; the stream broke off and the frame "
+                              "asked for next was lost\n"))
+      << r.Err;
+  EXPECT_NE(r.Err.find("qorctl: the line to the sensor on COM1 (/dev/ttyFAKE1), 19200 8N1, "
+                       "address 1 failed"),
+            std::string::npos)
+      << r.Err;
+  std::ifstream in(P("broken.csv"));
+  std::size_t rows = 0;
+  for (std::string l; std::getline(in, l);)
+    ++rows;
+  EXPECT_EQ(rows, 5u);
 }
 
 } // namespace
