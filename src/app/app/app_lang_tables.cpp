@@ -5,6 +5,7 @@
 #include "conf_int_op_lang.h"
 #include "conf_main_lang.h"
 #include "main_start_form_lang.h"
+#include "osc_control_panel_lang.h"
 #include "osc_main_lang.h"
 #include "osc_panel_lang.h"
 #include "util_settings_form_lang.h"
@@ -12,8 +13,9 @@
 namespace qor {
 
 std::vector<const TLangTable*> AppLangTables() {
-  return {&MainStartFormLang(), &ConfMainLang(), &ConfCharactFormLang(), &ConfConvertFormLang(),
-          &ConfIntOPLang(),     &OscMainLang(),  &OscPanelLang(),        &UtilSettingsFormLang()};
+  return {&MainStartFormLang(),   &ConfMainLang(),        &ConfCharactFormLang(),
+          &ConfConvertFormLang(), &ConfIntOPLang(),       &OscMainLang(),
+          &OscPanelLang(),        &OscControlPanelLang(), &UtilSettingsFormLang()};
 }
 
 } // namespace qor

@@ -12,6 +12,7 @@
 #include "main_start_form.h"
 #include "manual_runtime.h"
 #include "osc_calc_module.h"
+#include "osc_control_panel.h"
 #include "osc_main.h"
 #include "osc_panel.h"
 #include "qor_application.h"
@@ -29,6 +30,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <cstdio>
 #include <cstdlib>
@@ -241,6 +243,62 @@ int RenderConfiguration(int lang, const QString& suffix, const QDir& out, const 
   return failures;
 }
 
+// The oscilloscope window streaming from the simulated sensor (level 300 mm) in the
+// line and the area profile, and with the control panel collapsed.
+int RenderOscilloscope(int lang, const QString& suffix, const QDir& out, const QString& dir) {
+  QProcess sim;
+  sim.setProgram(QStringLiteral(QOR_SENSOR_SIM));
+  sim.setArguments({QStringLiteral("--com"), QStringLiteral("99"), QStringLiteral("--memory"),
+                    dir + QStringLiteral("/osc-sensor.data"), QStringLiteral("--serial"),
+                    QStringLiteral("QOR-0001234"), QStringLiteral("--level"),
+                    QStringLiteral("300")});
+  sim.start();
+  if (!sim.waitForReadyRead(10000) || !sim.readLine().startsWith("ready")) {
+    std::fprintf(stderr, "the simulated sensor did not start\n");
+    return 1;
+  }
+  int failures = 0;
+  qor::TOscMainForm osc;
+  qor::TOscSettings stn = qor::DefaultOscSettings();
+  for (qor::TOscProfile& p : stn.Osc.Prof) {
+    p.YMax = 1000;
+    p.Ctr.Period = 5;
+    p.MeasInd = {true, true, true, true, true, true};
+  }
+  stn.Osc.Prof[1].GType = 1;
+  osc.SetOscSettings(stn);
+  qor::TUtilGenSettings gen = osc.UtilGenSettings();
+  gen.COMPort = "COM99";
+  gen.COMBaudrate = 19200;
+  gen.MBAddress = 1;
+  gen.Lang = lang;
+  osc.SetUtilGenSettings(gen);
+  osc.resize(1200, 800);
+  osc.show();
+  const char* names[] = {"oscilloscope-line", "oscilloscope-area", "oscilloscope-collapsed"};
+  for (int view = 0; view < 3; ++view) {
+    if (view == 1) {
+      stn.Osc.ProfIndex = 1;
+      osc.OscPanel().SetOscSettings(stn.Osc);
+    }
+    if (view == 2)
+      osc.CtrPanel().HideBtn()->click();
+    const int before = osc.FramesShown();
+    osc.CtrPanel().StartBtn()->click();
+    RunUntil([&] { return osc.FramesShown() >= before + 12; }, 30000);
+    if (osc.FramesShown() < before + 12) {
+      std::fprintf(stderr, "the oscilloscope showed %d frames\n", osc.FramesShown() - before);
+      ++failures;
+    }
+    failures += Save(osc, out, QString::fromLatin1(names[view]) + suffix);
+    osc.CtrPanel().StopBtn()->click();
+  }
+  sim.terminate();
+  sim.waitForFinished(5000);
+  osc.hide();
+  return failures;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -283,6 +341,7 @@ int main(int argc, char** argv) {
     failures += RenderOscPanel(out, lang, suffix);
 
     failures += RenderConfiguration(lang, suffix, out, config.path());
+    failures += RenderOscilloscope(lang, suffix, out, config.path());
 
     // The sensor module's dialogs as a read shows them halfway through, with the
     // module's own texts; no operation runs, so no port is opened.

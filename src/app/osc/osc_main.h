@@ -1,19 +1,42 @@
-// The oscilloscope window. For now a plain window with its caption; it already takes
-// the settings the launcher hands it and reports changed oscilloscope settings back.
+// The oscilloscope window. It owns its sensor module and configuration image, the frame
+// calculations, the display panel and the control panel, and wires them: Start and Stop
+// become the sensor module's oscilloscope operations, every frame goes through the
+// calculations to the panels, and the sensor's information is read when the stream
+// connects. The window never leaves the sensor streaming: closing it, a stream error and
+// its destruction stop the stream through the sensor module (which restores the baud
+// rate).
 #pragma once
 
+#include "ROM.h"
 #include "lang_module.h"
+#include "osc_calc_module.h"
+#include "osc_types.h"
 #include "util_settings.h"
 
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 namespace qor {
 
+class IRuntime;
+class ISerialPort;
+class TOscControlPanel;
+class TOscPanel;
+class TPasswordPrompt;
+class TPcsForm;
+class TSensorModule;
+struct TOscMeasData;
+
 class TOscMainForm final : public QWidget {
 public:
+  // The window on the program's runtime and the real serial port.
   explicit TOscMainForm(QWidget* parent = nullptr);
+  // The window on the caller's runtime and port (the program's tests).
+  TOscMainForm(IRuntime& runtime, std::unique_ptr<ISerialPort> device, QWidget* parent = nullptr);
+  ~TOscMainForm() override;
 
   bool DebugEnable() const { return FDebugEn; }
   void SetDebugEnable(bool value);
@@ -23,7 +46,7 @@ public:
   const TOscSettings& OscSettings() const { return FOscStn; }
   void SetOscSettings(const TOscSettings& value) { FOscStn = value; }
   const TUtilGenSettings& UtilGenSettings() const { return FUtilGenStn; }
-  // Stores the record and takes its language.
+  // Stores the record, takes its language and applies it (port, address, display).
   void SetUtilGenSettings(const TUtilGenSettings& value);
 
   int Lang() const;
@@ -31,15 +54,60 @@ public:
 
   // Raised when the window's oscilloscope settings change.
   std::function<void()> OnChangeOscSettings;
+  // How the window tells the user something; a message box unless replaced.
+  std::function<void(const QString&)> ShowMessage;
 
   void UpdateUI();
 
+  // ---- Stream ----
+  void StartStream();
+  void StopStream();
+  // Whether the sensor module is running the oscilloscope stream.
+  bool Streaming() const;
+  // The work on one frame of the stream (the sensor module's latest frame when it
+  // reports one).
+  void ProcessFrame(const TOscMeasData& M);
+
+  // ---- For the program's tests and renders ----
+  TSensorModule& Sensor() { return *FSensor; }
+  TOscControlPanel& CtrPanel() { return *FCtrPanel; }
+  TOscPanel& OscPanel() { return *FOscPanel; }
+  TPcsForm& PcsForm() { return *FPcsForm; }
+  const TOscCalcModule& CalcModule() const { return FOscCalcModule; }
+  // The latest debug lines (the newest last; a bounded number is kept).
+  const QStringList& DebugLines() const { return FDebugLines; }
+  int FramesShown() const { return FFramesShown; }
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
 private:
+  void Build(std::unique_ptr<ISerialPort> device);
+  void ApplyGenSettings();
+  void OscConnected();
+  void DebugLine(const QString& line);
+  void Message(const QString& text);
+  void LockControls(bool lock);
+  QString T(const char* id) const;
+
+  std::unique_ptr<IRuntime> FOwnRuntime;
+  IRuntime* FRuntime = nullptr;
   TLangModule FLang;
   bool FDebugEn = false;
   bool FAdminEn = false;
   TOscSettings FOscStn{};
   TUtilGenSettings FUtilGenStn{};
+  TPcsForm* FPcsForm = nullptr;
+  std::unique_ptr<TPasswordPrompt> FPasswordPrompt;
+  std::unique_ptr<TSensorModule> FSensor;
+  T_ROM_Module FROM;
+  TOscCalcModule FOscCalcModule;
+  TOscControlPanel* FCtrPanel = nullptr;
+  TOscPanel* FOscPanel = nullptr;
+  TOscControlData FOscPanelCtrlDataBuf{};
+  QStringList FDebugLines;
+  int FFramesShown = 0;
 };
 
 } // namespace qor

@@ -1,0 +1,99 @@
+// The column on the left of the oscilloscope window: Start, Stop and Settings, the
+// sensor's information, and the values of the latest frame with one indicator check
+// box per value. It can collapse to a narrow column showing only the values. The panel
+// talks to its owner only: it fires events and offers setters.
+#pragma once
+
+#include "ExtStringGrid.h"
+#include "lang_module.h"
+#include "osc_data.h"
+#include "osc_types.h"
+
+#include <QFrame>
+
+#include <array>
+#include <functional>
+#include <string>
+
+class QLabel;
+class QToolButton;
+
+namespace qor {
+
+enum TOscControlPanelMode { cpm_Normal, cpm_Osc };
+
+// What the information block shows.
+struct TOscInfData {
+  std::string SN = "-";  // at most 20 characters
+  std::string Ver = "-"; // at most 16 characters
+  std::uint8_t FuelMode = 0;
+  std::uint8_t FuelType = 0;
+  float DistMax = 0;
+};
+
+using TCtrlNotifyEvent = std::function<void(QObject* Sender)>;
+using TIndicationEvent = std::function<void(QObject* Sender, const TConvDataEn& IndicEn)>;
+
+class TOscControlPanel final : public QFrame {
+public:
+  explicit TOscControlPanel(QWidget* parent = nullptr);
+  ~TOscControlPanel() override;
+
+  void Init();
+  void SetMode(TOscControlPanelMode Mode);
+  TOscControlPanelMode Mode() const { return FMode; }
+  void UpdateUI();
+  void UpdateUISize();
+  void UpdateOscData(const TOscMeasData& Data);
+  void SetIndic(const TConvDataEn& IndicEn);
+
+  int Lang() const;
+  void SetLang(int code);
+  bool DebugEnable() const { return FDebugEn; }
+  void SetDebugEnable(bool value);
+  const TOscInfData& InfData() const { return FInfData; }
+  void SetInfData(const TOscInfData& value);
+  bool HideMode() const { return FHideMode; }
+
+  TCtrlNotifyEvent OnStart;
+  TCtrlNotifyEvent OnStop;
+  TCtrlNotifyEvent OnOptionsShow;
+  TCtrlNotifyEvent OnDebug;
+  TIndicationEvent OnIndication;
+
+  // ---- For the program's tests and renders ----
+  TExtStringGrid* Table() const { return FTable; }
+  QToolButton* StartBtn() const { return FStartBtn; }
+  QToolButton* StopBtn() const { return FStopBtn; }
+  QToolButton* OptionsBtn() const { return FOptionsBtn; }
+  QToolButton* HideBtn() const { return FHideBtn; }
+  QLabel* InfLabel(int line) const;
+
+private:
+  void HideClick();
+  void Checked();
+  int ValueCol() const { return FHideMode ? 0 : 1; }
+  QString T(const char* id) const;
+
+  TLangModule FLang;
+  TOscControlPanelMode FMode = cpm_Normal;
+  bool FHideMode = false;
+  bool FDebugEn = false;
+  QWidget* FBtnPnl = nullptr;
+  QToolButton* FHideBtn = nullptr;
+  QToolButton* FOptionsBtn = nullptr;
+  QToolButton* FStartBtn = nullptr;
+  QToolButton* FStopBtn = nullptr;
+  QToolButton* FDebugBtn = nullptr;
+  QWidget* FTabPanel = nullptr;
+  QFrame* FInfPnl = nullptr;
+  QLabel* FSNLbl = nullptr;
+  QLabel* FVerLbl = nullptr;
+  QLabel* FFuelLbl = nullptr;
+  QLabel* FMaxLbl = nullptr;
+  TExtStringGrid* FTable = nullptr;
+  TOscInfData FInfData{};
+  std::array<TStrGridCheckBox*, 6> FBoxes{};
+};
+
+} // namespace qor

@@ -1,0 +1,64 @@
+// The oscilloscope window against the real qor-sensor-sim on its pseudo-terminal:
+// Start, frames displayed, the simulator's level in the values table, Stop with the
+// line back at its normal baud rate, and a second start on the same window.
+#include "ExtStringGrid.h"
+#include "osc_control_panel.h"
+#include "osc_main.h"
+#include "sensor_unit.h"
+#include "sim_process.h"
+#include "test_config_dir.h"
+
+#include <QLabel>
+#include <QTest>
+#include <QToolButton>
+
+#include <cmath>
+#include <memory>
+
+using namespace qor;
+
+class TOscMainE2ETest : public QObject {
+  Q_OBJECT
+
+private slots:
+  void streamFromTheSimulator() {
+    TTestConfigDir config;
+    const std::filesystem::path dir = config.Path().toStdString();
+    sim::TSim sim({"--com", "99", "--memory", (dir / "sensor.data").string(), "--serial",
+                   "QOR-E2E-0007", "--level", "420"},
+                  dir);
+    QVERIFY2(sim.Ready(), sim.ReadyLine().c_str());
+
+    TOscMainForm w;
+    QStringList messages;
+    w.ShowMessage = [&](const QString& m) { messages << m; };
+    TUtilGenSettings gen = w.UtilGenSettings();
+    gen.COMPort = "COM99";
+    gen.COMBaudrate = 19200;
+    gen.MBAddress = 1;
+    w.SetUtilGenSettings(gen);
+    w.show();
+
+    for (int round = 0; round < 2; ++round) {
+      const int before = w.FramesShown();
+      QTest::mouseClick(w.CtrPanel().StartBtn(), Qt::LeftButton);
+      QTRY_VERIFY_WITH_TIMEOUT(w.FramesShown() >= before + 20, 60000);
+      QVERIFY(w.Streaming());
+      QCOMPARE(w.CtrPanel().InfLabel(0)->text(), QString("Ser. number: QOR-E2E-0007"));
+      bool ok = false;
+      const double distance = w.CtrPanel().Table()->Cell(1, 3).toDouble(&ok);
+      QVERIFY(ok);
+      QVERIFY2(std::abs(distance - 420.0) < 1.0, qPrintable(w.CtrPanel().Table()->Cell(1, 3)));
+
+      QTest::mouseClick(w.CtrPanel().StopBtn(), Qt::LeftButton);
+      QVERIFY(!w.Streaming());
+      QCOMPARE(w.Sensor().SM_Status(), st_SM_Idle);
+      QCOMPARE(w.Sensor().MB.ComPort().Properties().BaudRate(), 19200u);
+    }
+    QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
+    sim.Stop();
+  }
+};
+
+QTEST_MAIN(TOscMainE2ETest)
+#include "osc_main_e2e_test.moc"

@@ -1,0 +1,260 @@
+// The oscilloscope window offscreen against the scripted sensor on the manual clock:
+// start and stop, frames reaching the values table and the display, the ADC-offset
+// frames, the stream never left running, the caption, and the control panel's table.
+#include "ExtStringGrid.h"
+#include "fake_sensor.h"
+#include "fake_serial_port.h"
+#include "manual_runtime.h"
+#include "osc_control_panel.h"
+#include "osc_main.h"
+#include "osc_panel.h"
+#include "sensor_unit.h"
+#include "sensor_unit_forms.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace qor;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The window on the manual clock, wired to the scripted sensor on COM99.
+struct TBench {
+  TManualRuntime rt;
+  std::shared_ptr<test::TFakeSerialState> port = std::make_shared<test::TFakeSerialState>();
+  test::TFakeSensor dev{rt, port};
+  TOscMainForm w{rt, std::make_unique<test::TFakeSerialPort>(port)};
+  QStringList messages;
+
+  TBench() {
+    w.ShowMessage = [this](const QString& m) { messages << m; };
+    TUtilGenSettings g;
+    g.COMPort = "COM99";
+    g.COMBaudrate = 19200;
+    g.MBAddress = dev.Address;
+    w.SetUtilGenSettings(g);
+    w.resize(1000, 700);
+    w.show();
+  }
+  QString Value(int row) { return w.CtrPanel().Table()->Cell(1, row); }
+  bool StreamFrames(int frames) {
+    QTest::mouseClick(w.CtrPanel().StartBtn(), Qt::LeftButton);
+    return rt.AdvanceUntil([&] { return w.FramesShown() >= frames; }, 30s, 5ms);
+  }
+  bool Idle() {
+    return rt.AdvanceUntil([&] { return w.Sensor().SM_Status() == st_SM_Idle; }, 30s);
+  }
+};
+
+TOscMeasData Frame(std::int32_t step, float time) {
+  TOscMeasData m;
+  m.Conv.ADCStep = step;
+  m.Conv.Time = time;
+  m.Conv.Distance10s = 812.26f;
+  m.ADC.Size = 100;
+  for (int i = 0; i < 100; ++i)
+    m.ADC.Data[i] = 700 + i;
+  return m;
+}
+
+} // namespace
+
+class TOscMainTest : public QObject {
+  Q_OBJECT
+
+private slots:
+  void startStreamsAndStopRestoresTheLine() {
+    TBench b;
+    TOscControlData ctr = b.w.OscPanel().GetOscCtrlParam();
+    ctr.Period = 3;
+    ctr.Offset = 40;
+    b.w.OscPanel().SetOscCtrlParam(ctr);
+    QVERIFY(b.w.CtrPanel().StartBtn()->isEnabled());
+    QVERIFY(!b.w.CtrPanel().StopBtn()->isEnabled());
+
+    QVERIFY(b.StreamFrames(3));
+    QVERIFY(b.w.Streaming());
+    QCOMPARE(b.w.Sensor().SM_Osc_Control_Data(), ctr);
+    QCOMPARE(b.w.Sensor().SM_Osc_Control_Data_DAC_Mode(), 0);
+    QCOMPARE(b.port->Line.BaudRate, 57600u);
+    QVERIFY(!b.w.CtrPanel().StartBtn()->isEnabled());
+    QVERIFY(b.w.CtrPanel().StopBtn()->isEnabled());
+    QVERIFY(b.w.CtrPanel().isEnabled());
+    // Values of the latest frame, and the sensor's information read on connection.
+    QCOMPARE(
+        b.Value(1),
+        QString::number(static_cast<double>(b.w.Sensor().SM_Osc_Meas_Data().Conv.Time), 'f', 1));
+    QCOMPARE(b.w.CtrPanel().InfLabel(0)->text(), QString("Ser. number: QOR-000042"));
+    QCOMPARE(b.w.CtrPanel().InfLabel(1)->text(), QString("SW version: 02.0A [B-00.00]"));
+    QVERIFY(b.w.DebugLines().contains("SM osc started"));
+
+    // A period changed on the display while streaming reaches the sensor module at once.
+    b.w.OscPanel().findChild<QToolButton*>("FPeriodPlusBtn")->click();
+    QCOMPARE(b.w.Sensor().SM_Osc_Control_Data().Period, 4);
+
+    QTest::mouseClick(b.w.CtrPanel().StopBtn(), Qt::LeftButton);
+    QVERIFY(!b.w.Streaming());
+    QCOMPARE(b.w.Sensor().SM_Status(), st_SM_Idle);
+    QCOMPARE(b.w.Sensor().MB.ComPort().Properties().BaudRate(), 19200u);
+    QVERIFY(!b.port->Open);
+    QVERIFY(b.w.CtrPanel().StartBtn()->isEnabled());
+    const int shown = b.w.FramesShown();
+    b.rt.Advance(2s);
+    QCOMPARE(b.w.FramesShown(), shown);
+
+    // Start again works after a stop.
+    QVERIFY(b.StreamFrames(shown + 2));
+    QTest::mouseClick(b.w.CtrPanel().StopBtn(), Qt::LeftButton);
+    QVERIFY(!b.w.Streaming());
+  }
+
+  // Closing the window, a stream that breaks off and the window's end all leave the
+  // sensor module idle with the normal baud rate.
+  void theStreamIsNeverLeftRunning() {
+    for (int way = 0; way < 3; ++way) {
+      auto b = std::make_unique<TBench>();
+      QVERIFY(b->StreamFrames(2));
+      switch (way) {
+      case 0:
+        b->w.close();
+        QVERIFY(!b->w.Streaming());
+        break;
+      case 1: {
+        // The module reports the broken line in a modal message; the user closes it.
+        QTimer closer;
+        closer.setInterval(10);
+        QObject::connect(&closer, &QTimer::timeout, [] {
+          if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+        });
+        closer.start();
+        b->dev.Silent = true;
+        QVERIFY(b->Idle());
+        QVERIFY(!b->w.Streaming());
+        QVERIFY(b->w.CtrPanel().StartBtn()->isEnabled());
+        QVERIFY(b->w.DebugLines().filter("SM Error").size() == 1);
+        b->w.PcsForm().hide();
+        break;
+      }
+      case 2: {
+        auto port = b->port;
+        b.reset();
+        QVERIFY(!port->Open);
+        continue;
+      }
+      }
+      QCOMPARE(b->w.Sensor().MB.ComPort().Properties().BaudRate(), 19200u);
+      QVERIFY(!b->port->Open);
+    }
+  }
+
+  void adcOffsetFramesTouchOnlyTheOffset() {
+    TBench b;
+    b.w.ProcessFrame(Frame(1, 123.46f));
+    QCOMPARE(b.Value(1), QString("123.5"));
+    QCOMPARE(b.Value(3), QString("812.3"));
+    QCOMPARE(b.w.FramesShown(), 1);
+    const std::int32_t before = b.w.CalcModule().OscADCOffset();
+
+    b.w.ProcessFrame(Frame(200, 999.0f));
+    QCOMPARE(b.Value(1), QString("123.5")); // the table keeps the ordinary frame
+    QCOMPARE(b.w.FramesShown(), 1);
+    QVERIFY(b.w.CalcModule().OscADCOffset() != before);
+    QCOMPARE(b.w.OscPanel().OscADCOffset(), b.w.CalcModule().OscADCOffset());
+  }
+
+  void captionCarriesOneModeSuffix() {
+    TBench b;
+    QCOMPARE(b.w.windowTitle(), QString("QOR Oscilloscope"));
+    b.w.SetDebugEnable(true);
+    QCOMPARE(b.w.windowTitle(), QString("QOR Oscilloscope - DEBUG MODE"));
+    b.w.SetAdminEnable(true);
+    QCOMPARE(b.w.windowTitle(), QString("QOR Oscilloscope - ADMIN MODE"));
+  }
+
+  void controlPanelTable() {
+    TOscControlPanel p;
+    p.resize(320, 600);
+    p.Init();
+    p.show();
+    TExtStringGrid* t = p.Table();
+    QCOMPARE(t->rowCount(), 7);
+    p.SetDebugEnable(true);
+    p.UpdateUI();
+    QCOMPARE(t->rowCount(), 21);
+    QCOMPARE(t->Cell(0, 20), QString("ADC Step"));
+    p.SetDebugEnable(false);
+    p.UpdateUI();
+    QCOMPARE(t->rowCount(), 7);
+
+    // Indicator check boxes: a click reports all six; disabled, a click changes nothing.
+    std::vector<TConvDataEn> reported;
+    p.OnIndication = [&](QObject*, const TConvDataEn& en) { reported.push_back(en); };
+    auto click = [&](int col, int row) {
+      const QRect r = t->visualRect(t->model()->index(row, col));
+      QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, r.center());
+    };
+    click(2, 3);
+    QCOMPARE(reported.size(), std::size_t(1));
+    QVERIFY(reported[0].Distance10s && !reported[0].Time);
+    QVERIFY(t->CheckBox(2, 3)->Checked);
+    t->setEnabled(false);
+    click(2, 3);
+    QVERIFY(t->CheckBox(2, 3)->Checked);
+    t->setEnabled(true);
+    p.SetIndic({.Time = true});
+    QCOMPARE(reported.size(), std::size_t(1));
+    QVERIFY(t->CheckBox(2, 1)->Checked && !t->CheckBox(2, 3)->Checked);
+
+    // The space key flips a box; on a value cell it is left to the grid.
+    t->setCurrentCell(2, 2);
+    QTest::keyClick(t, Qt::Key_Space);
+    QVERIFY(t->CheckBox(2, 2)->Checked);
+    QCOMPARE(reported.size(), std::size_t(2));
+    t->setCurrentCell(2, 1);
+    QTest::keyClick(t, Qt::Key_Space);
+    QCOMPARE(reported.size(), std::size_t(2));
+
+    // Collapsing moves the values to column 0 and back.
+    TOscMeasData m;
+    m.Conv.Temperature = 21.5f;
+    p.UpdateOscData(m);
+    QCOMPARE(t->Cell(1, 2), QString("21.5"));
+    QTest::mouseClick(p.HideBtn(), Qt::LeftButton);
+    QVERIFY(p.HideMode());
+    QCOMPARE(t->columnCount(), 1);
+    QCOMPARE(t->Cell(0, 2), QString("21.5"));
+    QCOMPARE(p.width(), 100);
+    QTest::mouseClick(p.HideBtn(), Qt::LeftButton);
+    QCOMPARE(t->Cell(1, 2), QString("21.5"));
+    QCOMPARE(t->Cell(0, 2), QString("Temperature, deg"));
+    QCOMPARE(p.width(), 320);
+  }
+
+  void informationLines() {
+    TOscControlPanel p;
+    p.Init();
+    TOscInfData inf;
+    inf.FuelType = 6;
+    inf.DistMax = 2500.4f;
+    p.SetInfData(inf);
+    QCOMPARE(p.InfLabel(2)->text(), QString("Type of liquid: LPG_B50_P50"));
+    QCOMPARE(p.InfLabel(3)->text(), QString("Max. distance, mm: 2500"));
+    inf.FuelType = 9; // unknown: the line keeps its text
+    p.SetInfData(inf);
+    QCOMPARE(p.InfLabel(2)->text(), QString("Type of liquid: LPG_B50_P50"));
+    inf.FuelType = 6;
+    p.SetInfData(inf);
+    QTest::mouseClick(p.HideBtn(), Qt::LeftButton);
+    QCOMPARE(p.InfLabel(2)->text(), QString("B50P50"));
+    p.SetLang(1);
+    QCOMPARE(p.InfLabel(2)->text(), QString("Б50П50"));
+  }
+};
+
+QTEST_MAIN(TOscMainTest)
+#include "osc_main_test.moc"
