@@ -158,6 +158,15 @@ int RenderOscPanel(const QDir& out, int lang, const QString& suffix) {
   return failures;
 }
 
+// General settings that reach the simulated sensor on COM99 at its normal line.
+qor::TUtilGenSettings SimLink(qor::TUtilGenSettings gen, int lang) {
+  gen.COMPort = "COM99";
+  gen.COMBaudrate = 19200;
+  gen.MBAddress = 1;
+  gen.Lang = lang;
+  return gen;
+}
+
 void RunUntil(const std::function<bool()>& done, int ms) {
   QElapsedTimer t;
   t.start();
@@ -181,12 +190,7 @@ int RenderConfiguration(int lang, const QString& suffix, const QDir& out, const 
     return 1;
   }
   qor::TConfMainForm conf;
-  qor::TUtilGenSettings gen = conf.UtilGenSettings();
-  gen.COMPort = "COM99";
-  gen.COMBaudrate = 19200;
-  gen.MBAddress = 1;
-  gen.Lang = lang;
-  conf.SetUtilGenSettings(gen);
+  conf.SetUtilGenSettings(SimLink(conf.UtilGenSettings(), lang));
   conf.show();
   conf.ReadClick();
   RunUntil([&] { return conf.Sensor().SM_Status() != qor::st_SM_Idle; }, 2000);
@@ -267,12 +271,7 @@ int RenderOscilloscope(int lang, const QString& suffix, const QDir& out, const Q
   }
   stn.Osc.Prof[1].GType = 1;
   osc.SetOscSettings(stn);
-  qor::TUtilGenSettings gen = osc.UtilGenSettings();
-  gen.COMPort = "COM99";
-  gen.COMBaudrate = 19200;
-  gen.MBAddress = 1;
-  gen.Lang = lang;
-  osc.SetUtilGenSettings(gen);
+  osc.SetUtilGenSettings(SimLink(osc.UtilGenSettings(), lang));
   osc.resize(1200, 800);
   osc.show();
   const char* names[] = {"oscilloscope-line", "oscilloscope-area", "oscilloscope-collapsed"};
