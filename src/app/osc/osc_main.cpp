@@ -164,7 +164,7 @@ void TOscMainForm::ApplyGenSettings() {
   // The port is set only while it is closed; a running stream keeps its line.
   if (FSensor->SM_Status() == st_SM_Idle) {
     auto& port = FSensor->MB.ComPort().Properties();
-    port.SetPortNum(static_cast<std::uint8_t>(ComPortNumber(FUtilGenStn.COMPort)));
+    port.SetPortNum(static_cast<std::uint16_t>(ComPortNumber(FUtilGenStn.COMPort)));
     port.SetBaudRate(static_cast<std::uint32_t>(FUtilGenStn.COMBaudrate));
     FSensor->SetSM_Dev_Addr(FUtilGenStn.MBAddress);
   }
