@@ -14,7 +14,8 @@ namespace {
 // and interface names).
 bool SameInBothIsFine(const std::string& text) {
   static const std::set<std::string> allowed{
-      "OK", "QOR Utility", "QOR Configurator", "QOR Oscilloscope", "CRC", "K0", "K1", "RS-485"};
+      "OK", "QOR Utility", "QOR Configurator", "QOR Oscilloscope", "CRC", "K0", "K1", "RS-485",
+      "-"}; // "-": no liquid chosen
   return allowed.count(text) != 0;
 }
 
