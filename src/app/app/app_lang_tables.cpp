@@ -3,12 +3,15 @@
 #include "conf_main_lang.h"
 #include "main_start_form_lang.h"
 #include "osc_main_lang.h"
+#include "osc_settings_form_lang.h"
+#include "tool_accel_form_lang.h"
 #include "util_settings_form_lang.h"
 
 namespace qor {
 
 std::vector<const TLangTable*> AppLangTables() {
-  return {&MainStartFormLang(), &ConfMainLang(), &OscMainLang(), &UtilSettingsFormLang()};
+  return {&MainStartFormLang(),    &ConfMainLang(),        &OscMainLang(),
+          &UtilSettingsFormLang(), &OscSettingsFormLang(), &ToolAccelFormLang()};
 }
 
 } // namespace qor

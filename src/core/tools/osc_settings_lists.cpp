@@ -20,8 +20,7 @@ std::optional<std::int32_t> OscListValue(const TOscNumberList& list, std::int32_
   return list.First + index;
 }
 
-std::optional<std::int32_t> OscListValue(std::span<const std::int32_t> items,
-                                         std::int32_t index) {
+std::optional<std::int32_t> OscListValue(std::span<const std::int32_t> items, std::int32_t index) {
   if (index < 0 || static_cast<std::size_t>(index) >= items.size())
     return std::nullopt;
   return items[static_cast<std::size_t>(index)];

@@ -30,7 +30,6 @@ std::int32_t OscListIndex(std::span<const std::int32_t> items, std::int32_t valu
 // The value a chosen item stores; nothing for no selection or an index off the list,
 // so that the stored value is kept.
 std::optional<std::int32_t> OscListValue(const TOscNumberList& list, std::int32_t index);
-std::optional<std::int32_t> OscListValue(std::span<const std::int32_t> items,
-                                         std::int32_t index);
+std::optional<std::int32_t> OscListValue(std::span<const std::int32_t> items, std::int32_t index);
 
 } // namespace qor

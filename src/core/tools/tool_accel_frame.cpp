@@ -41,10 +41,10 @@ TFrameRect AccelFrameRect(const TFrameRect& proposed, TFrameEdge edge,
                           const TAccelFrameLimits& limits) {
   const bool followWidth =
       edge == fe_Left || edge == fe_Right || edge == fe_TopLeft || edge == fe_BottomLeft;
-  const std::int32_t side = std::max(
-      followWidth ? proposed.Width() - limits.BorderWidth
-                  : proposed.Height() - limits.BorderHeight - limits.PanelHeight,
-      limits.MinSize);
+  const std::int32_t side =
+      std::max(followWidth ? proposed.Width() - limits.BorderWidth
+                           : proposed.Height() - limits.BorderHeight - limits.PanelHeight,
+               limits.MinSize);
   const std::int32_t w = side + limits.BorderWidth;
   const std::int32_t h = side + limits.BorderHeight + limits.PanelHeight;
   switch (edge) {

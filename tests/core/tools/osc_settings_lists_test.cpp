@@ -17,11 +17,11 @@ TEST(OscSettingsLists, StoredValueSelectsItsItemOrNothing) {
     std::int32_t value, index;
   };
   const Row rows[] = {
-      {OscWidthList, 1, 0},     {OscWidthList, 3, 2},      {OscWidthList, 5, 4},
-      {OscWidthList, 0, -1},    {OscWidthList, 6, -1},     {OscWidthList, Big, -1},
-      {OscWidthList, Small, -1}, {OscEditPointList, 4, 0}, {OscEditPointList, 6, 2},
-      {OscEditPointList, 8, 4}, {OscEditPointList, 3, -1}, {OscEditPointList, 9, -1},
-      {OscGraphTypeList, 1, 1}, {OscGraphTypeList, 2, -1},
+      {OscWidthList, 1, 0},      {OscWidthList, 3, 2},      {OscWidthList, 5, 4},
+      {OscWidthList, 0, -1},     {OscWidthList, 6, -1},     {OscWidthList, Big, -1},
+      {OscWidthList, Small, -1}, {OscEditPointList, 4, 0},  {OscEditPointList, 6, 2},
+      {OscEditPointList, 8, 4},  {OscEditPointList, 3, -1}, {OscEditPointList, 9, -1},
+      {OscGraphTypeList, 1, 1},  {OscGraphTypeList, 2, -1},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(testing::Message() << r.list.First << " " << r.value);

@@ -67,10 +67,14 @@ TEST(AccelFrame, EdgeFromTheRectangleBeforeAndAfter) {
     TFrameEdge edge;
   };
   const Row rows[] = {
-      {{90, 100, 416, 438}, fe_Left},        {{100, 100, 420, 438}, fe_Right},
-      {{100, 90, 416, 438}, fe_Top},         {{100, 100, 416, 440}, fe_Bottom},
-      {{90, 90, 416, 438}, fe_TopLeft},      {{100, 90, 420, 438}, fe_TopRight},
-      {{90, 100, 416, 440}, fe_BottomLeft},  {{100, 100, 420, 440}, fe_BottomRight},
+      {{90, 100, 416, 438}, fe_Left},
+      {{100, 100, 420, 438}, fe_Right},
+      {{100, 90, 416, 438}, fe_Top},
+      {{100, 100, 416, 440}, fe_Bottom},
+      {{90, 90, 416, 438}, fe_TopLeft},
+      {{100, 90, 420, 438}, fe_TopRight},
+      {{90, 100, 416, 440}, fe_BottomLeft},
+      {{100, 100, 420, 440}, fe_BottomRight},
       {{110, 110, 426, 448}, fe_None}, // moved, same size
       {Before, fe_None},
   };
