@@ -3,6 +3,7 @@
 #include "conf_main_lang.h"
 #include "main_start_form_lang.h"
 #include "osc_main_lang.h"
+#include "osc_panel_lang.h"
 #include "osc_settings_form_lang.h"
 #include "tool_accel_form_lang.h"
 #include "util_settings_form_lang.h"
@@ -10,7 +11,7 @@
 namespace qor {
 
 std::vector<const TLangTable*> AppLangTables() {
-  return {&MainStartFormLang(),    &ConfMainLang(),        &OscMainLang(),
+  return {&MainStartFormLang(),    &ConfMainLang(),        &OscMainLang(),      &OscPanelLang(),
           &UtilSettingsFormLang(), &OscSettingsFormLang(), &ToolAccelFormLang()};
 }
 

@@ -5,15 +5,20 @@
 #include "conf_main.h"
 #include "main_start_form.h"
 #include "manual_runtime.h"
+#include "osc_calc_module.h"
 #include "osc_main.h"
+#include "osc_panel.h"
 #include "osc_settings_form.h"
 #include "qor_application.h"
 #include "sensor_unit.h"
 #include "sensor_unit_forms.h"
+#include "sim_osc_frame.h"
 #include "tool_accel_form.h"
 #include "util_settings_form.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -21,6 +26,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -34,6 +40,113 @@ int Save(QWidget& w, const QDir& out, const QString& name) {
   }
   std::printf("%s\n", qPrintable(path));
   return 0;
+}
+
+// The display panel with frames of the simulated sensor pushed in as the oscilloscope
+// window would: four phases for the envelope, the latest as raw line and indicators.
+void FeedSimFrames(qor::TOscPanel& panel, int frames) {
+  qor::sim::TSimOscGen gen(7);
+  qor::TOscCalcModule calc;
+  const qor::sim::TSimScene scene{.LevelMm = 300, .TemperatureC = 21.5};
+  for (int i = 0; i < frames; ++i) {
+    const qor::TOscControlData ctr = panel.GetOscCtrlParam();
+    const auto frame = std::make_unique<qor::TOscMeasData>(
+        gen.Next(ctr.Period, ctr.Offset, qor::sim::SimAutoGain + 1, 0, scene));
+    if (frame->Conv.ADCStep >= qor::OscOffsetFrameStep) {
+      calc.CalculateOscOffsetData(*frame);
+      panel.SetOscADCOffset(calc.OscADCOffset());
+      panel.UpdateOscOffsetData(*frame);
+    } else {
+      calc.CalculateOscData(*frame);
+      panel.UpdateOscData(*frame);
+      panel.UpdateCalcData(calc.CalcData());
+    }
+  }
+}
+
+// Threshold curves of both channels: three gain entries, the current one on channel 1.
+qor::TOscPowerDAC SampleDAC(bool edit) {
+  qor::TOscPowerDAC d;
+  d.Data.PowerInd.Count = 3;
+  d.Data.PowerInd.Value[0] = 0x00;
+  d.Data.PowerInd.Value[1] = 0x20;
+  d.Data.PowerInd.Value[2] = 0x01;
+  for (int c = 0; c < 2; ++c) {
+    qor::TDACPData& old = d.Data.OscDAC[c].Old;
+    old.CharactCount = 2;
+    old.PointsCount = 4;
+    old.Data_X[0] = {{3, 10, 20, 40}, 5};
+    old.Data_X[1] = {{5, 14, 26, 60}, 5};
+    old.LowLevel = static_cast<std::uint16_t>(c == 0 ? 700 : 900);
+    qor::DACApplyLevelRule(old);
+    d.Data.OscDAC[c].Cur = old;
+  }
+  qor::TDACPData& cur = d.Data.OscDAC[0].Cur;
+  cur.Data_X[0] = {{4, 12, 24, 46}, 5};
+  cur.LowLevel = 560;
+  qor::DACApplyLevelRule(cur);
+  for (int i = 0; i < 3; ++i)
+    d.Param.OldGrEn[i] = d.Param.CurGrEn[i] = true;
+  d.Param.OldHorGrEn = true;
+  d.Param.CurHorGrEn = true;
+  d.Param.GrEditEn = edit;
+  return d;
+}
+
+int RenderOscPanel(const QDir& out, int lang, const QString& suffix) {
+  int failures = 0;
+  qor::TOscSettings stn = qor::DefaultOscSettings();
+  for (qor::TOscProfile& p : stn.Osc.Prof) {
+    p.YMax = 180;
+    p.Ctr.Period = 5;
+    p.Line2En = true;
+    p.Line2Width = 1;
+    p.Line2Color = 0x808080;
+  }
+  qor::TOscPanel panel;
+  panel.resize(1200, 800);
+  panel.SetMinimum(-50);
+  panel.SetMaximum(1000);
+  panel.SetNoiseSettings(stn.Noise);
+  panel.UpdatePowerList(qor::sim::SimGainLevels);
+  panel.SetOscSettings(stn.Osc);
+  panel.SetLang(lang);
+  panel.show();
+  panel.grab();
+
+  // Line profile: distance axis, markers, crosshair, every indicator, test indicator.
+  qor::TOscProfile prof = panel.OscProf();
+  prof.AxisXDistEn = true;
+  prof.MarkerEn = true;
+  stn.Osc.Prof[0] = prof;
+  panel.SetOscSettings(stn.Osc);
+  panel.SetDebugEnable(true);
+  FeedSimFrames(panel, 8);
+  panel.UpdateIndic({true, true, true, true, true, true});
+  panel.TestIndOn(10);
+  qor::TPlotWidget* chart = panel.Chart();
+  const qor::TPlotMapping& m = chart->Mapping();
+  for (const auto& [x, y] : {std::pair{150.0, 60.0}, std::pair{420.0, 100.0}}) {
+    const QPointF at(m.XToPixel(x), m.YToPixel(y));
+    QMouseEvent press(QEvent::MouseButtonPress, at, chart->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(chart, &press);
+  }
+  panel.SetCursorPixel(QPointF(m.XToPixel(700), m.YToPixel(30)), true);
+  failures += Save(panel, out, QStringLiteral("osc-panel-line") + suffix);
+
+  // Area profile with both DAC channels, channel 1 being edited, zoom x2.
+  stn.Osc.ProfIndex = 1;
+  stn.Osc.Prof[1].AxisXDistEn = true;
+  stn.Osc.Prof[1].AxisXDistOffset = 0;
+  panel.SetOscSettings(stn.Osc);
+  panel.UpdateUI();
+  panel.TestIndOff();
+  panel.SetOscDACData(SampleDAC(true));
+  FeedSimFrames(panel, 8);
+  panel.SetCursorPixel(QPointF(m.XToPixel(300), m.YToPixel(120)), true);
+  failures += Save(panel, out, QStringLiteral("osc-panel-dac") + suffix);
+  return failures;
 }
 
 } // namespace
@@ -74,6 +187,8 @@ int main(int argc, char** argv) {
     osc.SetLang(lang);
     failures += Save(osc, out, QStringLiteral("oscilloscope") + suffix);
     osc.hide();
+
+    failures += RenderOscPanel(out, lang, suffix);
 
     // The oscilloscope settings dialog with the settings of a first start, each page.
     qor::TOscSettingsForm oscSettings(&osc);

@@ -83,11 +83,14 @@ TqeBuf BodyRegMultipleWrite(std::uint8_t devAddr, std::uint16_t regAddr, std::ui
 }
 
 TqeBuf BodyOscRead(std::uint8_t devAddr, const std::uint8_t* data, std::uint16_t dataSize) {
-  TqeBuf f{devAddr, 100};
+  // Sized once, with room for the checksum: growing a two-byte vector by an insert
+  // makes GCC 12 at -O3 report a false out-of-bounds copy.
+  TqeBuf f(2u + dataSize, 0);
+  f.reserve(f.size() + 2);
+  f[0] = devAddr;
+  f[1] = 100;
   if (data)
-    f.insert(f.end(), data, data + dataSize);
-  else
-    f.resize(f.size() + dataSize, 0);
+    std::copy_n(data, dataSize, f.begin() + 2);
   return f;
 }
 
