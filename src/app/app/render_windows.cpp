@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <numbers>
 
 namespace {
 
@@ -217,12 +218,12 @@ int main(int argc, char** argv) {
     accel.SetIncReverseCursorColor(inc.ReverseCursorColor);
     accel.SetIncDirectionColor(inc.DirectionColor);
     const auto reading = [](double deg) {
-      return static_cast<std::int32_t>(std::lround(4096 * std::sin(deg * M_PI / 180)));
+      return static_cast<std::int32_t>(std::lround(4096 * std::sin(deg * std::numbers::pi / 180)));
     };
     accel.show();
     accel.SetData(0, 0, -4096);
     failures += Save(accel, out, QStringLiteral("accel-level") + suffix);
-    accel.SetCalibData({}, {0, 0, 0, 30 * M_PI / 180});
+    accel.SetCalibData({}, {0, 0, 0, 30 * std::numbers::pi / 180});
     const std::int32_t gx = reading(12), gy = reading(5);
     const auto gz =
         static_cast<std::int32_t>(std::lround(std::sqrt(4096.0 * 4096 - gx * gx - gy * gy)));
