@@ -242,13 +242,12 @@ TOscSettingsForm::TOscSettingsForm(QWidget* parent) : QDialog(parent) {
       &TOscProfile::LineColor,  &TOscProfile::Line2Color, &TOscProfile::BackColor,
       &TOscProfile::AxesColor,  &TOscProfile::GridColor,  &TOscProfile::PointerColor,
       &TOscProfile::MarkerColor};
-  static TColor Unused = 0; // what a swatch edits while no profile is in use
   for (std::size_t i = 0; i < std::size(profileColours); ++i) {
     const auto field = profileColourFields[i];
     FOscSwatches.push_back(AddSwatch(FOscSheet, FOscRightRows, profileColours[i].first,
                                      profileColours[i].second, [this, field]() -> TColor& {
                                        TOscProfile* p = Profile();
-                                       return p ? p->*field : Unused;
+                                       return p ? p->*field : FNoProfileColor;
                                      }));
   }
   FOscLWidthCmb = AddList(FOscSheet, FOscRightRows, "STR_PGC_OSC_LWIDTH_LBL", "OscLineWidth", 50);

@@ -96,6 +96,7 @@ private:
   TOscSettings FOscStn{};
   std::int32_t FOscProfIndex = 0;
   bool FOk = false;
+  TColor FNoProfileColor = 0; // what a profile swatch edits while no profile is in use
 
   QWidget* FBtnPanel = nullptr;
   QPushButton* FOkBtn = nullptr;
