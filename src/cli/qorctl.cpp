@@ -1,5 +1,6 @@
 #include "qorctl.h"
 
+#include "qor_version.h"
 #include "qorctl_device.h"
 #include "qorctl_lang.h"
 
@@ -7,6 +8,7 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -84,37 +86,23 @@ std::string JsonNumber(const std::string& text) {
   return text;
 }
 
-std::string JsonString(std::string_view s) {
-  std::string r = "\"";
-  for (char c : s) {
-    if (c == '"' || c == '\\') {
-      r += '\\';
-      r += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      static constexpr char Hex[] = "0123456789abcdef";
-      r += "\\u00";
-      r += Hex[(c >> 4) & 0x0F];
-      r += Hex[c & 0x0F];
-    } else {
-      r += c;
-    }
-  }
-  return r + "\"";
-}
-
 // The command line's options; which command accepts which is in the command table.
 enum : unsigned {
   optOutput = 1,
   optJson = 2,
   optLayout = 4,
-  optDevice = 8, // --port, --baud, --addr
-  optPassword = 16,
-  optOsc = 32, // --frames, --period, --offset, --power, --csv
+  optDevice = 8,    // --port, --baud, --addr, --wait
+  optPassword = 16, // --password, --password-file
+  optOsc = 32,      // --frames, --period, --offset, --power, --csv
+  optClamp = 64,
+  optNames = 128,
+  optForce = 256,
 };
 
 struct TCommandDef {
   const char* Name;
   const char* UsageId;
+  const char* HelpId; // what the command does with each of its options
   unsigned Options;
   std::size_t MinFiles, MaxFiles;
   bool NeedsOutput;
@@ -123,17 +111,19 @@ struct TCommandDef {
 constexpr std::size_t Many = static_cast<std::size_t>(-1);
 
 constexpr TCommandDef Commands[] = {
-    {"info", "QC_USAGE_INFO", 0, 1, 1, false},
-    {"dump", "QC_USAGE_DUMP", optJson, 1, 1, false},
-    {"get", "QC_USAGE_GET", 0, 2, Many, false},
-    {"set", "QC_USAGE_SET", optOutput, 2, Many, false},
-    {"new", "QC_USAGE_NEW", optOutput | optLayout, 0, 0, true},
-    {"convert", "QC_USAGE_CONVERT", optOutput, 1, 1, true},
-    {"diff", "QC_USAGE_DIFF", 0, 2, 2, false},
-    {"read", "QC_USAGE_READ", optOutput | optDevice, 0, 0, true},
-    {"write", "QC_USAGE_WRITE", optDevice | optPassword, 1, 1, false},
-    {"osc", "QC_USAGE_OSC", optDevice | optOsc, 0, 0, false},
-    {"write-as", "QC_USAGE_WRITE_AS", optDevice | optPassword, 4, 4, false},
+    {"info", "QC_USAGE_INFO", "QC_HELP_INFO", optJson, 1, 1, false},
+    {"dump", "QC_USAGE_DUMP", "QC_HELP_DUMP", optJson, 1, 1, false},
+    {"get", "QC_USAGE_GET", "QC_HELP_GET", optJson | optNames, 2, Many, false},
+    {"set", "QC_USAGE_SET", "QC_HELP_SET", optOutput | optClamp, 2, Many, false},
+    {"new", "QC_USAGE_NEW", "QC_HELP_NEW", optOutput | optLayout, 0, 0, true},
+    {"convert", "QC_USAGE_CONVERT", "QC_HELP_CONVERT", optOutput, 1, 1, true},
+    {"diff", "QC_USAGE_DIFF", "QC_HELP_DIFF", optJson, 2, 2, false},
+    {"ports", "QC_USAGE_PORTS", "QC_HELP_PORTS", optJson, 0, 0, false},
+    {"status", "QC_USAGE_STATUS", "QC_HELP_STATUS", optDevice | optJson, 0, 0, false},
+    {"read", "QC_USAGE_READ", "QC_HELP_READ", optOutput | optDevice, 0, 0, true},
+    {"write", "QC_USAGE_WRITE", "QC_HELP_WRITE", optDevice | optPassword | optForce, 1, 1, false},
+    {"osc", "QC_USAGE_OSC", "QC_HELP_OSC", optDevice | optOsc, 0, 0, false},
+    {"write-as", "QC_USAGE_WRITE_AS", "QC_HELP_WRITE_AS", optDevice | optPassword, 4, 4, false},
 };
 
 struct TArgs {
@@ -141,10 +131,36 @@ struct TArgs {
   std::vector<std::string> Files; // file names, and for get and set the names or assignments
   std::optional<std::string> Output;
   std::optional<std::string> Layout;
-  std::optional<std::string> Port, Baud, Addr, Password, Frames, Period, Offset, Power, Csv;
+  std::optional<std::string> Port, Baud, Addr, Wait, Password, PasswordFile, Frames, Period, Offset,
+      Power, Csv;
   bool Json = false;
+  bool Clamp = false;
+  bool Names = false;
+  bool Force = false;
   bool Help = false;
+  bool Version = false;
 };
+
+// The number of single-character edits between two names, letter case ignored.
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+  auto lower = [](char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  };
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j)
+    row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diag = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t up = row[j];
+      row[j] = std::min(
+          {row[j] + 1, row[j - 1] + 1, diag + (lower(a[i - 1]) == lower(b[j - 1]) ? 0u : 1u)});
+      diag = up;
+    }
+  }
+  return row[b.size()];
+}
 
 class TCtl {
 public:
@@ -161,6 +177,7 @@ private:
     os << "  " << FLang.GetStr(cmd.UsageId) << "\n";
   }
   void Help(std::ostream& os) const;
+  std::string Unknown(const T_ROM_Module& m, const std::string& name) const;
   // Fills a as far as it gets, so that a failure can still show the command's usage.
   void Parse(const std::vector<std::string>& args, TArgs& a) const;
 
@@ -194,11 +211,35 @@ void TCtl::Help(std::ostream& os) const {
   os << "\n" << FLang.GetStr("QC_HELP_NOTES") << "\n";
 }
 
+// A name the layout does not have, with the closest name it has when one is near.
+std::string TCtl::Unknown(const T_ROM_Module& m, const std::string& name) const {
+  const TROMVer v = m.CurVer();
+  std::string text = T("QC_ERR_UNKNOWN_PARAM", {ROMVerToStr(v.Ver, v.SubVer), name});
+  const TROMBasic& l = *m.RM_Active_Layout();
+  std::string best;
+  std::size_t bestDistance = std::max<std::size_t>(2, name.size() / 4) + 1;
+  for (std::int32_t i = 0; i < l.ParamCount(); ++i) {
+    const std::string& candidate = l.GetParameter(i).Name();
+    const std::size_t d = EditDistance(name, candidate);
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = candidate;
+    }
+  }
+  if (!best.empty())
+    text += "; " + T("QC_DID_YOU_MEAN", {best});
+  return text;
+}
+
 void TCtl::Parse(const std::vector<std::string>& args, TArgs& a) const {
   if (args.empty())
     throw ECliFailure{T("QC_ERR_NO_COMMAND")};
   if (args[0] == "-h" || args[0] == "--help" || args[0] == "help") {
     a.Help = true;
+    return;
+  }
+  if (args[0] == "--version" || args[0] == "-V") {
+    a.Version = true;
     return;
   }
   for (const TCommandDef& cmd : Commands)
@@ -252,16 +293,23 @@ void TCtl::Parse(const std::vector<std::string>& args, TArgs& a) const {
     if (valued({"-o", "--output"}, optOutput, a.Output) ||
         valued({"--layout"}, optLayout, a.Layout) || valued({"--port"}, optDevice, a.Port) ||
         valued({"--baud"}, optDevice, a.Baud) || valued({"--addr"}, optDevice, a.Addr) ||
-        valued({"--password"}, optPassword, a.Password) || valued({"--frames"}, optOsc, a.Frames) ||
-        valued({"--period"}, optOsc, a.Period) || valued({"--offset"}, optOsc, a.Offset) ||
-        valued({"--power"}, optOsc, a.Power) || valued({"--csv"}, optOsc, a.Csv))
+        valued({"--wait"}, optDevice, a.Wait) || valued({"--password"}, optPassword, a.Password) ||
+        valued({"--password-file"}, optPassword, a.PasswordFile) ||
+        valued({"--frames"}, optOsc, a.Frames) || valued({"--period"}, optOsc, a.Period) ||
+        valued({"--offset"}, optOsc, a.Offset) || valued({"--power"}, optOsc, a.Power) ||
+        valued({"--csv"}, optOsc, a.Csv))
       continue;
-    if (s == "--json") {
-      if (!(a.Cmd->Options & optJson))
+    auto flag = [&](const char* name, unsigned opt, bool& into) {
+      if (s != name)
+        return false;
+      if (!(a.Cmd->Options & opt))
         throw ECliFailure{T("QC_ERR_OPTION_NOT_FOR", {s, a.Cmd->Name})};
-      a.Json = true;
+      into = true;
+      return true;
+    };
+    if (flag("--json", optJson, a.Json) || flag("--clamp", optClamp, a.Clamp) ||
+        flag("--names", optNames, a.Names) || flag("--force", optForce, a.Force))
       continue;
-    }
     throw ECliFailure{T("QC_ERR_UNKNOWN_OPTION", {s})};
   }
   if (a.Help)
@@ -321,13 +369,14 @@ int TCtl::Info(const TArgs& a) {
     throw ECliFailure{file + ": " + T("QC_ERR_NO_SUCH_FILE")};
   in.read(reinterpret_cast<char*>(img.data()), static_cast<std::streamsize>(img.size()));
 
-  FOut << T("QC_INFO_FILE") << ": " << file << "\n";
+  // Each line: the JSON key, the label and the text.
+  std::vector<std::array<std::string, 3>> lines;
+  lines.push_back({"file", T("QC_INFO_FILE"), file});
   const std::string bytes = std::to_string(size);
-  FOut << T("QC_INFO_SIZE") << ": "
-       << (size < ROM_MEM_SIZE   ? T("QC_INFO_BYTES_SHORT", {bytes})
-           : size > ROM_MEM_SIZE ? T("QC_INFO_BYTES_LONG", {bytes})
-                                 : T("QC_INFO_BYTES", {bytes}))
-       << "\n";
+  lines.push_back({"size", T("QC_INFO_SIZE"),
+                   size < ROM_MEM_SIZE   ? T("QC_INFO_BYTES_SHORT", {bytes})
+                   : size > ROM_MEM_SIZE ? T("QC_INFO_BYTES_LONG", {bytes})
+                                         : T("QC_INFO_BYTES", {bytes})});
   auto validity = [&](bool ok) { return T(ok ? "QC_VALID" : "QC_INVALID"); };
   if (size >= ROM_MEM_SIZE) {
     const bool idOk =
@@ -335,26 +384,37 @@ int TCtl::Info(const TArgs& a) {
     char idText[16];
     std::snprintf(idText, sizeof idText, "%02X %02X %02X", img[ROM_ID_ADDR], img[ROM_ID_ADDR + 1],
                   img[ROM_ID_ADDR + 2]);
-    FOut << T("QC_INFO_ID") << ": " << idText << " (" << validity(idOk) << ")\n";
+    lines.push_back(
+        {"identification", T("QC_INFO_ID"), std::string(idText) + " (" + validity(idOk) + ")"});
     const std::int32_t check = m.RM_Check_Ver(RM_Image_FullVer(img));
     const TROMVer newest = m.ActVer();
-    FOut << T("QC_INFO_VERSION") << ": " << ROMVerToStr(img[ROM_VER_ADDR], img[ROM_VER_ADDR + 1])
-         << " ("
-         << (check == 2   ? T("QC_VER_NEWEST")
-             : check == 1 ? T("QC_VER_OLDER", {ROMVerToStr(newest.Ver, newest.SubVer)})
-                          : T("QC_VER_UNSUPPORTED"))
-         << ")\n";
+    lines.push_back({"layout", T("QC_INFO_VERSION"),
+                     ROMVerToStr(img[ROM_VER_ADDR], img[ROM_VER_ADDR + 1]) + " (" +
+                         (check == 2   ? T("QC_VER_NEWEST")
+                          : check == 1 ? T("QC_VER_OLDER", {ROMVerToStr(newest.Ver, newest.SubVer)})
+                                       : T("QC_VER_UNSUPPORTED")) +
+                         ")"});
     const std::uint16_t computed = RM_Image_CRC(img);
-    FOut << T("QC_INFO_STORED_CRC") << ": " << RM_CRC_Str(img[ROM_CRC_ADDR], img[ROM_CRC_ADDR + 1])
-         << "\n";
-    FOut << T("QC_INFO_COMPUTED_CRC") << ": "
-         << RM_CRC_Str(static_cast<std::uint8_t>(computed & 0xFF),
-                       static_cast<std::uint8_t>(computed >> 8))
-         << "\n";
-    FOut << T("QC_INFO_CHECKSUM") << ": " << validity(computed == RM_Stored_CRC(img)) << "\n";
+    lines.push_back({"stored_crc", T("QC_INFO_STORED_CRC"),
+                     RM_CRC_Str(img[ROM_CRC_ADDR], img[ROM_CRC_ADDR + 1])});
+    lines.push_back({"computed_crc", T("QC_INFO_COMPUTED_CRC"),
+                     RM_CRC_Str(static_cast<std::uint8_t>(computed & 0xFF),
+                                static_cast<std::uint8_t>(computed >> 8))});
+    lines.push_back({"checksum", T("QC_INFO_CHECKSUM"), validity(computed == RM_Stored_CRC(img))});
   }
-  FOut << T("QC_INFO_RESULT") << ": "
-       << (valid ? T("QC_RESULT_VALID") : T("QC_RESULT_INVALID", {loaded.Msg})) << "\n";
+  lines.push_back({"result", T("QC_INFO_RESULT"),
+                   valid ? T("QC_RESULT_VALID") : T("QC_RESULT_INVALID", {loaded.Msg})});
+  std::string text;
+  if (a.Json) {
+    text = "{\n  \"valid\": " + std::string(valid ? "true" : "false");
+    for (const auto& l : lines)
+      text += ",\n  " + JsonString(l[0]) + ": " + JsonString(l[2]);
+    text += "\n}\n";
+  } else {
+    for (const auto& l : lines)
+      text += l[1] + ": " + l[2] + "\n";
+  }
+  FOut << text;
   return valid ? QORCTL_OK : QORCTL_DIFFERENT;
 }
 
@@ -401,14 +461,20 @@ const TROMParam& FindParam(const T_ROM_Module& m, const std::string& name,
 int TCtl::Get(const TArgs& a) {
   T_ROM_Module m;
   Load(m, a.Files[0]);
-  const TROMVer v = m.CurVer();
-  auto unknown = [&](const std::string& name) {
-    return T("QC_ERR_UNKNOWN_PARAM", {ROMVerToStr(v.Ver, v.SubVer), name});
-  };
+  auto unknown = [&](const std::string& name) { return Unknown(m, name); };
   // Every name is checked before anything is printed.
-  std::string text;
-  for (std::size_t i = 1; i < a.Files.size(); ++i)
-    text += ParamTexts(m, FindParam(m, a.Files[i], unknown)).value().Value + "\n";
+  std::string text = a.Json ? "{\n" : "";
+  for (std::size_t i = 1; i < a.Files.size(); ++i) {
+    const TROMParam& p = FindParam(m, a.Files[i], unknown);
+    const std::string value = ParamTexts(m, p).value().Value;
+    if (a.Json)
+      text += "  " + JsonString(p.Name()) + ": " + JsonNumber(value) +
+              (i + 1 < a.Files.size() ? ",\n" : "\n");
+    else
+      text += (a.Names ? p.Name() + "=" : std::string()) + value + "\n";
+  }
+  if (a.Json)
+    text += "}\n";
   FOut << text;
   return QORCTL_OK;
 }
@@ -420,13 +486,6 @@ struct TAssignment {
   std::int64_t Int = 0;
   float Real = 0;
 };
-
-bool ParseWhole(std::string_view s, std::int64_t& v) {
-  if (s.starts_with('+'))
-    s.remove_prefix(1);
-  const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-  return r.ec == std::errc() && r.ptr == s.data() + s.size() && !s.empty();
-}
 
 // 0: a real number; 1: not a number; 2: a number outside single precision.
 int ParseReal(std::string_view s, float& v) {
@@ -443,10 +502,7 @@ int TCtl::Set(const TArgs& a) {
   const std::string& file = a.Files[0];
   T_ROM_Module m;
   Load(m, file);
-  const TROMVer v = m.CurVer();
-  auto unknown = [&](const std::string& name) {
-    return T("QC_ERR_UNKNOWN_PARAM", {ROMVerToStr(v.Ver, v.SubVer), name});
-  };
+  auto unknown = [&](const std::string& name) { return Unknown(m, name); };
 
   // All assignments are checked before the first one is made.
   std::vector<TAssignment> todo;
@@ -468,8 +524,10 @@ int TCtl::Set(const TArgs& a) {
         throw ECliFailure{T("QC_ERR_OUT_OF_TYPE",
                             {name, as.Text, type, FormatFloat(-std::numeric_limits<float>::max()),
                              FormatFloat(std::numeric_limits<float>::max())})};
+      if (!std::isfinite(as.Real) && !a.Clamp)
+        throw ECliFailure{T("QC_ERR_NOT_FINITE", {name, as.Text})};
     } else {
-      if (!ParseWhole(as.Text, as.Int)) {
+      if (!ParseWholeNumber(as.Text, as.Int)) {
         float real = 0;
         if (ParseReal(as.Text, real) == 1)
           throw ECliFailure{T("QC_ERR_NOT_NUMBER", {name, as.Text})};
@@ -495,6 +553,7 @@ int TCtl::Set(const TArgs& a) {
     todo.push_back(std::move(as));
   }
 
+  std::string notes;
   for (const TAssignment& as : todo) {
     const std::string& name = as.Param->Name();
     switch (as.Param->Type()) {
@@ -514,9 +573,15 @@ int TCtl::Set(const TArgs& a) {
     const TParamTexts t = ParamTexts(m, *as.Param).value();
     const std::string asked =
         as.Param->Type() == ROM_PARAM_TYPE_FLOAT32 ? FormatFloat(as.Real) : std::to_string(as.Int);
-    if (t.Value != asked)
-      FErr << "qorctl: " << T("QC_WARN_CLAMPED", {name, as.Text, t.Value, t.Min, t.Max}) << "\n";
+    // The image keeps a value within the parameter's limits: a value it changed was
+    // outside them, refused unless --clamp allows the change.
+    if (t.Value != asked) {
+      if (!a.Clamp)
+        throw ECliFailure{T("QC_ERR_OUT_OF_LIMITS", {name, as.Text, t.Min, t.Max})};
+      notes += "qorctl: " + T("QC_WARN_CLAMPED", {name, as.Text, t.Value, t.Min, t.Max}) + "\n";
+    }
   }
+  FErr << notes;
   Save(m, a.Output.value_or(file));
   return QORCTL_OK;
 }
@@ -558,23 +623,38 @@ int TCtl::Diff(const TArgs& a) {
     const TROMParam& p = l.GetParameter(i);
     const auto from = static_cast<std::size_t>(p.Addr());
     const auto to = from + static_cast<std::size_t>(p.Size());
-    if (!std::equal(ma.RM_ROMMem().begin() + from, ma.RM_ROMMem().begin() + to,
-                    mb.RM_ROMMem().begin() + from))
-      text += p.Name() + "\t" + ParamTexts(ma, p).value().Value + "\t" +
-              ParamTexts(mb, p).value().Value + "\n";
+    if (std::equal(ma.RM_ROMMem().begin() + from, ma.RM_ROMMem().begin() + to,
+                   mb.RM_ROMMem().begin() + from))
+      continue;
+    const std::string va = ParamTexts(ma, p).value().Value, vb = ParamTexts(mb, p).value().Value;
+    if (a.Json)
+      text += std::string(text.empty() ? "" : ",\n") + "  {\"name\": " + JsonString(p.Name()) +
+              ", \"a\": " + JsonNumber(va) + ", \"b\": " + JsonNumber(vb) + "}";
+    else
+      text += p.Name() + "\t" + va + "\t" + vb + "\n";
   }
+  const bool same = text.empty();
+  if (a.Json)
+    text = same ? "[]\n" : "[\n" + text + "\n]\n";
   FOut << text;
-  return text.empty() ? QORCTL_OK : QORCTL_DIFFERENT;
+  return same ? QORCTL_OK : QORCTL_DIFFERENT;
 }
 
 int TCtl::Run(const std::vector<std::string>& args) {
   TArgs a;
   try {
     Parse(args, a);
+    if (a.Version) {
+      char version[16];
+      std::snprintf(version, sizeof version, "%02u.%02u", QorVersionMajor, QorVersionMinor);
+      FOut << "qorctl " << version << "\n";
+      return QORCTL_OK;
+    }
     if (a.Help) {
       if (a.Cmd) {
         FOut << FLang.GetStr("QC_HELP_USAGE") << "\n";
         Usage(FOut, *a.Cmd);
+        FOut << "\n" << FLang.GetStr(a.Cmd->HelpId) << "\n";
       } else {
         Help(FOut);
       }
@@ -593,7 +673,8 @@ int TCtl::Run(const std::vector<std::string>& args) {
       return New(a);
     if (name == "convert")
       return Convert(a);
-    if (name == "read" || name == "write" || name == "osc" || name == "write-as") {
+    if (name == "read" || name == "write" || name == "osc" || name == "write-as" ||
+        name == "status" || name == "ports") {
       TDeviceArgs d;
       d.Command = name;
       d.Positional = a.Files;
@@ -601,7 +682,11 @@ int TCtl::Run(const std::vector<std::string>& args) {
       d.Port = a.Port;
       d.Baud = a.Baud;
       d.Addr = a.Addr;
+      d.Wait = a.Wait;
       d.Password = a.Password;
+      d.PasswordFile = a.PasswordFile;
+      d.Force = a.Force;
+      d.Json = a.Json;
       d.Frames = a.Frames;
       d.Period = a.Period;
       d.Offset = a.Offset;
@@ -622,9 +707,48 @@ int TCtl::Run(const std::vector<std::string>& args) {
 
 } // namespace
 
+std::string JsonString(std::string_view s) {
+  std::string r = "\"";
+  for (char c : s) {
+    if (c == '"' || c == '\\') {
+      r += '\\';
+      r += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      static constexpr char Hex[] = "0123456789abcdef";
+      r += "\\u00";
+      r += Hex[(c >> 4) & 0x0F];
+      r += Hex[c & 0x0F];
+    } else {
+      r += c;
+    }
+  }
+  return r + "\"";
+}
+
 std::string ParamValueText(const T_ROM_Module& m, const TROMParam& p) {
   const auto t = ParamTexts(m, p);
   return t ? t->Value : std::string();
+}
+
+bool ParseWholeNumber(std::string_view s, std::int64_t& v) {
+  const bool negative = s.starts_with('-');
+  if (negative || s.starts_with('+'))
+    s.remove_prefix(1);
+  int base = 10;
+  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+    base = 16;
+    s.remove_prefix(2);
+  }
+  // A second sign after the first, or after 0x, is not a number.
+  if (s.empty() || s[0] == '-' || s[0] == '+')
+    return false;
+  std::uint64_t u = 0;
+  const auto r = std::from_chars(s.data(), s.data() + s.size(), u, base);
+  if (r.ec != std::errc() || r.ptr != s.data() + s.size() ||
+      u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+    return false;
+  v = negative ? -static_cast<std::int64_t>(u) : static_cast<std::int64_t>(u);
+  return true;
 }
 
 std::optional<std::int32_t> ParseLayoutName(std::string_view text) {

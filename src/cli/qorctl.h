@@ -16,8 +16,11 @@ namespace qor::cli {
 enum : int {
   QORCTL_OK = 0,           // done; info: a valid file; diff: no differences
   QORCTL_DIFFERENT = 1,    // info: the file is not a valid data file; diff: differences
-  QORCTL_ERROR = 2,        // nothing done (usage, missing or damaged file, bad value, I/O)
-  QORCTL_DEVICE_ERROR = 3, // a device command failed (connection, authorization, version, ...)
+  QORCTL_ERROR = 2,        // bad input, nothing done (usage, missing or damaged file, value, I/O)
+  QORCTL_DEVICE_ERROR = 3, // the port or the line failed, or the sensor is not one qorctl serves
+  QORCTL_NO_ANSWER = 4,    // no sensor answered on the port, baud rate and address
+  QORCTL_REFUSED = 5,      // the sensor answered and refused (password, command, store)
+  QORCTL_CANCELLED = 130,  // the user pressed Ctrl-C
 };
 
 struct TDeviceEnv;
@@ -37,6 +40,13 @@ std::string FormatFloat(float value);
 // A parameter's value as qorctl prints it: integers in decimal, reals as FormatFloat.
 // Empty if the layout has no such parameter.
 std::string ParamValueText(const T_ROM_Module& m, const TROMParam& p);
+
+// A string in JSON, quoted, with quotes, backslashes and control characters escaped.
+std::string JsonString(std::string_view s);
+
+// A whole number as qorctl accepts it: decimal or hexadecimal with 0x ("17", "0x11",
+// "-3", "+4").
+bool ParseWholeNumber(std::string_view text, std::int64_t& value);
 
 // A layout named on the command line ("2.04", "02.10"): its version number, if any.
 std::optional<std::int32_t> ParseLayoutName(std::string_view text);

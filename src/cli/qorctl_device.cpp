@@ -4,6 +4,7 @@
 #include "atomic_file.h"
 #include "com_names.h"
 #include "config_dir.h"
+#include "device_regs.h"
 #include "loop_runtime.h"
 #include "qorctl.h"
 #include "qorctl_lang.h"
@@ -12,12 +13,15 @@
 #include "sensor_unit.h"
 #include "util_settings.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <fstream>
 #include <iostream>
@@ -103,11 +107,59 @@ void WriteOutputFile(const fs::path& path, const std::string& bytes) {
     throw ECliFailure(path.string() + ": " + ec.message());
 }
 
+TDeviceFailure DescribeDeviceFailure(const TDeviceOutcome& o, TDeviceOp op) {
+  if (o.Error == SM_ERR_CANCELLED || (o.Error == SM_ERR_NONE && o.Interrupted))
+    return {QORCTL_CANCELLED, "QC_FAIL_CANCELLED"};
+  if (o.PortNotOpened)
+    return {QORCTL_DEVICE_ERROR, "QC_ERR_PORT_OPEN"};
+  switch (o.Error) {
+  case SM_ERR_CONNECT:
+    return {QORCTL_NO_ANSWER, "QC_FAIL_NO_ANSWER"};
+  case SM_ERR_AUTH:
+    // Without a refusal the password was never given: the prompt got no answer.
+    return o.Refused ? TDeviceFailure{QORCTL_REFUSED, "QC_FAIL_PASSWORD_REFUSED"}
+                     : TDeviceFailure{QORCTL_ERROR, "QC_FAIL_NO_PASSWORD"};
+  case SM_ERR_AS_DATA:
+    return {o.Refused ? QORCTL_REFUSED : QORCTL_DEVICE_ERROR, "QC_FAIL_AS_REFUSED"};
+  case SM_ERR_VERSION:
+  case SM_ERR_NOT_SUPPORTED:
+    return {QORCTL_DEVICE_ERROR, "QC_FAIL_MODULE"};
+  default:
+    if (!o.Refused)
+      return {QORCTL_DEVICE_ERROR, "QC_FAIL_GARBLED"};
+    return {QORCTL_REFUSED, op == TDeviceOp::Write     ? "QC_FAIL_STORE_REFUSED"
+                            : op == TDeviceOp::WriteAs ? "QC_FAIL_AS_REFUSED"
+                                                       : "QC_FAIL_COMMAND_REFUSED"};
+  }
+}
+
 namespace {
 
 std::atomic<bool> Interrupted{false};
 extern "C" void OnInterrupt(int) {
   Interrupted.store(true);
+}
+
+// The accelerometer values of write-as, in the order of the command line, as the
+// configuration memory names them; their limits are the newest layout's.
+constexpr const char* ASParamNames[4] = {"AS_FAngle_X0", "AS_FAngle_Y0", "AS_FAngle_Z0",
+                                         "AS_FAngle_D0"};
+
+std::string Hex2(std::uint8_t v) {
+  static constexpr char Digits[] = "0123456789ABCDEF";
+  return {Digits[v >> 4], Digits[v & 0x0F]};
+}
+
+// Seconds since 1970 as UTC date and time; "-" for none.
+std::string UtcText(std::uint32_t seconds) {
+  if (seconds == 0)
+    return "-";
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm tm{};
+  ::gmtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S UTC", &tm);
+  return buf;
 }
 
 class TDeviceRun {
@@ -117,17 +169,25 @@ public:
     FillLangModule(FLang, QorCtlLang());
   }
   int Run();
+  int Ports();
 
 private:
   std::string T(const char* id, std::initializer_list<std::string> values = {}) const;
   [[noreturn]] void Fail(const char* id, std::initializer_list<std::string> values = {}) const {
     throw ECliFailure{T(id, values)};
   }
+  void Note(const char* id, std::initializer_list<std::string> values = {}) const {
+    FErr << "qorctl: " << T(id, values) << "\n";
+  }
   template <typename N>
   N Number(const std::optional<std::string>& text, const char* option, N def, N lo, N hi) const;
   double Real(const std::string& text, const char* name) const;
   void LoadDefaults();
+  void ChoosePort();
+  std::optional<std::string> GivenPassword() const;
+  void CheckWriteFile(const T_ROM_Module& m);
   int Operate(TSensorModule& sm, TTermPcsView& view, const std::function<void()>& start);
+  void PrintStatus(const TSensorModule& sm) const;
 
   const TDeviceArgs& A;
   std::ostream& FOut;
@@ -135,14 +195,22 @@ private:
   TDeviceEnv FEnv; // a copy: Run fills in the real runtime where none was given
   TLangModule FLang;
   TUtilitySettingsModule FStn{std::make_unique<TRegMemoryRegistry>()};
-  std::string FPortName;
+  TDeviceOp FOp = TDeviceOp::Read;
+  std::string FPortName; // "COM5", or the device path when no COM name has it
+  fs::path FDevice;
   std::int32_t FPortNum = 1;
   std::uint32_t FBaud = 19200;
   std::uint8_t FAddr = 1;
   bool FDone = false;
+  bool FStreaming = false;
   std::int32_t FError = SM_ERR_NONE;
+  bool FRefused = false;
+  std::uint8_t FDeviceError = 0;
   RqeLastError FPortError;
   std::string FPortException;
+  // write: the file's layout, refused when it is older than the sensor's.
+  TROMVer FFileVer{};
+  std::optional<TROMVer> FOlderThanSensor;
 };
 
 std::string TDeviceRun::T(const char* id, std::initializer_list<std::string> values) const {
@@ -154,12 +222,9 @@ N TDeviceRun::Number(const std::optional<std::string>& text, const char* option,
                      N hi) const {
   if (!text)
     return def;
-  long long v = 0;
-  const char* b = text->data();
-  const char* e = b + text->size();
-  const auto r = std::from_chars(b, e, v);
-  if (text->empty() || r.ec != std::errc() || r.ptr != e || v < static_cast<long long>(lo) ||
-      v > static_cast<long long>(hi))
+  std::int64_t v = 0;
+  if (!ParseWholeNumber(*text, v) || v < static_cast<std::int64_t>(lo) ||
+      v > static_cast<std::int64_t>(hi))
     Fail("QC_ERR_BAD_VALUE", {option, *text, std::to_string(lo), std::to_string(hi)});
   return static_cast<N>(v);
 }
@@ -176,7 +241,8 @@ double TDeviceRun::Real(const std::string& text, const char* name) const {
   return v;
 }
 
-// The defaults are the utility's own settings, read without ever writing them.
+// The defaults are the utility's own settings, read without ever writing them. A
+// missing or damaged file is said once; the defaults then apply.
 void TDeviceRun::LoadDefaults() {
   const fs::path file = FEnv.SettingsFile.value_or(SettingsFilePath());
   TRegDocument doc;
@@ -188,6 +254,10 @@ void TDeviceRun::LoadDefaults() {
     TRegDocument parsed = TRegDocument::Parse(ss.str(), error);
     if (!error)
       doc = std::move(parsed);
+    else
+      Note("QC_NOTE_SETTINGS_DAMAGED", {file.string()});
+  } else if (!A.Port || !A.Baud || !A.Addr) {
+    Note("QC_NOTE_SETTINGS_MISSING", {file.string()});
   }
   FStn = TUtilitySettingsModule(std::make_unique<TRegMemoryRegistry>(file.string(), doc));
   try {
@@ -197,9 +267,72 @@ void TDeviceRun::LoadDefaults() {
   }
 }
 
+// --port COMn (any case), a bare number or a device path; without it the settings'.
+void TDeviceRun::ChoosePort() {
+  const std::string text = A.Port.value_or(FStn.FUtilStn.Gen.COMPort);
+  const auto list = [&] { return FEnv.ListPorts ? FEnv.ListPorts() : ListComPorts(); };
+  if (text.starts_with('/')) {
+    FDevice = text;
+    FPortName = text;
+    std::error_code ec;
+    const fs::path real = fs::weakly_canonical(FDevice, ec);
+    for (const TComPortInfo& p : list())
+      if (p.Device == FDevice || p.Link == FDevice || (!ec && p.Device == real)) {
+        FPortName = p.Name;
+        FPortNum = p.Number;
+        break;
+      }
+  } else {
+    FPortNum = ParseComPortText(text);
+    if (FPortNum == 0)
+      Fail("QC_ERR_BAD_PORT", {text, std::to_string(MaxComPortNumber)});
+    FPortName = ComPortName(FPortNum);
+    FDevice = FEnv.ResolvePort ? FEnv.ResolvePort(FPortNum) : ResolveComPort(FPortNum);
+  }
+  if (!A.Port)
+    Note("QC_NOTE_DEFAULT_PORT", {FPortName});
+}
+
+// --password, --password-file (its first line), or QOR_PASSWORD; else asked.
+std::optional<std::string> TDeviceRun::GivenPassword() const {
+  if (A.Password && A.PasswordFile)
+    Fail("QC_ERR_PASSWORD_TWICE");
+  if (A.Password)
+    return A.Password;
+  if (A.PasswordFile) {
+    std::ifstream in(*A.PasswordFile, std::ios::binary);
+    std::string line;
+    if (!in)
+      Fail("QC_ERR_PASSWORD_FILE", {*A.PasswordFile});
+    std::getline(in, line);
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    return line;
+  }
+  if (const char* env = std::getenv("QOR_PASSWORD"))
+    return std::string(env);
+  return std::nullopt;
+}
+
+// A file with a value that is not a number is never sent.
+void TDeviceRun::CheckWriteFile(const T_ROM_Module& m) {
+  const TROMBasic& l = *m.RM_Active_Layout();
+  for (std::int32_t i = 0; i < l.ParamCount(); ++i) {
+    const TROMParam& p = l.GetParameter(i);
+    TROMRecFloat32 r;
+    if (p.Type() == ROM_PARAM_TYPE_FLOAT32 && m.RM_Get_Float(p.Name(), r) &&
+        !std::isfinite(r.Value))
+      Fail("QC_ERR_FILE_NOT_FINITE", {A.Positional[0], p.Name(), FormatFloat(r.Value)});
+  }
+  const TROMVer v = m.CurVer();
+  FFileVer = v;
+}
+
 int TDeviceRun::Operate(TSensorModule& sm, TTermPcsView& view, const std::function<void()>& start) {
   sm.SetOn_SM_Error([this](TSensorModule& m, std::int32_t code) {
     FError = code;
+    FRefused = m.SM_Refused();
+    FDeviceError = m.SM_Device_Error();
     FPortError = m.MB.ComPort().LastRSError();
   });
   start();
@@ -209,8 +342,11 @@ int TDeviceRun::Operate(TSensorModule& sm, TTermPcsView& view, const std::functi
   auto condition = [&] {
     if (FEnv.HandleInterrupt && Interrupted.exchange(false)) {
       interruptedSeen = true;
-      // Cancel where the dialog offers it; otherwise end the operation at once.
-      if (!view.Cancel())
+      // A running stream ends normally; elsewhere Cancel where the dialog offers it,
+      // otherwise the operation ends at once.
+      if (FStreaming)
+        FDone = true;
+      if (FStreaming || !view.Cancel())
         rt->Post([&sm] { sm.SM_Osc_Stop(); });
     }
     return idle();
@@ -223,61 +359,178 @@ int TDeviceRun::Operate(TSensorModule& sm, TTermPcsView& view, const std::functi
       FPortException = e.what();
     }
   }
-  if (FError == SM_ERR_NONE && interruptedSeen && !FDone) {
-    FErr << "qorctl: " << T("QC_ERR_INTERRUPTED") << "\n";
-    return QORCTL_DEVICE_ERROR;
+  if (FError == SM_ERR_NONE && (FDone || !interruptedSeen))
+    return FDone ? QORCTL_OK : QORCTL_DEVICE_ERROR;
+
+  if (FError == SM_ERR_VERSION && FOlderThanSensor) {
+    const TROMVer s = *FOlderThanSensor;
+    Note("QC_ERR_FILE_OLDER", {A.Positional[0], ROMVerToStr(FFileVer.Ver, FFileVer.SubVer),
+                               ROMVerToStr(s.Ver, s.SubVer)});
+    return QORCTL_ERROR;
   }
-  if (FError != SM_ERR_NONE) {
-    FErr << "qorctl: " << sm.GetStr(SMErrorTextId(FError)) << " ("
-         << T("QC_ERR_DEVICE_CODE", {std::to_string(FError)}) << ")\n";
-    if (FPortError.uin == qeRS232_OPEN_ERROR || FPortError.uin == qeRS232_PROPERTIES_ERROR) {
-      const std::string device =
-          FPortError.device.empty() ? std::string("?") : FPortError.device.string();
-      FErr << "qorctl: "
-           << T("QC_ERR_PORT_OPEN",
-                {FPortName, device,
-                 FPortError.sysError ? std::strerror(FPortError.sysError) : FPortError.msg})
-           << "\n";
-      if (IsPermissionError(FPortError.sysError))
-        FErr << "qorctl: " << ComPortPermissionMessage(FPortName, FPortError.device).Text(0)
-             << "\n";
-    } else if (!FPortException.empty()) {
-      FErr << "qorctl: " << FPortException << "\n";
-    }
-    return QORCTL_DEVICE_ERROR;
+  const bool notOpened =
+      FPortError.uin == qeRS232_OPEN_ERROR || FPortError.uin == qeRS232_PROPERTIES_ERROR;
+  const TDeviceFailure f = DescribeDeviceFailure(
+      {FError, FRefused, FDeviceError, FError != SM_ERR_NONE && notOpened, interruptedSeen}, FOp);
+  const std::string target =
+      T("QC_TARGET", {FPortName, FDevice.string(), std::to_string(FBaud), std::to_string(FAddr)});
+  if (std::string_view(f.TextId) == "QC_ERR_PORT_OPEN") {
+    const std::string device =
+        FPortError.device.empty() ? FDevice.string() : FPortError.device.string();
+    Note("QC_ERR_PORT_OPEN",
+         {FPortName, device,
+          FPortError.sysError ? std::strerror(FPortError.sysError) : FPortError.msg});
+    if (IsPermissionError(FPortError.sysError))
+      FErr << "qorctl: " << ComPortPermissionMessage(FPortName, FPortError.device).Text(0) << "\n";
+    return f.Exit;
   }
-  return FDone ? QORCTL_OK : QORCTL_DEVICE_ERROR;
+  const std::string moduleText =
+      FError == SM_ERR_NONE ? std::string() : sm.GetStr(SMErrorTextId(FError));
+  Note(f.TextId, {target, std::to_string(FDeviceError), moduleText, std::to_string(FError)});
+  if (!FPortException.empty())
+    FErr << "qorctl: " << FPortException << "\n";
+  return f.Exit;
 }
 
+void TDeviceRun::PrintStatus(const TSensorModule& sm) const {
+  const T_RAM_Control& c = sm.RAM.Control;
+  const T_RAM_Data& d = sm.RAM.Data;
+  const T_RAM_Ext& e = sm.RAM_Ext;
+  std::string sn(e.Dev_SN.data(), e.Dev_SN.size());
+  sn.erase(std::find(sn.begin(), sn.end(), '\0'), sn.end());
+  auto ids = [](const std::array<std::uint8_t, 5>& id) {
+    std::string r;
+    for (std::uint8_t b : id)
+      r += (r.empty() ? "" : " ") + Hex2(b);
+    return r;
+  };
+  // The firmware version when the sensor gives one, with its board.
+  const std::string firmware = c.Main_ID[2] != 0
+                                   ? Hex2(c.Main_ID[3]) + "." + Hex2(c.Main_ID[4]) + " [B-" +
+                                         Hex2(c.Board_Ver) + "." + Hex2(c.Board_Mod) + "]"
+                                   : std::string("-");
+  const std::string layout = ROMVerToStr(c.Config_ID[3], c.Config_ID[4]);
+  if (A.Json) {
+    FOut << "{\n  \"serial_number\": " << JsonString(sn)
+         << ",\n  \"firmware\": " << JsonString(firmware)
+         << ",\n  \"main_id\": " << JsonString(ids(c.Main_ID))
+         << ",\n  \"firmware_writes\": " << e.FW_Cnt << ",\n  \"firmware_time\": " << e.FW_Time
+         << ",\n  \"config_id\": " << JsonString(ids(c.Config_ID))
+         << ",\n  \"config_writes\": " << e.CF_Cnt << ",\n  \"config_time\": " << e.CF_Time
+         << ",\n  \"layout\": " << JsonString(layout) << ",\n  \"status\": " << int(c.Status)
+         << ",\n  \"error\": " << int(c.Error) << ",\n  \"level\": " << FormatFloat(d.USS_Level)
+         << ",\n  \"temperature\": " << FormatFloat(d.USS_Temperature)
+         << ",\n  \"echo_time\": " << FormatFloat(d.USS_Time) << "\n}\n";
+    return;
+  }
+  FOut << T("QC_ST_SERIAL") << ": " << sn << "\n"
+       << T("QC_ST_FIRMWARE") << ": " << firmware << " (" << ids(c.Main_ID) << ")\n"
+       << T("QC_ST_FW_WRITES") << ": " << e.FW_Cnt << ", " << UtcText(e.FW_Time) << "\n"
+       << T("QC_ST_CONFIG") << ": " << ids(c.Config_ID) << "\n"
+       << T("QC_ST_CF_WRITES") << ": " << e.CF_Cnt << ", " << UtcText(e.CF_Time) << "\n"
+       << T("QC_INFO_VERSION") << ": " << layout << "\n"
+       << T("QC_ST_STATUS") << ": " << int(c.Status) << ", " << T("QC_ST_ERROR") << " "
+       << int(c.Error) << "\n"
+       << T("QC_ST_LEVEL") << ": " << FormatFloat(d.USS_Level) << "\n"
+       << T("QC_ST_TEMPERATURE") << ": " << FormatFloat(d.USS_Temperature) << "\n"
+       << T("QC_ST_ECHO") << ": " << FormatFloat(d.USS_Time) << "\n";
+}
+
+int TDeviceRun::Ports() {
+  const std::vector<TComPortInfo> ports = FEnv.ListPorts ? FEnv.ListPorts() : ListComPorts();
+  std::string text = A.Json ? "[\n" : "";
+  for (std::size_t i = 0; i < ports.size(); ++i) {
+    const TComPortInfo& p = ports[i];
+    if (A.Json)
+      text += "  {\"name\": " + JsonString(p.Name) +
+              ", \"device\": " + JsonString(p.Device.string()) +
+              ", \"link\": " + JsonString(p.Link.string()) + "}" +
+              (i + 1 < ports.size() ? ",\n" : "\n");
+    else
+      text += p.Name + "\t" + p.Device.string() + "\n";
+  }
+  if (A.Json)
+    text += "]\n";
+  FOut << text;
+  if (ports.empty() && !A.Json)
+    Note("QC_NOTE_NO_PORTS");
+  return QORCTL_OK;
+}
+
+// The stream's rows go to stdout or, through a temporary file that takes the final
+// name at the end, to the CSV file; each is flushed as it arrives.
+class TOscSink {
+public:
+  TOscSink(std::ostream& out, const std::optional<std::string>& csv) : FOut(out) {
+    if (csv)
+      FFile.emplace(*csv);
+  }
+  std::error_code Write(const std::string& text) {
+    if (FFile)
+      return FFile->Write(text);
+    FOut << text << std::flush;
+    return {};
+  }
+  std::error_code Finish() { return FFile ? FFile->Commit() : std::error_code(); }
+  void Abandon() {
+    if (FFile)
+      FFile->Abandon();
+  }
+  std::error_code Error() const { return FFile ? FFile->Error() : std::error_code(); }
+
+private:
+  std::ostream& FOut;
+  std::optional<TAtomicFileWriter> FFile;
+};
+
 int TDeviceRun::Run() {
+  if (A.Command == "ports")
+    return Ports();
+  FOp = A.Command == "write"      ? TDeviceOp::Write
+        : A.Command == "write-as" ? TDeviceOp::WriteAs
+        : A.Command == "osc"      ? TDeviceOp::Osc
+        : A.Command == "status"   ? TDeviceOp::Status
+                                  : TDeviceOp::Read;
   LoadDefaults();
   const TUtilGenSettings& gen = FStn.FUtilStn.Gen;
-  FPortName = A.Port.value_or(gen.COMPort);
-  FPortNum = ComPortNumber(FPortName);
-  if (FPortNum < 1 || FPortNum > 255 || ComPortName(FPortNum) != FPortName)
-    Fail("QC_ERR_BAD_PORT", {FPortName});
+  ChoosePort();
   FBaud = Number<std::uint32_t>(A.Baud, "--baud", static_cast<std::uint32_t>(gen.COMBaudrate), 50,
                                 4000000);
   FAddr = Number<std::uint8_t>(A.Addr, "--addr", gen.MBAddress, 1, 247);
+  const std::int32_t wait =
+      Number<std::int32_t>(A.Wait, "--wait", SM_RECONNECT_WAIT, 0, SM_RECONNECT_WAIT);
+  const std::optional<std::string> password = GivenPassword();
 
   // Everything the command needs is checked before the device is touched.
   std::array<std::uint8_t, ROM_MEM_SIZE> image{};
   std::array<std::uint8_t, AS_DATA_SIZE> asData{};
-  std::int32_t frames = 0;
+  std::optional<std::int32_t> frames;
   TOscControlData control;
   if (A.Command == "write") {
     T_ROM_Module m;
     if (const TRMResult r = m.RM_Try_Load_ROM_From_File(A.Positional[0]); !r.Ok())
       throw ECliFailure{r.Code == RM_ERR_IO ? r.Msg : A.Positional[0] + ": " + r.Msg};
+    CheckWriteFile(m);
     m.RM_Load_From_ROMMem(image);
   } else if (A.Command == "write-as") {
-    const TCalibData c{Real(A.Positional[0], "X"), Real(A.Positional[1], "Y"),
-                       Real(A.Positional[2], "Z"), Real(A.Positional[3], "D")};
-    asData = AS_Data_Block(c);
+    T_ROM_Module limits; // the newest layout's defaults carry the limits
+    std::array<std::uint8_t, ROM_MEM_SIZE> img{};
+    ROMFillDefaults(*limits.RM_Layout(limits.ActVer().FullVer), img);
+    RM_Set_Header(img, limits.ActVer());
+    limits.RM_Load_To_ROMMem(img);
+    double v[4]{};
+    for (std::size_t i = 0; i < 4; ++i) {
+      static constexpr const char* Names[4] = {"X", "Y", "Z", "D"};
+      v[i] = Real(A.Positional[i], Names[i]);
+      TROMRecFloat32 r;
+      if (limits.RM_Get_Float(ASParamNames[i], r) && (v[i] < r.Min || v[i] > r.Max))
+        Fail("QC_ERR_AS_LIMITS",
+             {Names[i], A.Positional[i], FormatFloat(r.Min), FormatFloat(r.Max)});
+    }
+    asData = AS_Data_Block(TCalibData{v[0], v[1], v[2], v[3]});
   } else if (A.Command == "osc") {
-    if (!A.Frames)
-      Fail("QC_ERR_FRAMES_REQUIRED");
-    frames = Number<std::int32_t>(A.Frames, "--frames", 0, 1, 1000000);
+    if (A.Frames)
+      frames = Number<std::int32_t>(A.Frames, "--frames", 0, 1, 100000000);
     const TOscGenSettings& osc = FStn.FOscStn.Osc;
     const TOscControlData& prof = osc.Prof[static_cast<std::size_t>(OscCurrentProfile(osc))].Ctr;
     control.Period = Number<std::int32_t>(A.Period, "--period", prof.Period, 0, 255);
@@ -296,21 +549,33 @@ int TDeviceRun::Run() {
   TDeviceEnv& env = FEnv;
 
   TTermPcsView view(FErr);
-  TTermPasswordPrompt prompt(A.Password, FEnv.In ? *FEnv.In : std::cin,
+  TTermPasswordPrompt prompt(password, FEnv.In ? *FEnv.In : std::cin,
                              FEnv.In ? FEnv.InFd : STDIN_FILENO, FErr);
   TSensorModule sm(*env.Runtime, view, prompt,
                    env.MakePort ? env.MakePort() : MakePosixSerialPort());
+  // The number travels only to the resolver, which gives the device chosen above.
   sm.MB.ComPort().Properties().SetPortNum(static_cast<std::uint8_t>(FPortNum));
   sm.MB.ComPort().Properties().SetBaudRate(FBaud);
-  if (env.ResolvePort)
-    sm.MB.ComPort().SetPortResolver(env.ResolvePort);
+  sm.MB.ComPort().SetPortResolver([device = FDevice](std::int32_t) { return device; });
   sm.SetSM_Dev_Addr(FAddr);
+  sm.SetSM_Reconnect_Wait(wait);
   if (env.WallClock)
     sm.SetWallClock(env.WallClock);
   SetQorSensorIdentity(sm);
-  sm.SetOn_SM_Check_Ver([](TSensorModule& m, std::uint8_t dpv, std::uint8_t ver, std::uint8_t sub) {
-    m.SM_Set_Config_Ver_Status(ConfigVerStatus(dpv, ver, sub));
-  });
+  sm.SetOn_SM_Check_Ver(
+      [this](TSensorModule& m, std::uint8_t dpv, std::uint8_t ver, std::uint8_t sub) {
+        std::int32_t status = ConfigVerStatus(dpv, ver, sub);
+        // A file of an older layout would lose the sensor's newer parameters.
+        if (FOp == TDeviceOp::Write && !A.Force && FFileVer.FullVer < ver * 256 + sub) {
+          FOlderThanSensor = TROMVer{ver, sub, ver * 256 + sub};
+          status = CONFIG_VER_REFUSED;
+        }
+        m.SM_Set_Config_Ver_Status(status);
+      });
+
+  FErr << T("QC_TALKING_TO", {T("QC_TARGET", {FPortName, FDevice.string(), std::to_string(FBaud),
+                                              std::to_string(FAddr)})})
+       << "\n";
 
   struct TInterruptGuard {
     bool On;
@@ -330,7 +595,6 @@ int TDeviceRun::Run() {
     }
   } guard(FEnv.HandleInterrupt);
 
-  std::string csv;
   int result = QORCTL_DEVICE_ERROR;
   auto operate = [&](const std::function<void()>& start) { return Operate(sm, view, start); };
 
@@ -345,20 +609,39 @@ int TDeviceRun::Run() {
   } else if (A.Command == "write-as") {
     sm.SetOn_SM_Write_AS_Data([&](TSensorModule&) { FDone = true; });
     result = operate([&] { sm.SM_Write_AS_Data(asData); });
+  } else if (A.Command == "status") {
+    sm.SetOn_SM_Read_Status([&](TSensorModule&) { FDone = true; });
+    result = operate([&] { sm.SM_Read_Status(); });
+    if (result == QORCTL_OK)
+      PrintStatus(sm);
   } else {
+    TOscSink sink(FOut, A.Csv);
+    if (sink.Error())
+      throw ECliFailure{*A.Csv + ": " + sink.Error().message()};
     sm.SetSM_Osc_Control_Data(control);
-    std::int32_t seen = 0;
-    csv = "frame,phase,time,temperature,distance_10s,distance_60s,quality,fluctuation,speed,"
-          "comp_level,inc_x,inc_y,inc_z,adc_offset,adc_sample";
+    std::int64_t seen = 0;
+    std::error_code writeError;
+    TSteadyTime startTime{};
+    std::string header = "frame,elapsed_ms,phase,time,temperature,distance_10s,distance_60s,"
+                         "quality,fluctuation,speed,comp_level,inc_x,inc_y,inc_z,adc_offset,"
+                         "adc_sample";
     for (int i = 0; i < static_cast<int>(OSC_REPLY_SAMPLES); ++i)
-      csv += ",s" + std::to_string(i);
-    csv += "\n";
+      header += ",s" + std::to_string(i);
+    header += "\n";
+    sm.SetOn_SM_Osc_Connected([&](TSensorModule&) {
+      FStreaming = true;
+      startTime = env.Runtime->Now();
+      writeError = sink.Write(header);
+    });
     sm.SetOn_SM_Osc_Read([&](TSensorModule& m) {
-      if (seen >= frames)
+      if (FDone || writeError)
         return;
       const TOscMeasData& d = m.SM_Osc_Meas_Data();
       const TConvData& c = d.Conv;
-      std::string row = std::to_string(seen) + "," + std::to_string(c.ADCStep);
+      const auto elapsed =
+          std::chrono::duration_cast<TMillis>(env.Runtime->Now() - startTime).count();
+      std::string row =
+          std::to_string(seen) + "," + std::to_string(elapsed) + "," + std::to_string(c.ADCStep);
       for (float v :
            {c.Time, c.Temperature, c.Distance10s, c.Distance60s, c.Quality, c.Fluctuation, c.Speed})
         row += "," + FormatFloat(v);
@@ -367,19 +650,27 @@ int TDeviceRun::Run() {
         row += "," + std::to_string(v);
       for (std::int32_t i = 0; i < d.ADC.Size; ++i)
         row += "," + std::to_string(d.ADC.Data[i]);
-      csv += row + "\n";
-      if (++seen == frames) {
-        FDone = true;
+      row += "\n";
+      writeError = sink.Write(row);
+      ++seen;
+      if (writeError || (frames && seen == *frames)) {
+        FDone = !writeError;
         // Stopped from the loop, not from inside the port's delivery of this frame.
         env.Runtime->Post([&m] { m.SM_Osc_Stop(); });
       }
     });
     result = operate([&] { sm.SM_Osc_Start(); });
-    if (result == QORCTL_OK) {
-      if (A.Csv)
-        WriteOutputFile(*A.Csv, csv);
-      else
-        FOut << csv;
+    if (writeError) {
+      sink.Abandon();
+      throw ECliFailure{(A.Csv ? *A.Csv + ": " : std::string()) + writeError.message()};
+    }
+    // The frames recorded are kept whatever ended the stream.
+    if (FStreaming) {
+      if (const std::error_code ec = sink.Finish())
+        throw ECliFailure{*A.Csv + ": " + ec.message()};
+      Note(result == QORCTL_OK ? "QC_OSC_DONE" : "QC_OSC_BROKEN", {std::to_string(seen)});
+    } else {
+      sink.Abandon();
     }
   }
   return result;

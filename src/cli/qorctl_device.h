@@ -4,6 +4,7 @@
 // over a scripted sensor on the manual clock.
 #pragma once
 
+#include "com_names.h"
 #include "runtime.h"
 #include "sensor_dialogs.h"
 #include "serial_port.h"
@@ -29,6 +30,8 @@ struct TDeviceEnv {
   std::function<std::unique_ptr<ISerialPort>()> MakePort;
   // Port number to device file (the COM-name resolution of the utility by default).
   std::function<std::filesystem::path(std::int32_t)> ResolvePort;
+  // The COM names present (ListComPorts by default: new USB adapters get a number).
+  std::function<std::vector<TComPortInfo>()> ListPorts;
   // The settings file the defaults come from (the utility's own by default).
   std::optional<std::filesystem::path> SettingsFile;
   // Where a password is read when none is given on the command line, and the
@@ -43,11 +46,34 @@ struct TDeviceEnv {
 
 // The options of a device command as given on the command line.
 struct TDeviceArgs {
-  std::string Command; // read, write, osc, write-as
+  std::string Command; // read, write, osc, write-as, status, ports
   std::vector<std::string> Positional;
-  std::optional<std::string> Output, Port, Baud, Addr, Password;
+  std::optional<std::string> Output, Port, Baud, Addr, Password, PasswordFile, Wait;
   std::optional<std::string> Frames, Period, Offset, Power, Csv;
+  bool Force = false; // write: a file of an older layout than the sensor's
+  bool Json = false;  // status, ports
 };
+
+// The device operations, for the wording of a failure.
+enum class TDeviceOp { Read, Write, WriteAs, Osc, Status };
+
+// How a device operation ended, as the sensor module and the port told it.
+struct TDeviceOutcome {
+  std::int32_t Error = 0;       // the module's error code (SM_ERR_...)
+  bool Refused = false;         // the sensor answered and refused
+  std::uint8_t DeviceError = 0; // the Error the sensor reported with a refused command
+  bool PortNotOpened = false;   // the port itself could not be opened
+  bool Interrupted = false;     // the user pressed Ctrl-C
+};
+
+// What qorctl says about a failed outcome: the exit status and the text ID of the
+// message. The message's values: %1 the port, device, line and address, %2 the
+// sensor's error, %3 the module's own words for its error code.
+struct TDeviceFailure {
+  int Exit;
+  const char* TextId;
+};
+TDeviceFailure DescribeDeviceFailure(const TDeviceOutcome& outcome, TDeviceOp op);
 
 // A failure of the command line, a file or a device that ends the run; its text
 // follows "qorctl: ", and with ShowUsage the command's usage line follows it.

@@ -7,19 +7,21 @@ namespace {
 constexpr TLangTextRow Rows[] = {
     // Help: the title, one line per command, and the closing notes.
     {"QC_HELP_TITLE",
-     {"qorctl: reads, compares and edits QOR configuration data files (*.data).",
-      "qorctl: чтение, сравнение и правка файлов конфигурации QOR (*.data)."}},
+     {"qorctl: reads, compares and edits QOR configuration data files (*.data), and reads, "
+      "writes and streams a QOR sensor.",
+      "qorctl: чтение, сравнение и правка файлов конфигурации QOR (*.data), чтение, запись и "
+      "поток данных датчика QOR."}},
     {"QC_HELP_USAGE", {"Usage:", "Использование:"}},
     {"QC_USAGE_INFO",
-     {"qorctl info FILE                          identification, layout version and checksum",
-      "qorctl info FILE                          идентификация, версия раскладки и контрольная "
+     {"qorctl info FILE [--json]                 identification, layout version and checksum",
+      "qorctl info FILE [--json]                 идентификация, версия раскладки и контрольная "
       "сумма"}},
     {"QC_USAGE_DUMP",
      {"qorctl dump FILE [--json]                 every parameter with its value and limits",
       "qorctl dump FILE [--json]                 все параметры со значениями и пределами"}},
     {"QC_USAGE_GET",
-     {"qorctl get FILE NAME...                   values of parameters, one per line",
-      "qorctl get FILE NAME...                   значения параметров, по одному в строке"}},
+     {"qorctl get FILE NAME... [--names|--json]  values of parameters, one per line",
+      "qorctl get FILE NAME... [--names|--json]  значения параметров, по одному в строке"}},
     {"QC_USAGE_SET",
      {"qorctl set FILE NAME=VALUE... [-o OUT]    change values, save with a fresh checksum",
       "qorctl set FILE NAME=VALUE... [-o OUT]    изменить значения и сохранить с новой "
@@ -31,8 +33,14 @@ constexpr TLangTextRow Rows[] = {
      {"qorctl convert IN -o OUT                  convert a file to the newest layout",
       "qorctl convert IN -o OUT                  преобразовать файл в новейшую раскладку"}},
     {"QC_USAGE_DIFF",
-     {"qorctl diff A B                           parameters whose values differ",
-      "qorctl diff A B                           параметры с различающимися значениями"}},
+     {"qorctl diff A B [--json]                  parameters whose values differ",
+      "qorctl diff A B [--json]                  параметры с различающимися значениями"}},
+    {"QC_USAGE_PORTS",
+     {"qorctl ports [--json]                     the serial ports with their COM names",
+      "qorctl ports [--json]                     последовательные порты и их имена COM"}},
+    {"QC_USAGE_STATUS",
+     {"qorctl status [--json]                    who the sensor is and what it measures",
+      "qorctl status [--json]                    что за датчик и что он измеряет"}},
     {"QC_USAGE_READ",
      {"qorctl read -o FILE                       the sensor's configuration memory into a file",
       "qorctl read -o FILE                       память конфигурации датчика в файл"}},
@@ -40,35 +48,115 @@ constexpr TLangTextRow Rows[] = {
      {"qorctl write FILE [--password P]          a data file into the sensor",
       "qorctl write FILE [--password P]          файл конфигурации в датчик"}},
     {"QC_USAGE_OSC",
-     {"qorctl osc --frames N [--csv FILE]        oscilloscope frames as CSV rows (also --period, "
-      "--offset, --power)",
-      "qorctl osc --frames N [--csv FILE]        кадры осциллографа строками CSV (также --period, "
-      "--offset, --power)"}},
+     {"qorctl osc [--frames N] [--csv FILE]      oscilloscope frames as CSV rows, until Ctrl+C",
+      "qorctl osc [--frames N] [--csv FILE]      кадры осциллографа строками CSV, до Ctrl+C"}},
     {"QC_USAGE_WRITE_AS",
      {"qorctl write-as X Y Z D [--password P]    accelerometer zero angles and direction, "
       "radians",
       "qorctl write-as X Y Z D [--password P]    нулевые углы и направление акселерометра, "
       "радианы"}},
+
+    // The help of each command (qorctl COMMAND --help).
+    {"QC_HELP_INFO",
+     {"Reports whether FILE is a valid data file and why not. --json: the same as one JSON "
+      "object.\nExit status 0 valid, 1 invalid, 2 unreadable.",
+      "Сообщает, корректен ли FILE, и почему нет. --json: то же одним объектом JSON.\nКод "
+      "завершения 0 корректен, 1 некорректен, 2 не читается."}},
+    {"QC_HELP_DUMP",
+     {"Prints name, type, offset, value, limits and default of every parameter, tab-separated; "
+      "--json: a JSON array.",
+      "Печатает имя, тип, смещение, значение, пределы и значение по умолчанию каждого "
+      "параметра через табуляцию; --json: массив JSON."}},
+    {"QC_HELP_GET",
+     {"Prints the value of each NAME in order. --names: NAME=VALUE lines; --json: one JSON "
+      "object.\nA misspelt name is refused with the closest existing name.",
+      "Печатает значение каждого NAME по порядку. --names: строки ИМЯ=ЗНАЧЕНИЕ; --json: один "
+      "объект JSON.\nОшибка в имени отклоняется с подсказкой ближайшего имени."}},
+    {"QC_HELP_SET",
+     {"Sets each NAME=VALUE and saves FILE (or OUT with -o). Integers may be hexadecimal "
+      "(0x11).\nA value outside the parameter's limits, or not a finite number, is refused and "
+      "nothing is written;\n--clamp stores the nearest limit instead and says so.",
+      "Задаёт каждое ИМЯ=ЗНАЧЕНИЕ и сохраняет FILE (или OUT при -o). Целые можно задавать "
+      "шестнадцатерично (0x11).\nЗначение вне пределов параметра или не конечное число "
+      "отклоняется, ничего не записывается;\n--clamp сохраняет ближайший предел и сообщает об "
+      "этом."}},
+    {"QC_HELP_NEW",
+     {"Writes FILE with every parameter at its default, layout 2.10 unless --layout 2.04.",
+      "Записывает FILE со значениями по умолчанию, раскладка 2.10, если не задано --layout "
+      "2.04."}},
+    {"QC_HELP_CONVERT",
+     {"Converts IN to the newest layout and writes OUT; IN stays as it is.",
+      "Преобразует IN в новейшую раскладку и записывает OUT; IN не меняется."}},
+    {"QC_HELP_DIFF",
+     {"Prints name, value in A and value in B of each parameter that differs, both files in the "
+      "newest layout;\n--json: a JSON array. Exit status 0 same, 1 different.",
+      "Печатает имя, значение в A и значение в B для различающихся параметров, оба файла в "
+      "новейшей раскладке;\n--json: массив JSON. Код завершения 0 совпадают, 1 различаются."}},
+    {"QC_HELP_PORTS",
+     {"Lists each COM name with its device file. A USB serial adapter seen for the first time "
+      "gets its number here,\nas in the utility's settings dialog. --json: a JSON array.",
+      "Перечисляет имена COM с файлами устройств. Новый USB-адаптер получает здесь свой номер, "
+      "как в диалоге настроек утилиты.\n--json: массив JSON."}},
+    {"QC_HELP_STATUS",
+     {"Reads the sensor's serial number, firmware, configuration identification with write "
+      "counters and times,\nlayout version, status and error, level, temperature and echo time; "
+      "the sensor keeps measuring.\n--json: one JSON object. Device options as for read.",
+      "Читает серийный номер, прошивку, идентификацию конфигурации со счётчиками и временем "
+      "записей,\nверсию раскладки, состояние и ошибку, уровень, температуру и время эха; датчик "
+      "продолжает измерять.\n--json: один объект JSON. Параметры связи как у read."}},
+    {"QC_HELP_READ",
+     {"Reads the sensor's configuration memory into FILE.\n"
+      "--port COMn, a number or a device path; --baud B; --addr A (1 .. 247); --wait S: how "
+      "long to wait\nfor a silent sensor, 0 .. 30 seconds (30). Without them the utility's "
+      "settings apply.",
+      "Читает память конфигурации датчика в FILE.\n"
+      "--port COMn, номер или путь к устройству; --baud B; --addr A (1 .. 247); --wait S: "
+      "сколько ждать\nмолчащий датчик, 0 .. 30 секунд (30). Без них действуют настройки "
+      "утилиты."}},
+    {"QC_HELP_WRITE",
+     {"Writes FILE into the sensor. The password: --password P, --password-file F (its first "
+      "line),\nQOR_PASSWORD, or asked on the terminal. A file with a value that is not a finite "
+      "number is refused;\na file of an older layout than the sensor's is refused unless "
+      "--force (qorctl convert makes it current).\nDevice options as for read.",
+      "Записывает FILE в датчик. Пароль: --password P, --password-file F (первая строка),\n"
+      "QOR_PASSWORD или запрос в терминале. Файл с не конечным значением отклоняется;\nфайл "
+      "более старой раскладки, чем в датчике, отклоняется без --force (qorctl convert обновит "
+      "его).\nПараметры связи как у read."}},
+    {"QC_HELP_OSC",
+     {"Streams oscilloscope frames as CSV rows to stdout or --csv FILE, each written as it "
+      "arrives,\nuntil --frames N or Ctrl+C. Each row: frame number, elapsed_ms since the "
+      "start, the measurements\nand the samples. FILE takes its name when the stream ends "
+      "(also after Ctrl+C); the last line\non stderr tells how many frames arrived. --period, "
+      "--offset, --power: the stream's control values.\nDevice options as for read.",
+      "Передаёт кадры осциллографа строками CSV в stdout или --csv FILE, каждый по прибытии,\n"
+      "до --frames N или Ctrl+C. Строка: номер кадра, elapsed_ms от начала, измерения\nи "
+      "отсчёты. FILE получает своё имя по окончании потока (и после Ctrl+C); последняя строка\n"
+      "в stderr сообщает число кадров. --period, --offset, --power: управление потоком.\n"
+      "Параметры связи как у read."}},
+    {"QC_HELP_WRITE_AS",
+     {"Writes the accelerometer zero angles X, Y, Z and the direction D, in radians, each "
+      "within -10 .. 10.\nPassword and device options as for write.",
+      "Записывает нулевые углы акселерометра X, Y, Z и направление D в радианах, каждое в "
+      "пределах -10 .. 10.\nПароль и параметры связи как у write."}},
     {"QC_HELP_NOTES",
-     {"Options may stand before or after file names; -h or --help after a command shows that "
-      "command.\n"
-      "Without -o, set saves over FILE. new writes layout 2.10 unless --layout says otherwise.\n"
+     {"Options may stand before or after file names; qorctl COMMAND --help explains a "
+      "command's options.\n"
       "Files are replaced only once the new file is complete; on error nothing is written.\n"
-      "Device commands take --port COMn, --baud B and --addr A; without them the utility's "
+      "Device commands take --port, --baud, --addr and --wait; without them the utility's "
       "settings apply.\n"
-      "Exit status: 0 success (info: a valid data file; diff: no differences),\n"
-      "1 info found the file invalid or diff found differences, 2 error,\n"
-      "3 the device operation failed.",
-      "Параметры можно указывать до или после имён файлов; -h или --help после команды "
-      "показывает справку по ней.\n"
-      "Без -o команда set сохраняет изменения в FILE. new записывает раскладку 2.10, если "
-      "--layout не задаёт другую.\n"
+      "qorctl --version prints the version.\n"
+      "Exit status: 0 success, 1 info found the file invalid or diff found differences,\n"
+      "2 bad input (nothing done), 3 the port or the line failed, 4 no answer from the sensor,\n"
+      "5 the sensor refused (password, command, store), 130 cancelled with Ctrl+C.",
+      "Параметры можно указывать до или после имён файлов; qorctl КОМАНДА --help объясняет "
+      "параметры команды.\n"
       "Файл заменяется только после полной записи нового; при ошибке ничего не записывается.\n"
-      "Команды датчика принимают --port COMn, --baud B и --addr A; без них действуют "
+      "Команды датчика принимают --port, --baud, --addr и --wait; без них действуют "
       "настройки утилиты.\n"
-      "Код завершения: 0 успех (info: файл корректен; diff: различий нет),\n"
-      "1 info нашла файл некорректным или diff нашла различия, 2 ошибка,\n"
-      "3 операция с датчиком не выполнена."}},
+      "qorctl --version печатает версию.\n"
+      "Код завершения: 0 успех, 1 info нашла файл некорректным или diff нашла различия,\n"
+      "2 неверный ввод (ничего не сделано), 3 сбой порта или линии, 4 датчик не отвечает,\n"
+      "5 датчик отказал (пароль, команда, сохранение), 130 отменено по Ctrl+C."}},
 
     // Errors of the command line itself.
     {"QC_ERR_NO_COMMAND",
@@ -98,22 +186,93 @@ constexpr TLangTextRow Rows[] = {
     {"QC_ERR_NOT_INTEGER",
      {"%1: %2 is not a whole number (%1 is %3)",
       "%1: %2 не является целым числом (%1 имеет тип %3)"}},
+    {"QC_ERR_NOT_FINITE",
+     {"%1: %2 is not a finite number (--clamp stores the nearest limit)",
+      "%1: %2 не является конечным числом (--clamp сохраняет ближайший предел)"}},
+    {"QC_ERR_OUT_OF_LIMITS",
+     {"%1: %2 is outside the limits %3 .. %4; nothing written (--clamp stores the nearest limit)",
+      "%1: %2 вне пределов %3 .. %4; ничего не записано (--clamp сохраняет ближайший предел)"}},
+    {"QC_DID_YOU_MEAN", {"did you mean %1?", "возможно, имелось в виду %1?"}},
     {"QC_ERR_OUT_OF_TYPE",
      {"%1: %2 does not fit %3 (%4 .. %5)", "%1: %2 не помещается в %3 (%4 .. %5)"}},
     {"QC_ERR_ALREADY_NEWEST",
      {"the file already has the newest layout %1", "файл уже имеет новейшую раскладку %1"}},
     // Errors of the device commands.
     {"QC_ERR_BAD_PORT",
-     {"%1 is not a serial port name (COM1 .. COM255)",
-      "%1 не является именем последовательного порта (COM1 .. COM255)"}},
+     {"%1 is not a serial port (COM1 .. COM%2 in any case, the number alone, or a device path "
+      "such as /dev/ttyUSB0; qorctl ports lists them)",
+      "%1 не является последовательным портом (COM1 .. COM%2 в любом регистре, только номер или "
+      "путь к устройству, например /dev/ttyUSB0; список: qorctl ports)"}},
     {"QC_ERR_BAD_VALUE",
      {"%1: %2 is not a whole number from %3 to %4", "%1: %2 не является целым числом от %3 до %4"}},
-    {"QC_ERR_FRAMES_REQUIRED",
-     {"osc needs the number of frames (--frames N)",
-      "команде osc нужно число кадров (--frames N)"}},
-    {"QC_ERR_DEVICE_CODE", {"error %1", "ошибка %1"}},
     {"QC_ERR_PORT_OPEN", {"%1 (%2) cannot be opened: %3", "не удаётся открыть %1 (%2): %3"}},
-    {"QC_ERR_INTERRUPTED", {"interrupted by the user", "прервано пользователем"}},
+    {"QC_ERR_PASSWORD_TWICE",
+     {"give the password either with --password or with --password-file",
+      "пароль задаётся либо --password, либо --password-file"}},
+    {"QC_ERR_PASSWORD_FILE",
+     {"%1: the password file cannot be read", "%1: не удаётся прочитать файл пароля"}},
+    {"QC_ERR_FILE_NOT_FINITE",
+     {"%1: %2 is %3, not a number the sensor can hold; nothing was sent",
+      "%1: %2 равно %3, датчик не может хранить такое значение; ничего не отправлено"}},
+    {"QC_ERR_FILE_OLDER",
+     {"%1 has layout %2 but the sensor holds %3: writing it would lose the newer parameters; "
+      "nothing was written (qorctl convert %1 -o NEW makes it %3; --force writes it anyway)",
+      "%1 имеет раскладку %2, а датчик хранит %3: запись потеряет новые параметры; ничего не "
+      "записано (qorctl convert %1 -o NEW преобразует файл в %3; --force записывает всё равно)"}},
+    {"QC_ERR_AS_LIMITS",
+     {"%1: %2 is outside the limits %3 .. %4 (radians); nothing was sent",
+      "%1: %2 вне пределов %3 .. %4 (радианы); ничего не отправлено"}},
+    // What a device command talks to, and how it failed. %1 of the failures is QC_TARGET.
+    {"QC_TARGET", {"%1 (%2), %3 8N1, address %4", "%1 (%2), %3 8N1, адрес %4"}},
+    {"QC_TALKING_TO", {"Sensor: %1", "Датчик: %1"}},
+    {"QC_FAIL_NO_ANSWER",
+     {"no answer from a sensor on %1; check the port, the baud rate and the address",
+      "нет ответа от датчика на %1; проверьте порт, скорость и адрес"}},
+    {"QC_FAIL_GARBLED",
+     {"the line to the sensor on %1 failed: an answer was missing or garbled (check the "
+      "wiring and the baud rate)",
+      "сбой линии связи с датчиком на %1: ответ потерян или искажён (проверьте проводку и "
+      "скорость)"}},
+    {"QC_FAIL_STORE_REFUSED",
+     {"the sensor refused to store the configuration (its error %2); its memory is unchanged",
+      "датчик отказался сохранить конфигурацию (его ошибка %2); память датчика не изменена"}},
+    {"QC_FAIL_COMMAND_REFUSED",
+     {"the sensor refused the command (its error %2)", "датчик отклонил команду (его ошибка %2)"}},
+    {"QC_FAIL_AS_REFUSED",
+     {"the sensor refused the accelerometer data (its error %2)",
+      "датчик отклонил данные акселерометра (его ошибка %2)"}},
+    {"QC_FAIL_PASSWORD_REFUSED", {"the sensor refused the password", "датчик не принял пароль"}},
+    {"QC_FAIL_NO_PASSWORD",
+     {"the sensor asks for a password and none was given (--password, --password-file or "
+      "QOR_PASSWORD)",
+      "датчик требует пароль, а он не задан (--password, --password-file или QOR_PASSWORD)"}},
+    {"QC_FAIL_CANCELLED", {"cancelled by the user", "отменено пользователем"}},
+    {"QC_FAIL_MODULE", {"%3 (error %4)", "%3 (ошибка %4)"}},
+    // Notes on stderr.
+    {"QC_NOTE_SETTINGS_MISSING",
+     {"no settings file %1; the defaults apply", "файл настроек %1 не найден; действуют значения "
+                                                 "по умолчанию"}},
+    {"QC_NOTE_SETTINGS_DAMAGED",
+     {"the settings file %1 is damaged and is ignored; the defaults apply",
+      "файл настроек %1 повреждён и не используется; действуют значения по умолчанию"}},
+    {"QC_NOTE_DEFAULT_PORT",
+     {"no --port given: %1 from the settings", "--port не задан: %1 из настроек"}},
+    {"QC_NOTE_NO_PORTS", {"no serial ports found", "последовательные порты не найдены"}},
+    {"QC_OSC_DONE", {"%1 frames received, none lost", "получено кадров: %1, потерянных нет"}},
+    {"QC_OSC_BROKEN",
+     {"%1 frames received; the stream broke off and the frame asked for next was lost",
+      "получено кадров: %1; поток прервался, следующий запрошенный кадр потерян"}},
+    // The report of status.
+    {"QC_ST_SERIAL", {"Serial number", "Серийный номер"}},
+    {"QC_ST_FIRMWARE", {"Firmware", "Прошивка"}},
+    {"QC_ST_FW_WRITES", {"Firmware writes, last", "Записей прошивки, последняя"}},
+    {"QC_ST_CONFIG", {"Configuration identification", "Идентификация конфигурации"}},
+    {"QC_ST_CF_WRITES", {"Configuration writes, last", "Записей конфигурации, последняя"}},
+    {"QC_ST_STATUS", {"Status", "Состояние"}},
+    {"QC_ST_ERROR", {"error", "ошибка"}},
+    {"QC_ST_LEVEL", {"Level", "Уровень"}},
+    {"QC_ST_TEMPERATURE", {"Temperature", "Температура"}},
+    {"QC_ST_ECHO", {"Echo time", "Время эха"}},
     {"QC_WARN_CLAMPED",
      {"%1: %2 clamped to %3 (limits %4 .. %5)", "%1: %2 ограничено до %3 (пределы %4 .. %5)"}},
 

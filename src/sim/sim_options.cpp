@@ -1,5 +1,6 @@
 #include "sim_options.h"
 
+#include "com_names.h"
 #include "device_regs.h"
 
 #include <charconv>
@@ -117,7 +118,7 @@ TSimParseResult ParseSimOptions(const std::vector<std::string>& args, const TLan
        {"SIM_HINT_COM",
         [&](const std::string& v) {
           const auto n = ParseNumber<std::int32_t>(v);
-          if (!n || *n < 1 || *n > 999)
+          if (!n || *n < 1 || *n > MaxComPortNumber)
             return false;
           o.Com = *n;
           return true;

@@ -44,6 +44,17 @@ expect 1 "$qorctl" diff old.data edited.data
 # Errors: a message, status 2, and no output file.
 expect 2 "$qorctl" set edited.data Int_MB_Address=x -o error.data
 grep -qx 'qorctl: Int_MB_Address: x is not a number' err.txt || fail "message for a bad value"
+# A value outside the limits (the address 247, one above the limit) or not a number is
+# refused; --clamp stores the limit and says so.
+expect 2 "$qorctl" set edited.data Int_MB_Address=247 -o error.data
+grep -q '^qorctl: Int_MB_Address: 247 is outside the limits 1 .. 246' err.txt || fail "247 refused"
+expect 2 "$qorctl" set edited.data Calc_Dist_Max=nan -o error.data
+expect 0 "$qorctl" set edited.data Int_MB_Address=0xF7 --clamp -o clamped.data
+grep -qx 'qorctl: Int_MB_Address: 0xF7 clamped to 246 (limits 1 .. 246)' err.txt || fail "clamp note"
+expect 0 "$qorctl" get --names clamped.data Int_MB_Address
+[ "$(cat out.txt)" = 'Int_MB_Address=246' ] || fail "get --names"
+expect 0 "$qorctl" --version
+grep -qx 'qorctl [0-9][0-9]\.[0-9][0-9]' out.txt || fail "--version"
 expect 2 "$qorctl" convert edited.data -o error.data
 expect 2 "$qorctl" info missing.data
 expect 2 "$qorctl" bogus

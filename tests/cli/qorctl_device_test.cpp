@@ -6,9 +6,15 @@
 #include "manual_runtime.h"
 #include "qorctl.h"
 #include "qorctl_device.h"
+#include "sensor_unit.h"
+#include "temp_dir.h"
 #include "util_settings.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <limits>
 
 #include <filesystem>
 #include <fstream>
@@ -106,6 +112,16 @@ TEST_F(QorCtlDevice, DefaultsComeFromTheUtilitysSettings) {
   EXPECT_EQ(Resolved.back(), 9);
   EXPECT_EQ(Port->Line.BaudRate, 9600u);
   EXPECT_EQ(fs::last_write_time(FDir / "Utility.reg"), before);
+
+  // A damaged file is said once and the defaults apply.
+  std::ofstream(FDir / "Utility.reg", std::ios::trunc) << "\x01\x02 not a settings file [";
+  Dev.Address = 1;
+  const TResult damaged = Run({"read", "-o", P("c.data")});
+  EXPECT_EQ(damaged.Code, QORCTL_OK) << damaged.Err;
+  EXPECT_TRUE(damaged.Err.starts_with("qorctl: the settings file " + P("Utility.reg") +
+                                      " is damaged and is ignored; the defaults apply\n"))
+      << damaged.Err;
+  EXPECT_EQ(Resolved.back(), 1);
 }
 
 TEST_F(QorCtlDevice, WriteWithPasswordGivenAskedOrWrong) {
@@ -130,28 +146,64 @@ TEST_F(QorCtlDevice, WriteWithPasswordGivenAskedOrWrong) {
   Dev.Memory.fill(0x11);
   const auto before = Dev.Memory;
   r = Run({"write", "--password", "Guess", P("new.data")});
-  EXPECT_EQ(r.Code, QORCTL_DEVICE_ERROR);
-  EXPECT_NE(r.Err.find("qorctl: Authorization error (error 7)"), std::string::npos) << r.Err;
+  EXPECT_EQ(r.Code, QORCTL_REFUSED);
+  EXPECT_NE(r.Err.find("qorctl: the sensor refused the password\n"), std::string::npos) << r.Err;
   EXPECT_EQ(Dev.Memory, before);
 
-  // No answer at the prompt (end of input) is a cancel.
+  // No answer at the prompt (end of input): no password was given.
   In.clear();
   In.str("");
   r = Run({"write", P("new.data")});
-  EXPECT_EQ(r.Code, QORCTL_DEVICE_ERROR);
+  EXPECT_EQ(r.Code, QORCTL_ERROR);
+  EXPECT_NE(r.Err.find("none was given (--password, --password-file or QOR_PASSWORD)"),
+            std::string::npos)
+      << r.Err;
   EXPECT_EQ(Dev.Memory, before);
+
+  // From a file (its first line) or from the environment, never asked.
+  {
+    std::ofstream f(P("pw.txt"));
+    f << "Secret7\nignored\n";
+  }
+  r = Run({"write", P("new.data"), "--password-file", P("pw.txt")});
+  EXPECT_EQ(r.Code, QORCTL_OK) << r.Err;
+  EXPECT_EQ(Vec(Dev.Memory), file);
+  Dev.Memory = before;
+  ::setenv("QOR_PASSWORD", "Secret7", 1);
+  r = Run({"write", P("new.data")});
+  ::unsetenv("QOR_PASSWORD");
+  EXPECT_EQ(r.Code, QORCTL_OK) << r.Err;
+  EXPECT_EQ(r.Err.find("Enter password"), std::string::npos);
+  EXPECT_EQ(Vec(Dev.Memory), file);
 }
 
 TEST_F(QorCtlDevice, FailuresLeaveNoFileAndSayWhy) {
   {
     SCOPED_TRACE("no device");
     Dev.Silent = true;
-    const TResult r = Run({"read", "-o", P("none.data")});
-    EXPECT_EQ(r.Code, QORCTL_DEVICE_ERROR);
+    TResult r = Run({"read", "-o", P("none.data")});
+    EXPECT_EQ(r.Code, QORCTL_NO_ANSWER);
     EXPECT_NE(r.Err.find("  Reconnect device... 30 sec\n"), std::string::npos);
     EXPECT_NE(r.Err.find("  Reconnect device... 0 sec\n"), std::string::npos);
-    EXPECT_NE(r.Err.find("qorctl: Connection error (error 1)"), std::string::npos);
+    // Said once each: no settings file, the port taken from the defaults.
+    EXPECT_TRUE(r.Err.starts_with("qorctl: no settings file " + P("Utility.reg") +
+                                  "; the defaults apply\n"
+                                  "qorctl: no --port given: COM1 from the settings\n"
+                                  "Sensor: COM1 (/dev/ttyFAKE1), 19200 8N1, address 1\n"))
+        << r.Err;
+    EXPECT_NE(r.Err.find("qorctl: no answer from a sensor on COM1 (/dev/ttyFAKE1), 19200 8N1, "
+                         "address 1; check the port, the baud rate and the address\n"),
+              std::string::npos)
+        << r.Err;
     EXPECT_FALSE(fs::exists(P("none.data")));
+    // A script waits less.
+    const TSteadyTime start = Rt.Now();
+    r = Run({"status", "--wait", "2", "--port", "COM4", "--addr", "0x11", "--baud", "9600"});
+    EXPECT_EQ(r.Code, QORCTL_NO_ANSWER);
+    EXPECT_LT(Rt.Now() - start, TMillis(10s));
+    EXPECT_EQ(r.Err.find("30 sec"), std::string::npos);
+    EXPECT_NE(r.Err.find("on COM4 (/dev/ttyFAKE4), 9600 8N1, address 17;"), std::string::npos)
+        << r.Err;
     Dev.Silent = false;
   }
   {
@@ -173,20 +225,55 @@ TEST_F(QorCtlDevice, FailuresLeaveNoFileAndSayWhy) {
     EXPECT_EQ(Run({"read", "-o", P("old.data")}).Code, QORCTL_OK);
     const TResult r = Run({"write-as", "0", "0", "0", "0"});
     EXPECT_EQ(r.Code, QORCTL_DEVICE_ERROR);
-    EXPECT_NE(r.Err.find("Incompatible software version (error 6)"), std::string::npos);
+    EXPECT_NE(r.Err.find("qorctl: Incompatible software version (error 6)\n"), std::string::npos);
+    Dev.Control.DPV = 4;
+    Dev.Control.Config_ID = {1, 1, 67, 2, 16};
+  }
+  {
+    SCOPED_TRACE("store refused");
+    ASSERT_EQ(Run({"new", "-o", P("new.data")}).Code, QORCTL_OK);
+    Dev.FailCommand = 1;
+    Dev.FailError = 3;
+    const auto before = Dev.Memory;
+    const TResult r = Run({"write", P("new.data")});
+    EXPECT_EQ(r.Code, QORCTL_REFUSED);
+    EXPECT_NE(r.Err.find("qorctl: the sensor refused to store the configuration (its error 3)"),
+              std::string::npos)
+        << r.Err;
+    EXPECT_EQ(Dev.Memory, before);
+    Dev.FailCommand = 0;
+    fs::remove(P("new.data"));
   }
   struct TCase {
     std::vector<std::string> Args;
     const char* Message;
   };
   const TCase usage[] = {
-      {{"read", "-o", P("x.data"), "--port", "LPT1"}, "LPT1 is not a serial port name"},
+      {{"read", "-o", P("x.data"), "--port", "LPT1"}, "LPT1 is not a serial port (COM1 .. COM999"},
       {{"read", "-o", P("x.data"), "--addr", "0"}, "--addr: 0 is not a whole number from 1"},
-      {{"osc", "--csv", P("x.csv")}, "osc needs the number of frames"},
+      {{"read", "-o", P("x.data"), "--port", "COM1000"}, "COM1000 is not a serial port"},
+      {{"read", "-o", P("x.data"), "--wait", "31"},
+       "--wait: 31 is not a whole number from 0 to 30"},
+      {{"osc", "--frames", "0", "--csv", P("x.csv")}, "--frames: 0 is not a whole number"},
       {{"write-as", "1", "x", "0", "0"}, "Y: x is not a number"},
+      {{"write-as", "20", "0", "0", "0"}, "X: 20 is outside the limits -10 .. 10 (radians)"},
+      {{"write", P("nan.data")}, "TS_Const is nan, not a number the sensor can hold"},
       {{"write", P("missing.data")}, "missing.data"},
       {{"read"}, "read needs an output file"},
   };
+  {
+    // A file whose checksum is right but which holds a value that is not a number.
+    T_ROM_Module m;
+    std::array<std::uint8_t, ROM_MEM_SIZE> img{};
+    const TROMBasic& l = *m.RM_Layout(m.ActVer().FullVer);
+    ROMFillDefaults(l, img);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::memcpy(img.data() + l.GetParameter(l.GetParameterIndex("TS_Const")).Addr(), &nan, 4);
+    RM_Set_Header(img, l.GetVer());
+    std::ofstream(P("nan.data"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(img.data()), static_cast<std::streamsize>(img.size()));
+  }
+  const std::size_t requests = Dev.Log.size();
   for (const TCase& c : usage) {
     const TResult r = Run(c.Args);
     EXPECT_EQ(r.Code, QORCTL_ERROR) << c.Message;
@@ -194,6 +281,102 @@ TEST_F(QorCtlDevice, FailuresLeaveNoFileAndSayWhy) {
   }
   EXPECT_FALSE(fs::exists(P("x.data")));
   EXPECT_FALSE(fs::exists(P("x.csv")));
+  EXPECT_EQ(Dev.Log.size(), requests); // nothing reached the sensor
+}
+
+TEST(QorCtlDeviceFailure, EachOutcomeHasItsMessageAndExitStatus) {
+  struct TCase {
+    TDeviceOutcome Outcome;
+    TDeviceOp Op;
+    int Exit;
+    const char* TextId;
+  };
+  const TCase cases[] = {
+      {{SM_ERR_CONNECT}, TDeviceOp::Read, QORCTL_NO_ANSWER, "QC_FAIL_NO_ANSWER"},
+      {{SM_ERR_CONNECT, false, 0, true}, TDeviceOp::Read, QORCTL_DEVICE_ERROR, "QC_ERR_PORT_OPEN"},
+      {{SM_ERR_TRANSMISSION}, TDeviceOp::Osc, QORCTL_DEVICE_ERROR, "QC_FAIL_GARBLED"},
+      {{SM_ERR_TRANSMISSION, true, 3}, TDeviceOp::Write, QORCTL_REFUSED, "QC_FAIL_STORE_REFUSED"},
+      {{SM_ERR_TRANSMISSION, true, 1}, TDeviceOp::Read, QORCTL_REFUSED, "QC_FAIL_COMMAND_REFUSED"},
+      {{SM_ERR_AS_DATA, true, 4}, TDeviceOp::WriteAs, QORCTL_REFUSED, "QC_FAIL_AS_REFUSED"},
+      {{SM_ERR_AUTH, true, 2}, TDeviceOp::Write, QORCTL_REFUSED, "QC_FAIL_PASSWORD_REFUSED"},
+      {{SM_ERR_AUTH}, TDeviceOp::Write, QORCTL_ERROR, "QC_FAIL_NO_PASSWORD"},
+      {{SM_ERR_CANCELLED}, TDeviceOp::Read, QORCTL_CANCELLED, "QC_FAIL_CANCELLED"},
+      {{SM_ERR_NONE, false, 0, false, true},
+       TDeviceOp::Write,
+       QORCTL_CANCELLED,
+       "QC_FAIL_CANCELLED"},
+      {{SM_ERR_VERSION}, TDeviceOp::Write, QORCTL_DEVICE_ERROR, "QC_FAIL_MODULE"},
+      {{SM_ERR_NOT_SUPPORTED}, TDeviceOp::Status, QORCTL_DEVICE_ERROR, "QC_FAIL_MODULE"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.TextId);
+    const TDeviceFailure f = DescribeDeviceFailure(c.Outcome, c.Op);
+    EXPECT_EQ(f.Exit, c.Exit);
+    EXPECT_STREQ(f.TextId, c.TextId);
+  }
+}
+
+TEST_F(QorCtlDevice, PortAsCOMNameNumberOrDevicePath) {
+  Env.ListPorts = [] {
+    return std::vector<TComPortInfo>{{"COM7", 7, "/dev/ttyFAKE7", ""},
+                                     {"COM12", 12, "/dev/ttyUSB0", "/dev/serial/by-id/usb-x"}};
+  };
+  for (const char* port : {"COM7", "com7", "7"}) {
+    const TResult r = Run({"status", "--port", port});
+    EXPECT_EQ(r.Code, QORCTL_OK) << port << r.Err;
+    EXPECT_NE(r.Err.find("Sensor: COM7 (/dev/ttyFAKE7), 19200 8N1, address 1\n"), std::string::npos)
+        << r.Err;
+  }
+  // A device path opens that device, named by its COM name where it has one.
+  for (const auto& [path, shown] : {std::pair{"/dev/ttyUSB0", "COM12 (/dev/ttyUSB0)"},
+                                    {"/dev/ttyACM3", "/dev/ttyACM3 (/dev/ttyACM3)"}}) {
+    const TResult r = Run({"status", "--port", path});
+    EXPECT_EQ(r.Code, QORCTL_OK) << r.Err;
+    EXPECT_NE(r.Err.find(std::string("Sensor: ") + shown + ", 19200"), std::string::npos) << r.Err;
+    EXPECT_EQ(Port->Device, fs::path(path));
+  }
+  const TResult ports = Run({"ports"});
+  EXPECT_EQ(ports.Out, "COM7\t/dev/ttyFAKE7\nCOM12\t/dev/ttyUSB0\n");
+  EXPECT_EQ(Run({"ports", "--json"}).Out,
+            "[\n  {\"name\": \"COM7\", \"device\": \"/dev/ttyFAKE7\", \"link\": \"\"},\n"
+            "  {\"name\": \"COM12\", \"device\": \"/dev/ttyUSB0\", \"link\": "
+            "\"/dev/serial/by-id/usb-x\"}\n]\n");
+}
+
+TEST_F(QorCtlDevice, StatusShowsWhatTheSensorReports) {
+  Dev.Data.USS_Time = 2.5f;
+  Dev.Ext.FW_Cnt = 4;
+  Dev.Ext.CF_Time = 1700000000;
+  const TResult r = Run({"status"});
+  EXPECT_EQ(r.Code, QORCTL_OK) << r.Err;
+  for (const char* line :
+       {"Serial number: QOR-000042\n", "Firmware: 02.0A [B-00.00] (01 01 4D 02 0A)\n",
+        "Firmware writes, last: 4, -\n", "Configuration identification: 01 01 43 02 10\n",
+        "Configuration writes, last: 3, 2023-11-14 22:13:20 UTC\n", "Layout version: 02.10\n",
+        "Status: 1, error 0\n", "Level: 1.25\n", "Temperature: 21.5\n", "Echo time: 2.5\n"})
+    EXPECT_NE(r.Out.find(line), std::string::npos) << line << r.Out;
+  EXPECT_TRUE(Dev.Commands.empty());
+  const TResult j = Run({"status", "--json"});
+  EXPECT_EQ(j.Code, QORCTL_OK);
+  for (const char* field : {"\"serial_number\": \"QOR-000042\"", "\"config_writes\": 3",
+                            "\"layout\": \"02.10\"", "\"level\": 1.25", "\"echo_time\": 2.5"})
+    EXPECT_NE(j.Out.find(field), std::string::npos) << field << j.Out;
+}
+
+TEST_F(QorCtlDevice, WriteRefusesAnOlderLayoutUnlessForced) {
+  ASSERT_EQ(Run({"new", "--layout", "2.04", "-o", P("old.data")}).Code, QORCTL_OK);
+  const auto before = Dev.Memory;
+  TResult r = Run({"write", P("old.data")});
+  EXPECT_EQ(r.Code, QORCTL_ERROR);
+  EXPECT_NE(r.Err.find(P("old.data") + " has layout 02.04 but the sensor holds 02.10"),
+            std::string::npos)
+      << r.Err;
+  EXPECT_NE(r.Err.find("qorctl convert"), std::string::npos);
+  EXPECT_EQ(Dev.Memory, before);
+  EXPECT_TRUE(Dev.Commands.empty()); // refused before the configuration state
+  r = Run({"write", P("old.data"), "--force"});
+  EXPECT_EQ(r.Code, QORCTL_OK) << r.Err;
+  EXPECT_EQ(Dev.Memory[ROM_VER_ADDR + 1], 4);
 }
 
 TEST_F(QorCtlDevice, OscWritesOneRowPerFrameAndWriteAsSendsRadians) {
@@ -205,10 +388,12 @@ TEST_F(QorCtlDevice, OscWritesOneRowPerFrameAndWriteAsSendsRadians) {
   for (std::string l; std::getline(in, l);)
     rows.push_back(l);
   ASSERT_EQ(rows.size(), 4u);
-  EXPECT_TRUE(rows[0].starts_with("frame,phase,time,temperature,distance_10s,distance_60s,"));
+  EXPECT_TRUE(
+      rows[0].starts_with("frame,elapsed_ms,phase,time,temperature,distance_10s,distance_60s,"));
   for (const std::string& row : rows)
-    EXPECT_EQ(std::count(row.begin(), row.end(), ','), 14 + 200) << row.substr(0, 40);
-  EXPECT_TRUE(rows[1].starts_with("0,0,"));
+    EXPECT_EQ(std::count(row.begin(), row.end(), ','), 15 + 200) << row.substr(0, 40);
+  EXPECT_TRUE(rows[1].starts_with("0,"));
+  EXPECT_TRUE(r.Err.ends_with("qorctl: 3 frames received, none lost\n")) << r.Err;
   EXPECT_TRUE(rows[3].ends_with("," + std::to_string(1000 + 199 + 2)));
   EXPECT_EQ(Port->Line.BaudRate, 57600u); // the stream's rate was in use on the line
   EXPECT_FALSE(Port->Open);
@@ -217,6 +402,74 @@ TEST_F(QorCtlDevice, OscWritesOneRowPerFrameAndWriteAsSendsRadians) {
   EXPECT_EQ(as.Code, QORCTL_OK) << as.Err;
   EXPECT_EQ(Dev.ASData, AS_Data_Block({0.1, -0.2, 0.3, 1.5}));
   EXPECT_NE(as.Err.find("Write accelerometer data"), std::string::npos);
+}
+
+// Ctrl-C during a stream without --frames: the rows so far stay, the file is whole and
+// under its name, and the run ends normally.
+TEST_F(QorCtlDevice, OscWithoutFramesStreamsUntilCtrlC) {
+  Env.HandleInterrupt = true;
+  bool raised = false;
+  const std::size_t elapsedColumn = 1;
+  Env.RunUntil = [&](const std::function<bool()>& p, TMillis limit) {
+    return Rt.AdvanceUntil(
+        [&] {
+          if (!raised && Dev.Frames >= 7) {
+            raised = true;
+            // Before the handler sees it, the file holds rows but not under its name.
+            EXPECT_FALSE(fs::exists(P("live.csv")));
+            ::raise(SIGINT);
+          }
+          return p();
+        },
+        std::min(limit, TMillis(120s)), 5ms);
+  };
+  const TResult r = Run({"osc", "--csv", P("live.csv")});
+  EXPECT_EQ(r.Code, QORCTL_OK) << r.Err;
+  std::ifstream in(P("live.csv"));
+  std::vector<std::string> rows;
+  for (std::string l; std::getline(in, l);)
+    rows.push_back(l);
+  ASSERT_GE(rows.size(), 7u);
+  const std::size_t frames = rows.size() - 1;
+  EXPECT_TRUE(
+      r.Err.ends_with("qorctl: " + std::to_string(frames) + " frames received, none lost\n"))
+      << r.Err;
+  // Rows are whole and their times rise from the start.
+  long previous = -1;
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    EXPECT_EQ(std::count(rows[i].begin(), rows[i].end(), ','), 15 + 200);
+    std::vector<std::string> cells;
+    std::stringstream ss(rows[i]);
+    for (std::string c; std::getline(ss, c, ',');)
+      cells.push_back(c);
+    EXPECT_EQ(cells[0], std::to_string(i - 1));
+    const long elapsed = std::stol(cells[elapsedColumn]);
+    EXPECT_GE(elapsed, previous);
+    previous = elapsed;
+  }
+  EXPECT_GT(previous, 0);
+  EXPECT_EQ(test::FilesIn(FDir).size(), 1u); // no temporary file left
+  EXPECT_FALSE(Port->Open);
+}
+
+// A line that breaks off during the stream: the frames that arrived are kept, and the
+// last line says that one was lost.
+TEST_F(QorCtlDevice, OscKeepsTheFramesWhenTheLineBreaksOff) {
+  Dev.DropNext = [this] { return Dev.Frames >= 4; };
+  const TResult r = Run({"osc", "--csv", P("broken.csv")});
+  EXPECT_EQ(r.Code, QORCTL_DEVICE_ERROR);
+  EXPECT_TRUE(r.Err.ends_with("qorctl: 4 frames received; the stream broke off and the frame "
+                              "asked for next was lost\n"))
+      << r.Err;
+  EXPECT_NE(r.Err.find("qorctl: the line to the sensor on COM1 (/dev/ttyFAKE1), 19200 8N1, "
+                       "address 1 failed"),
+            std::string::npos)
+      << r.Err;
+  std::ifstream in(P("broken.csv"));
+  std::size_t rows = 0;
+  for (std::string l; std::getline(in, l);)
+    ++rows;
+  EXPECT_EQ(rows, 5u);
 }
 
 } // namespace

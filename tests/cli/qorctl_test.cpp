@@ -89,12 +89,23 @@ TEST_F(QorCtl, HelpListsEveryCommandOnOneLine) {
   for (const std::string& l : Lines(r.Out))
     if (l.starts_with("  qorctl "))
       commands.push_back(l.substr(9, l.find(' ', 9) - 9));
-  EXPECT_EQ(commands, (std::vector<std::string>{"info", "dump", "get", "set", "new", "convert",
-                                                "diff", "read", "write", "osc", "write-as"}));
-  const TResult one = Run({"diff", "-h"});
-  EXPECT_EQ(one.Code, 0);
-  EXPECT_EQ(Lines(one.Out).size(), 2u);
-  EXPECT_NE(one.Out.find("qorctl diff A B"), std::string::npos);
+  EXPECT_EQ(commands,
+            (std::vector<std::string>{"info", "dump", "get", "set", "new", "convert", "diff",
+                                      "ports", "status", "read", "write", "osc", "write-as"}));
+  // A command's help is its usage and what each of its options does.
+  for (const auto& [command, option] : {std::pair{"diff", "--json"},
+                                        {"set", "--clamp"},
+                                        {"osc", "elapsed_ms"},
+                                        {"write", "--password-file"},
+                                        {"read", "--wait"}}) {
+    const TResult one = Run({command, "-h"});
+    EXPECT_EQ(one.Code, 0);
+    EXPECT_NE(one.Out.find(std::string("qorctl ") + command + " "), std::string::npos);
+    EXPECT_NE(one.Out.find(option), std::string::npos) << command;
+  }
+  const TResult version = Run({"--version"});
+  EXPECT_EQ(version.Code, 0);
+  EXPECT_TRUE(version.Out.starts_with("qorctl ")) << version.Out;
 }
 
 TEST_F(QorCtl, NewSetGetConvertDiffRoundTrip) {
@@ -102,10 +113,11 @@ TEST_F(QorCtl, NewSetGetConvertDiffRoundTrip) {
   ASSERT_EQ(Run({"new", "-o", P("fresh.data")}).Code, 0);
   const std::vector<std::uint8_t> input = Bytes("old.data");
 
-  // Options before the file names; clamped values are reported, not refused.
-  const TResult set =
-      Run({"set", "-o", P("edited.data"), P("old.data"), "Calc_Dist_Min=10", "TS_Const=0.1",
-           "DAC2_Low_Level=4000", "Int_MB_Address=250", "Out_Data_Factor_001=-2.5e3"});
+  // Options before the file names; with --clamp, values outside the limits are clamped
+  // and reported.
+  const TResult set = Run({"set", "-o", P("edited.data"), "--clamp", P("old.data"),
+                           "Calc_Dist_Min=10", "TS_Const=0.1", "DAC2_Low_Level=0xFA0",
+                           "Int_MB_Address=250", "Out_Data_Factor_001=-2.5e3"});
   EXPECT_EQ(set.Code, 0) << set.Err;
   EXPECT_EQ(set.Out, "");
   EXPECT_EQ(Lines(set.Err), (std::vector<std::string>{
@@ -117,6 +129,10 @@ TEST_F(QorCtl, NewSetGetConvertDiffRoundTrip) {
                            "Int_MB_Address", "Out_Data_Factor_001", "TS_Type"});
   EXPECT_EQ(get.Code, 0);
   EXPECT_EQ(get.Out, "0.1\n15\n4000\n246\n-2500\n2\n");
+  EXPECT_EQ(Run({"get", "--names", P("edited.data"), "TS_Const", "Int_MB_Address"}).Out,
+            "TS_Const=0.1\nInt_MB_Address=246\n");
+  EXPECT_EQ(Run({"get", P("edited.data"), "TS_Const", "Int_MB_Address", "--json"}).Out,
+            "{\n  \"TS_Const\": 0.1,\n  \"Int_MB_Address\": 246\n}\n");
 
   // Set without -o edits the file itself.
   ASSERT_EQ(Run({"set", P("fresh.data"), "TS_Type=3"}).Code, 0);
@@ -141,6 +157,14 @@ TEST_F(QorCtl, NewSetGetConvertDiffRoundTrip) {
   const TResult same = Run({"diff", P("edited.data"), P("new.data")});
   EXPECT_EQ(same.Code, 0);
   EXPECT_EQ(same.Out, "");
+  const TResult json = Run({"diff", "--json", P("edited.data"), P("fresh.data")});
+  EXPECT_EQ(json.Code, 1);
+  EXPECT_TRUE(json.Out.starts_with("[\n  {\"name\": \"TS_Const\", \"a\": 0.1, \"b\": 0},\n"))
+      << json.Out;
+  const TResult infoJson = Run({"info", "--json", P("new.data")});
+  EXPECT_EQ(infoJson.Code, 0);
+  EXPECT_NE(infoJson.Out.find("\"valid\": true,\n"), std::string::npos) << infoJson.Out;
+  EXPECT_NE(infoJson.Out.find("\"layout\": \"02.10 (supported, newest)\""), std::string::npos);
 }
 
 TEST_F(QorCtl, DumpListsEveryParameterAsTextAndJson) {
@@ -214,7 +238,20 @@ TEST_F(QorCtl, ErrorsExplainThemselvesAndWriteNothing) {
       {{"dump", "--xml", P("old.data")}, "qorctl: unknown option: --xml"},
       {{"get", P("old.data"), "AS_FAngle_X0"},
        "qorctl: layout 02.04 has no parameter AS_FAngle_X0"},
-      {{"get", P("old.data"), "ts_type"}, "qorctl: layout 02.04 has no parameter ts_type"},
+      {{"get", P("old.data"), "ts_type"},
+       "qorctl: layout 02.04 has no parameter ts_type; did you mean TS_Type?"},
+      {{"get", P("old.data"), "Calc_Dist_Mx"},
+       "qorctl: layout 02.04 has no parameter Calc_Dist_Mx; did you mean Calc_Dist_Max?"},
+      {{"set", P("old.data"), "Int_MB_Address=247", "-o", out},
+       "qorctl: Int_MB_Address: 247 is outside the limits 1 .. 246; nothing written (--clamp "
+       "stores the nearest limit)"},
+      {{"set", P("old.data"), "Calc_Dist_Max=nan", "-o", out},
+       "qorctl: Calc_Dist_Max: nan is not a finite number (--clamp stores the nearest limit)"},
+      {{"set", P("old.data"), "Calc_Dist_Max=-inf", "-o", out},
+       "qorctl: Calc_Dist_Max: -inf is not a finite number (--clamp stores the nearest limit)"},
+      {{"set", P("old.data"), "TS_Type=0x", "-o", out}, "qorctl: TS_Type: 0x is not a number"},
+      {{"set", P("old.data"), "TS_Period=0x10000", "-o", out},
+       "qorctl: TS_Period: 0x10000 does not fit UInt16 (0 .. 65535)"},
       {{"set", P("old.data"), "TS_Type", "-o", out}, "qorctl: expected NAME=VALUE, got: TS_Type"},
       {{"set", P("old.data"), "TS_Type=1", "Nope=2", "-o", out},
        "qorctl: layout 02.04 has no parameter Nope"},

@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 namespace qor::sim {
 namespace {
@@ -468,9 +470,115 @@ TEST_F(SensorE2E, QorctlReadsAndWritesTheSimulatorFromAShell) {
   const Bytes stored = FileBytes(Memory());
 
   r = RunProgram({QORCTL, "write", edited.string(), "--port", "COM99", "--password", "nope"}, env);
-  EXPECT_NE(r.Status, 0);
-  EXPECT_NE(r.Err.find("error 7"), std::string::npos) << r.Err;
+  EXPECT_EQ(r.Status, 5);
+  EXPECT_NE(r.Err.find("qorctl: the sensor refused the password\n"), std::string::npos) << r.Err;
   EXPECT_EQ(FileBytes(Memory()), stored);
+
+  // A 2.04 file would lose the 2.10 sensor's newer parameters: refused before anything
+  // is sent.
+  const fs::path old = Dir.Path() / "old.data";
+  ASSERT_EQ(RunProgram({QORCTL, "new", "--layout", "2.04", "-o", old.string()}, env).Status, 0);
+  r = RunProgram({QORCTL, "write", old.string(), "--port", "COM99", "--password", "Ab12"}, env);
+  EXPECT_EQ(r.Status, 2);
+  EXPECT_NE(r.Err.find("has layout 02.04 but the sensor holds 02.10"), std::string::npos) << r.Err;
+  EXPECT_EQ(FileBytes(Memory()), stored);
+}
+
+// qorctl's failures as a script sees them: no answer within a short wait, a store the
+// sensor refuses; and status as the simulator is configured.
+TEST_F(SensorE2E, QorctlSaysWhatFailedAndWhoTheSensorIs) {
+  ASSERT_NO_FATAL_FAILURE(
+      StartSim({"--fail-command", "1:5", "--serial", "QOR-E2E-17", "--level", "1234"}));
+  const std::map<std::string, std::string> env{{"QOR_CONFIG_DIR", Dir.Path().string()}};
+  TRunResult r = RunProgram({QORCTL, "status", "--port", "COM99", "--json"}, env);
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  for (const char* field : {"\"serial_number\": \"QOR-E2E-17\"", "\"layout\": \"02.10\"",
+                            "\"level\": 1234,", "\"status\": 1,", "\"error\": 0,"})
+    EXPECT_NE(r.Out.find(field), std::string::npos) << field << r.Out;
+  EXPECT_NE(r.Err.find("Sensor: COM99 (" + Sim->Device() + "), 19200 8N1, address 1\n"),
+            std::string::npos)
+      << r.Err;
+
+  const fs::path edited = Dir.Path() / "edited.data";
+  {
+    std::ofstream out(edited, std::ios::binary);
+    const Bytes b = Edited();
+    out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+  }
+  r = RunProgram({QORCTL, "write", edited.string(), "--port", "com99"}, env);
+  EXPECT_EQ(r.Status, 5);
+  EXPECT_NE(r.Err.find("qorctl: the sensor refused to store the configuration (its error 5)"),
+            std::string::npos)
+      << r.Err;
+  EXPECT_EQ(FileBytes(Memory()), Original);
+
+  // Nobody at address 9: a two-second wait, and the message names what was tried.
+  const auto start = std::chrono::steady_clock::now();
+  r = RunProgram({QORCTL, "read", "-o", (Dir.Path() / "none.data").string(), "--port", "99",
+                  "--addr", "9", "--wait", "2"},
+                 env, 30s);
+  EXPECT_EQ(r.Status, 4);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
+  EXPECT_NE(r.Err.find("qorctl: no answer from a sensor on COM99 (" + Sim->Device() +
+                       "), 19200 8N1, address 9; check the port"),
+            std::string::npos)
+      << r.Err;
+  EXPECT_FALSE(fs::exists(Dir.Path() / "none.data"));
+}
+
+// osc streams until Ctrl+C: to stdout, rows arrive while it runs; to a CSV file, the
+// frames so far are kept in a whole file under its name.
+TEST_F(SensorE2E, QorctlOscStreamsUntilCtrlC) {
+  ASSERT_NO_FATAL_FAILURE(StartSim({}));
+  Sm.reset();
+  const std::map<std::string, std::string> env{{"QOR_CONFIG_DIR", Dir.Path().string()}};
+  {
+    TProcess p({QORCTL, "osc", "--port", "COM99"}, env);
+    std::vector<std::string> rows;
+    for (int i = 0; i < 4; ++i) {
+      const auto line = p.ReadLine(30s);
+      ASSERT_TRUE(line) << "row " << i;
+      rows.push_back(*line);
+    }
+    EXPECT_TRUE(rows[0].starts_with("frame,elapsed_ms,"));
+    EXPECT_TRUE(rows[3].starts_with("2,"));
+    const TRunResult r = p.Stop(SIGINT);
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(r.Err.find(" frames received, none lost\n"), std::string::npos) << r.Err;
+  }
+  const fs::path csv = Dir.Path() / "frames.csv";
+  TProcess p({QORCTL, "osc", "--port", "COM99", "--csv", csv.string()}, env);
+  // The rows grow in a temporary file beside the target; stop after a few.
+  const auto end = std::chrono::steady_clock::now() + 30s;
+  std::size_t seen = 0;
+  while (seen < 5 && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(fs::exists(csv));
+    for (const auto& e : fs::directory_iterator(Dir.Path()))
+      if (e.path().filename().string().starts_with(".frames.csv.tmp")) {
+        const std::string text = test::ReadText(e.path());
+        seen = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+      }
+  }
+  ASSERT_GE(seen, 5u);
+  const TRunResult r = p.Stop(SIGINT);
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  std::ifstream in(csv);
+  std::vector<std::string> rows;
+  for (std::string l; std::getline(in, l);)
+    rows.push_back(l);
+  ASSERT_GE(rows.size(), 5u);
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    EXPECT_TRUE(rows[i].starts_with(std::to_string(i - 1) + ",")) << i;
+    EXPECT_EQ(std::count(rows[i].begin(), rows[i].end(), ','),
+              std::count(rows[0].begin(), rows[0].end(), ','));
+  }
+  EXPECT_NE(
+      r.Err.find("qorctl: " + std::to_string(rows.size() - 1) + " frames received, none lost\n"),
+      std::string::npos)
+      << r.Err;
+  for (const auto& e : fs::directory_iterator(Dir.Path()))
+    EXPECT_FALSE(e.path().filename().string().starts_with(".frames.csv.tmp"));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cli_lang_tables.h"
+#include "config_lang_tables.h"
 #include "device_lang_tables.h"
 #include "rom_lang_tables.h"
 #include "shell_lang_tables.h"
@@ -19,9 +20,9 @@ namespace qor::test {
 inline std::vector<const TLangTable*> AllLangTables() {
   std::vector<const TLangTable*> all;
   for (auto list : {ShellLangTables(), ROMLangTables(), ToolsLangTables(), DeviceLangTables(),
-                    CliLangTables(), SimLangTables()
+                    ConfigLangTables(), CliLangTables(), SimLangTables()
 #ifdef QOR_WITH_APP
-                                         ,
+                                                             ,
                     AppLangTables()
 #endif
        })

@@ -1,5 +1,8 @@
 #include "app_lang_tables.h"
 
+#include "conf_charact_form_lang.h"
+#include "conf_convert_form_lang.h"
+#include "conf_int_op_lang.h"
 #include "conf_main_lang.h"
 #include "main_start_form_lang.h"
 #include "osc_main_lang.h"
@@ -11,8 +14,10 @@
 namespace qor {
 
 std::vector<const TLangTable*> AppLangTables() {
-  return {&MainStartFormLang(),    &ConfMainLang(),        &OscMainLang(),      &OscPanelLang(),
-          &UtilSettingsFormLang(), &OscSettingsFormLang(), &ToolAccelFormLang()};
+  return {&MainStartFormLang(),   &ConfMainLang(),         &ConfCharactFormLang(),
+          &ConfConvertFormLang(), &ConfIntOPLang(),        &OscMainLang(),
+          &OscPanelLang(),        &UtilSettingsFormLang(), &OscSettingsFormLang(),
+          &ToolAccelFormLang()};
 }
 
 } // namespace qor

@@ -1,8 +1,11 @@
 #include "qor_application.h"
+#include "start_switches.h"
 #include "start_utility.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -21,7 +24,15 @@ bool DisplayAvailable() {
 } // namespace
 
 int main(int argc, char** argv) {
+  // An argument that is no switch (--help among them): the usage goes to the terminal,
+  // and the window's "Parameter error" box follows where there is a display.
+  const std::vector<std::string> switches(argv + 1, argv + argc);
+  const bool paramError = qor::EvaluateSwitches(switches, qor::LocalDate()).ParamError;
+  if (paramError)
+    std::fprintf(stderr, "%s\n", qPrintable(qor::StartText("START_USAGE")));
   if (!DisplayAvailable()) {
+    if (paramError)
+      return 1;
     std::fprintf(stderr, "%s\n", qPrintable(qor::StartText("START_NO_DISPLAY")));
     return 2;
   }

@@ -1,7 +1,13 @@
 // Renders every window and dialog of the utility to PNG, in English and Russian, so
 // that anyone can look at what users see without a display:
 //   qor-render-windows OUTPUT_FOLDER
-// The settings come from a fresh temporary folder, never from the user's own.
+// The settings come from a fresh temporary folder, never from the user's own. The
+// configuration window shows what it reads from the simulated sensor, started here as
+// COM99 in that folder.
+#include "ConfStringGridExt.h"
+#include "conf_charact_form.h"
+#include "conf_convert_form.h"
+#include "conf_int_op.h"
 #include "conf_main.h"
 #include "main_start_form.h"
 #include "manual_runtime.h"
@@ -16,9 +22,12 @@
 #include "tool_accel_form.h"
 #include "util_settings_form.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -26,6 +35,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <numbers>
 
@@ -150,6 +160,91 @@ int RenderOscPanel(const QDir& out, int lang, const QString& suffix) {
   return failures;
 }
 
+void RunUntil(const std::function<bool()>& done, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < ms)
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// The configuration window with the simulated sensor's configuration read into it,
+// every page, the Interface page in its three modes, the characteristic editor with a
+// polynomial and with a table, and the two dialogs.
+int RenderConfiguration(int lang, const QString& suffix, const QDir& out, const QString& dir) {
+  int failures = 0;
+  QProcess sim;
+  sim.setProgram(QStringLiteral(QOR_SENSOR_SIM));
+  sim.setArguments({QStringLiteral("--com"), QStringLiteral("99"), QStringLiteral("--memory"),
+                    dir + QStringLiteral("/sensor.data"), QStringLiteral("--serial"),
+                    QStringLiteral("QOR-0001234")});
+  sim.start();
+  if (!sim.waitForReadyRead(10000) || !sim.readLine().startsWith("ready")) {
+    std::fprintf(stderr, "the simulated sensor did not start\n");
+    return 1;
+  }
+  qor::TConfMainForm conf;
+  qor::TUtilGenSettings gen = conf.UtilGenSettings();
+  gen.COMPort = "COM99";
+  gen.COMBaudrate = 19200;
+  gen.MBAddress = 1;
+  gen.Lang = lang;
+  conf.SetUtilGenSettings(gen);
+  conf.show();
+  conf.ReadClick();
+  RunUntil([&] { return conf.Sensor().SM_Status() != qor::st_SM_Idle; }, 2000);
+  RunUntil([&] { return conf.Sensor().SM_Status() == qor::st_SM_Idle; }, 30000);
+  RunUntil([&] { return conf.PcsForm().Button()->isEnabled(); }, 2000);
+  conf.PcsForm().Button()->click();
+  sim.terminate();
+  sim.waitForFinished(5000);
+
+  const char* pages[] = {"information", "measurement", "output", "interface"};
+  for (int i = 0; i < 4; ++i) {
+    conf.PageControl()->setCurrentIndex(i);
+    failures += Save(conf, out, QStringLiteral("configuration-%1").arg(pages[i]) + suffix);
+  }
+  auto* mode = conf.findChild<QComboBox*>(QStringLiteral("PG_Int_ComboBox1"));
+  for (int m : {1, 2}) {
+    mode->setCurrentIndex(m);
+    emit mode->activated(m);
+    failures +=
+        Save(conf, out, QStringLiteral("configuration-interface-mode%1").arg(m + 1) + suffix);
+  }
+
+  // The editor: the sound speed as a polynomial, the volume as a table of points.
+  qor::T_ROM_Module& rom = conf.ROM();
+  qor::ConfWriteParam(rom, "Calc_US_Speed_Mode", 1);
+  const float speed[] = {1450, 4.2f, -0.05f, 0.0002f, 0, 0};
+  for (int k = 0; k < 6; ++k)
+    qor::ConfWriteParam(rom, "Calc_US_Speed_Factors_00" + std::to_string(k), speed[k]);
+  conf.SpeedCharactClick();
+  failures += Save(conf.CharactForm(), out, QStringLiteral("characteristic-poly") + suffix);
+  conf.CharactForm().close();
+  qor::ConfWriteParam(rom, "Calc_Vol_Mode", 2);
+  qor::ConfWriteParam(rom, "Calc_Vol_Table_Count", 6);
+  const float level[] = {0, 150, 300, 500, 700, 900}, volume[] = {0, 40, 120, 250, 380, 450};
+  for (int i = 0; i < 6; ++i) {
+    qor::ConfWriteParam(rom, "Calc_Vol_Table_00" + std::to_string(i) + "_X", level[i]);
+    qor::ConfWriteParam(rom, "Calc_Vol_Table_00" + std::to_string(i) + "_Y", volume[i]);
+  }
+  conf.VolumeCharactClick();
+  failures += Save(conf.CharactForm(), out, QStringLiteral("characteristic-table") + suffix);
+  conf.CharactForm().close();
+
+  qor::TConfConvertForm& convert = conf.ConvertForm();
+  convert.SetLang(lang);
+  convert.SetCurrentVersion(qor::ROM_VER_0204);
+  convert.SetActualVersion(qor::ROM_VER_0210);
+  failures += Save(convert, out, QStringLiteral("conversion") + suffix);
+  convert.hide();
+  qor::TConfIntOPForm& op = conf.IntOPForm();
+  op.SetLang(lang);
+  failures += Save(op, out, QStringLiteral("interface-output") + suffix);
+  op.hide();
+  conf.hide();
+  return failures;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -234,9 +329,7 @@ int main(int argc, char** argv) {
     failures += Save(accel, out, QStringLiteral("accel-calibration") + suffix);
     accel.hide();
 
-    qor::TConfMainForm conf;
-    conf.SetLang(lang);
-    failures += Save(conf, out, QStringLiteral("configuration") + suffix);
+    failures += RenderConfiguration(lang, suffix, out, config.path());
 
     // The sensor module's dialogs as a read shows them halfway through, with the
     // module's own texts; no operation runs, so no port is opened.

@@ -1,13 +1,597 @@
 #include "conf_main.h"
 
+#include "Edit_Float.h"
+#include "Edit_Int.h"
+#include "balloon_hint.h"
+#include "com_names.h"
+#include "conf_charact_form.h"
+#include "conf_convert_form.h"
+#include "conf_int_op.h"
 #include "conf_main_lang.h"
+#include "conf_opt_type.h"
+#include "glyph.h"
+#include "qor_application.h"
+#include "qt_runtime.h"
+#include "sensor_identity.h"
+#include "sensor_unit.h"
+#include "sensor_unit_forms.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <cstdio>
 
 namespace qor {
 
-TConfMainForm::TConfMainForm(QWidget* parent) : QWidget(parent, Qt::Window) {
+namespace {
+
+constexpr int ControlWidth = 200;
+
+// The tree's nodes in the order they are built, which is also the order a selected
+// node's position is remembered in across a language change.
+enum TNode { ndSensor, ndInf, ndConfig, ndMeas, ndData, ndInt, ndCount };
+
+QString Q(const std::string& s) {
+  return QString::fromStdString(s);
+}
+
+} // namespace
+
+TConfMainForm::TConfMainForm(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
+  setObjectName(QStringLiteral("ConfMainForm"));
+  // 1. Texts.
   FillLangModule(FLang, ConfMainLang());
-  resize(800, 600);
-  UpdateUI();
+  QFont f = font();
+  f.setFamily(QStringLiteral("Tahoma"));
+  f.setPixelSize(13);
+  setFont(f);
+
+  // 2. The sensor module with its dialogs, on the window thread.
+  FRuntime = std::make_unique<TQtRuntime>();
+  FPcsForm = new TPcsForm(this);
+  FPasswordPrompt = std::make_unique<TPasswordPrompt>(this);
+  FSensor = std::make_unique<TSensorModule>(*FRuntime, *FPcsForm, *FPasswordPrompt);
+  SetQorSensorIdentity(*FSensor);
+  FSensor->SetOn_SM_Lock_Control([this](TSensorModule&) { LockControls(true); });
+  FSensor->SetOn_SM_Unlock_Control([this](TSensorModule&) { LockControls(false); });
+  FSensor->SetOn_SM_Check_Ver([this](TSensorModule&, std::uint8_t dpv, std::uint8_t ver,
+                                     std::uint8_t sub) { CheckVer(dpv, ver, sub); });
+  FSensor->SetOn_SM_Read_All([this](TSensorModule&) { ReadAllDone(); });
+
+  // 3. The characteristic editor.
+  FChForm = new TConfCharactForm(this);
+  FChForm->OnUpdateData = [this] { OnCharactData(); };
+
+  // 4.
+  FConfUIMode = {};
+  Calc_En = false;
+
+  // 5. Frame, pages and their edits.
+  JvBalloonHint1 = new TBalloonHint(this);
+  CreateFrame();
+  CreatePageInf();
+  CreatePageMeas();
+  CreatePageData();
+  CreatePageInt();
+
+  // 6. The image and the conversion dialog.
+  FROM.SetOn_RM_Error([this](T_ROM_Module&, std::int32_t, const std::string& msg) {
+    Message(TMsgKind::Error, T("STR_MAIN_FORM_ERROR") + QStringLiteral(": ") + Q(msg));
+  });
+  FROM.SetOn_RM_Convert_Error(
+      [this](T_ROM_Module&, const std::string& msg) { Message(TMsgKind::Error, Q(msg)); });
+  FConvForm = new TConfConvertForm(this);
+  FConvForm->OnConvertEvent = [this] { OnConvert(); };
+  FIntOPForm = new TConfIntOPForm(FROM, this);
+
+  // 7. Language and enabling.
+  SetLang(0);
+  SetLang(FUtilGenStn.Lang);
+  UpdateFormCtrl();
+
+  // 9. The pages as far as the (empty) image allows.
+  UpdateFormDataFromMem();
+  Calc_En = true;
+  Update_PG_Inf();
+  Update_PG_Meas();
+  Update_PG_Data();
+  Update_PG_Int();
+}
+
+TConfMainForm::~TConfMainForm() {
+  // The module goes first: it may still hold its dialogs.
+  FSensor.reset();
+}
+
+// ---------------------------------------------------------------- building
+
+void TConfMainForm::CreateFrame() {
+  setFixedSize(800, 600);
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(0, 0, 0, 0);
+  root->setSpacing(0);
+
+  ToolBarMain = new QToolBar(this);
+  ToolBarMain->setObjectName(QStringLiteral("ToolBarMain"));
+  ToolBarMain->setFixedHeight(60);
+  ToolBarMain->setIconSize(QSize(32, 32));
+  auto button = [this](const char* name, const char* image, QKeySequence key,
+                       void (TConfMainForm::*flow)()) {
+    auto* b = new QToolButton(ToolBarMain);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setIcon(ResourceIcon(QString::fromLatin1(image)));
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    // 72 wide unless the caption needs more ("Conversion", "Конвертация").
+    b->setMinimumSize(72, 56);
+    b->setMaximumHeight(56);
+    b->setFocusPolicy(Qt::TabFocus);
+    b->setShortcut(key);
+    connect(b, &QToolButton::clicked, this, [this, flow] { (this->*flow)(); });
+    ToolBarMain->addWidget(b);
+    return b;
+  };
+  TLB_Btn_Open = button("TLB_Btn_Open", "TLB_Btn_Open", QKeySequence(Qt::CTRL | Qt::Key_O),
+                        &TConfMainForm::OpenClick);
+  TLB_Btn_Save = button("TLB_Btn_Save", "TLB_Btn_Save", QKeySequence(Qt::CTRL | Qt::Key_S),
+                        &TConfMainForm::SaveClick);
+  auto* spacer = new QWidget(ToolBarMain);
+  spacer->setObjectName(QStringLiteral("TLB_Spacer1"));
+  spacer->setFixedWidth(20);
+  ToolBarMain->addWidget(spacer);
+  TLB_Btn_Read = button("TLB_Btn_Read", "TLB_Btn_Read", QKeySequence(Qt::CTRL | Qt::Key_R),
+                        &TConfMainForm::ReadClick);
+  TLB_Btn_Write = button("TLB_Btn_Write", "TLB_Btn_Write", QKeySequence(Qt::CTRL | Qt::Key_W),
+                         &TConfMainForm::WriteClick);
+  TLB_Btn_Convert = button("TLB_Btn_Convert", "TLB_Btn_Convert", QKeySequence(Qt::CTRL | Qt::Key_K),
+                           &TConfMainForm::ConvertClick);
+  root->addWidget(ToolBarMain);
+
+  auto* body = new QHBoxLayout;
+  body->setContentsMargins(4, 4, 4, 4);
+  PCG_TreeView = new QTreeWidget(this);
+  PCG_TreeView->setObjectName(QStringLiteral("PCG_TreeView"));
+  PCG_TreeView->setFixedWidth(250);
+  PCG_TreeView->setHeaderHidden(true);
+  PCG_TreeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  connect(PCG_TreeView, &QTreeWidget::currentItemChanged, this,
+          [this](QTreeWidgetItem* item) { NodeSelected(item); });
+  body->addWidget(PCG_TreeView);
+
+  PCG_ScrollBox = new QScrollArea(this);
+  PCG_ScrollBox->setObjectName(QStringLiteral("PCG_ScrollBox"));
+  PCG_ScrollBox->setWidgetResizable(true);
+  PCG_ScrollBox->setFrameShape(QFrame::NoFrame);
+  PCG_PageControl = new QTabWidget;
+  PCG_PageControl->setObjectName(QStringLiteral("PCG_PageControl"));
+  PCG_ScrollBox->setWidget(PCG_PageControl);
+  body->addWidget(PCG_ScrollBox, 1);
+  root->addLayout(body, 1);
+
+  auto page = [this](const char* name) {
+    auto* w = new QWidget;
+    w->setObjectName(QString::fromLatin1(name));
+    auto* l = new QVBoxLayout(w);
+    l->addStretch(1); // the groups stand above it, at their natural height
+    PCG_PageControl->addTab(w, QString());
+    return w;
+  };
+  PG_Inf = page("PG_Inf");
+  PG_Meas = page("PG_Meas");
+  PG_Data = page("PG_Data");
+  PG_Int = page("PG_Int");
+  connect(PCG_PageControl, &QTabWidget::currentChanged, this, [this](int i) { PageShown(i); });
+}
+
+void TConfMainForm::AddToPage(QWidget* page, QWidget* w) {
+  auto* l = static_cast<QVBoxLayout*>(page->layout());
+  l->insertWidget(l->count() - 1, w);
+}
+
+QGroupBox* TConfMainForm::Group(QWidget* page, const char* name) {
+  auto* g = new QGroupBox(page);
+  g->setObjectName(QString::fromLatin1(name));
+  auto* grid = new QGridLayout(g);
+  grid->setColumnStretch(0, 1);
+  grid->setVerticalSpacing(4);
+  AddToPage(page, g);
+  return g;
+}
+
+QLabel* TConfMainForm::Row(QGroupBox* group, const char* labelName, QWidget* control) {
+  auto* grid = static_cast<QGridLayout*>(group->layout());
+  const int row = grid->rowCount();
+  QLabel* label = nullptr;
+  if (labelName) {
+    label = new QLabel(group);
+    label->setObjectName(QString::fromLatin1(labelName));
+    label->setBuddy(control);
+    grid->addWidget(label, row, 0);
+  }
+  control->setParent(group);
+  grid->addWidget(control, row, labelName ? 1 : 0, 1, labelName ? 1 : 2,
+                  labelName ? Qt::AlignRight : Qt::AlignLeft);
+  return label;
+}
+
+QComboBox* TConfMainForm::Combo(const char* name) {
+  auto* c = new QComboBox;
+  c->setObjectName(QString::fromLatin1(name));
+  c->setFixedWidth(ControlWidth);
+  connect(c, &QComboBox::activated, this, [this, c] { UpdateFormDataToMem(c); });
+  return c;
+}
+
+TEditInt* TConfMainForm::EditInt(const char* name, TIntHintFormat hint) {
+  auto* e = new TEditInt;
+  e->setObjectName(QString::fromLatin1(name));
+  e->setFixedWidth(ControlWidth);
+  e->SetBalloonHint(JvBalloonHint1);
+  e->SetBalloonHintFormat(hint);
+  e->SetOnChangeValue([this, e] { UpdateFormDataToMem(e); });
+  FEditInts << e;
+  return e;
+}
+
+TEditFloat* TConfMainForm::EditFloat(const char* name, int decimals, TFloatHintFormat hint) {
+  auto* e = new TEditFloat;
+  e->setObjectName(QString::fromLatin1(name));
+  e->setFixedWidth(ControlWidth);
+  e->SetPrecision(decimals);
+  e->SetBalloonHintPrecision(decimals);
+  e->SetBalloonHint(JvBalloonHint1);
+  e->SetBalloonHintFormat(hint);
+  e->SetOnChangeValue([this, e] { UpdateFormDataToMem(e); });
+  FEditFloats << e;
+  return e;
+}
+
+void TConfMainForm::Bind(QObject* control, std::function<void()> writer) {
+  FWriters[control] = std::move(writer);
+}
+
+void TConfMainForm::CreatePageInf() {
+  auto label = [](QGroupBox* g, const char* name) {
+    auto* l = new QLabel(g);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    l->setFocusPolicy(Qt::TabFocus);
+    static_cast<QGridLayout*>(g->layout())->addWidget(l, g->layout()->count(), 0);
+    return l;
+  };
+  QGroupBox* g1 = Group(PG_Inf, "PG_Inf_GroupBox1");
+  FGroupIds[g1] = "STR_PCG_PG_INF_GB1";
+  PG_Inf_Label1 = label(g1, "PG_Inf_Label1");
+  PG_Inf_Label2 = label(g1, "PG_Inf_Label2");
+  PG_Inf_Label3 = label(g1, "PG_Inf_Label3");
+  QGroupBox* g2 = Group(PG_Inf, "PG_Inf_GroupBox2");
+  FGroupIds[g2] = "STR_PCG_PG_INF_GB2";
+  PG_Inf_Label6 = label(g2, "PG_Inf_Label6");
+  PG_Inf_Label4 = label(g2, "PG_Inf_Label4");
+  PG_Inf_Label5 = label(g2, "PG_Inf_Label5");
+}
+
+void TConfMainForm::CreatePageMeas() {
+  QGroupBox* g1 = Group(PG_Meas, "PG_Meas_GroupBox1");
+  FGroupIds[g1] = "STR_PCG_PG_MEAS_GB1";
+  PG_Meas_ComboBox1 = Combo("PG_Meas_ComboBox1");
+  FLabelIds[Row(g1, "PG_Meas_Label1", PG_Meas_ComboBox1)] = "STR_PCG_PG_MEAS_SPEEDMODE_LB";
+  PG_Meas_ComboBox2 = Combo("PG_Meas_ComboBox2");
+  PG_Meas_Label2 = Row(g1, "PG_Meas_Label2", PG_Meas_ComboBox2);
+  FLabelIds[PG_Meas_Label2] = "STR_PCG_PG_MEAS_SPEEDNUM_LB";
+  PG_Meas_Button1 = new QPushButton;
+  PG_Meas_Button1->setObjectName(QStringLiteral("PG_Meas_Button1"));
+  PG_Meas_Button1->setFixedWidth(ControlWidth);
+  FButtonIds[PG_Meas_Button1] = "STR_PCG_PG_MEAS_SPEED_BT";
+  {
+    auto* grid = static_cast<QGridLayout*>(g1->layout());
+    PG_Meas_Button1->setParent(g1);
+    grid->addWidget(PG_Meas_Button1, grid->rowCount(), 1, Qt::AlignRight);
+  }
+  connect(PG_Meas_Button1, &QPushButton::clicked, this, [this] { SpeedCharactClick(); });
+
+  QGroupBox* g2 = Group(PG_Meas, "PG_Meas_GroupBox2");
+  FGroupIds[g2] = "STR_PCG_PG_MEAS_GB2";
+  PG_Meas_EditInt1 = EditInt("PG_Meas_EditInt1");
+  FLabelIds[Row(g2, "PG_Meas_Label3", PG_Meas_EditInt1)] = "STR_PCG_PG_MEAS_DISTMIN_LB";
+  PG_Meas_EditInt2 = EditInt("PG_Meas_EditInt2");
+  PG_Meas_Label4 = Row(g2, "PG_Meas_Label4", PG_Meas_EditInt2);
+  FLabelIds[PG_Meas_Label4] = "STR_PCG_PG_MEAS_DISTMAX_LB";
+  PG_Meas_ComboBox3 = Combo("PG_Meas_ComboBox3");
+  FLabelIds[Row(g2, "PG_Meas_Label5", PG_Meas_ComboBox3)] = "STR_PCG_PG_MEAS_TANKTYPE_LB";
+
+  QGroupBox* g3 = Group(PG_Meas, "PG_Meas_GroupBox3");
+  FGroupIds[g3] = "STR_PCG_PG_MEAS_GB3";
+  PG_Meas_ComboBox4 = Combo("PG_Meas_ComboBox4");
+  FLabelIds[Row(g3, "PG_Meas_Label6", PG_Meas_ComboBox4)] = "STR_PCG_PG_MEAS_VOLMODE_LB";
+  PG_Meas_Button2 = new QPushButton;
+  PG_Meas_Button2->setObjectName(QStringLiteral("PG_Meas_Button2"));
+  PG_Meas_Button2->setFixedWidth(ControlWidth);
+  FButtonIds[PG_Meas_Button2] = "STR_PCG_PG_MEAS_VOLDATA_BT";
+  PG_Meas_Label7 = Row(g3, "PG_Meas_Label7", PG_Meas_Button2);
+  connect(PG_Meas_Button2, &QPushButton::clicked, this, [this] { VolumeCharactClick(); });
+
+  auto write = [this](const char* param, QComboBox* c, int offset) {
+    ConfWriteParam(FROM, param, c->currentIndex() + offset);
+  };
+  Bind(PG_Meas_ComboBox1, [=, this] {
+    write("Calc_US_Speed_Mode", PG_Meas_ComboBox1, 0);
+    Update_PG_Meas();
+  });
+  Bind(PG_Meas_ComboBox2, [=, this] { write("Calc_US_Speed_Number", PG_Meas_ComboBox2, 1); });
+  Bind(PG_Meas_ComboBox3, [=, this] {
+    write("Calc_Dist_Tank_Type", PG_Meas_ComboBox3, 0);
+    Update_PG_Meas();
+  });
+  Bind(PG_Meas_ComboBox4, [=, this] {
+    write("Calc_Vol_Mode", PG_Meas_ComboBox4, 0);
+    Update_PG_Meas();
+  });
+  Bind(PG_Meas_EditInt1,
+       [this] { ConfWriteParam(FROM, "Calc_Dist_Min", PG_Meas_EditInt1->Value()); });
+  Bind(PG_Meas_EditInt2,
+       [this] { ConfWriteParam(FROM, "Calc_Dist_Max", PG_Meas_EditInt2->Value()); });
+}
+
+void TConfMainForm::CreatePageData() {
+  auto* top = new QGroupBox(PG_Data);
+  top->setObjectName(QStringLiteral("PG_Data_Panel1"));
+  top->setFlat(true);
+  auto* grid = new QGridLayout(top);
+  grid->setColumnStretch(0, 1);
+  grid->setContentsMargins(9, 0, 9, 0);
+  AddToPage(PG_Data, top);
+  PG_Data_ComboBox1 = Combo("PG_Data_ComboBox1");
+  FLabelIds[Row(top, "PG_Data_Label1", PG_Data_ComboBox1)] = "STR_PCG_PG_DATA_DATATYPE_LB";
+
+  auto radio = [this](const char* name) {
+    auto* r = new QRadioButton;
+    r->setObjectName(QString::fromLatin1(name));
+    connect(r, &QRadioButton::clicked, this, [this, r] { UpdateFormDataToMem(r); });
+    return r;
+  };
+  QGroupBox* g1 = Group(PG_Data, "PG_Data_GroupBox1");
+  FGroupIds[g1] = "STR_PCG_PG_DATA_GB1";
+  PG_Data_RadioButton1 = radio("PG_Data_RadioButton1");
+  Row(g1, nullptr, PG_Data_RadioButton1);
+  PG_Data_RadioButton2 = radio("PG_Data_RadioButton2");
+  Row(g1, nullptr, PG_Data_RadioButton2);
+  PG_Data_EditFloat1 = EditFloat("PG_Data_EditFloat1", 5, hfFloatNo);
+  FLabelIds[Row(g1, "PG_Data_Label2", PG_Data_EditFloat1)] = "STR_PCG_PG_DATA_FACTOR_LB1";
+  PG_Data_EditFloat2 = EditFloat("PG_Data_EditFloat2", 5, hfFloatNo);
+  FLabelIds[Row(g1, "PG_Data_Label3", PG_Data_EditFloat2)] = "STR_PCG_PG_DATA_FACTOR_LB2";
+
+  QGroupBox* g2 = Group(PG_Data, "PG_Data_GroupBox2");
+  FGroupIds[g2] = "STR_PCG_PG_DATA_GB2";
+  PG_Data_RadioButton3 = radio("PG_Data_RadioButton3");
+  Row(g2, nullptr, PG_Data_RadioButton3);
+  PG_Data_RadioButton4 = radio("PG_Data_RadioButton4");
+  Row(g2, nullptr, PG_Data_RadioButton4);
+  PG_Data_EditFloat3 = EditFloat("PG_Data_EditFloat3", 5, hfFloatMin);
+  FLabelIds[Row(g2, "PG_Data_Label4", PG_Data_EditFloat3)] = "STR_PCG_PG_DATA_MIN_LB";
+  PG_Data_EditFloat4 = EditFloat("PG_Data_EditFloat4", 5, hfFloatMin);
+  FLabelIds[Row(g2, "PG_Data_Label5", PG_Data_EditFloat4)] = "STR_PCG_PG_DATA_MAX_LB";
+
+  QGroupBox* g3 = Group(PG_Data, "PG_Data_GroupBox3");
+  FGroupIds[g3] = "STR_PCG_PG_DATA_GB3";
+  PG_Data_EditFloat5 = EditFloat("PG_Data_EditFloat5", 5, hfFloatMin);
+  PG_Data_EditFloat5->SetMaxValue(1000000);
+  PG_Data_EditFloat5->SetMinValue(0);
+  PG_Data_EditFloat5->SetLockValue(100);
+  PG_Data_Label6 = Row(g3, "PG_Data_Label6", PG_Data_EditFloat5);
+  PG_Data_EditFloat6 = EditFloat("PG_Data_EditFloat6", 5, hfFloatNo);
+  PG_Data_EditFloat6->SetOnChangeValue({});
+  PG_Data_EditFloat6->SetMaxValue(1000000);
+  PG_Data_EditFloat6->SetMinValue(0);
+  PG_Data_EditFloat6->setReadOnly(true);
+  FLabelIds[Row(g3, "PG_Data_Label7", PG_Data_EditFloat6)] = "STR_PCG_PG_DATA_EXAMPLE_LB2";
+
+  Bind(PG_Data_ComboBox1, [this] {
+    ConfWriteParam(FROM, "Out_Data_Data_Type", PG_Data_ComboBox1->currentIndex() + 1);
+    Update_PG_Data();
+  });
+  for (QRadioButton* r :
+       {PG_Data_RadioButton1, PG_Data_RadioButton2, PG_Data_RadioButton3, PG_Data_RadioButton4})
+    Bind(r, [this] {
+      const int c =
+          (PG_Data_RadioButton1->isChecked() ? 0 : 1) + (PG_Data_RadioButton4->isChecked() ? 2 : 0);
+      ConfWriteParam(FROM, "Out_Data_Conv_Type", c);
+      Update_PG_Data();
+    });
+  const std::pair<TEditFloat*, const char*> floats[] = {{PG_Data_EditFloat1, "Out_Data_Factor_000"},
+                                                        {PG_Data_EditFloat2, "Out_Data_Factor_001"},
+                                                        {PG_Data_EditFloat3, "Out_Data_Min"},
+                                                        {PG_Data_EditFloat4, "Out_Data_Max"}};
+  for (auto [edit, param] : floats)
+    Bind(edit, [this, e = edit, p = param] {
+      ConfWriteParam(FROM, p, e->Value());
+      Update_PG_Data();
+    });
+  Bind(PG_Data_EditFloat5, [this] { Update_PG_Data(); });
+}
+
+void TConfMainForm::CreatePageInt() {
+  auto* top = new QGroupBox(PG_Int);
+  top->setObjectName(QStringLiteral("PG_Int_Panel1"));
+  top->setFlat(true);
+  auto* grid = new QGridLayout(top);
+  grid->setColumnStretch(0, 1);
+  grid->setContentsMargins(9, 0, 9, 0);
+  AddToPage(PG_Int, top);
+  PG_Int_ComboBox1 = Combo("PG_Int_ComboBox1");
+  FLabelIds[Row(top, "PG_Int_Label1", PG_Int_ComboBox1)] = "STR_PCG_PG_INT_MODE_LB";
+
+  auto readOnly = [](const char* name) {
+    auto* e = new QLineEdit;
+    e->setObjectName(QString::fromLatin1(name));
+    e->setReadOnly(true);
+    e->setFixedWidth(ControlWidth);
+    return e;
+  };
+  auto check = [this](const char* name) {
+    auto* c = new QCheckBox;
+    c->setObjectName(QString::fromLatin1(name));
+    connect(c, &QCheckBox::clicked, this, [this, c] { UpdateFormDataToMem(c); });
+    return c;
+  };
+
+  // The order of the groups is the order they stand in whichever of them are visible.
+  PG_Int_GroupBox1 = Group(PG_Int, "PG_Int_GroupBox1");
+  FGroupIds[PG_Int_GroupBox1] = "STR_PCG_PG_INT_GB1";
+  PG_Int_ComboBox2 = Combo("PG_Int_ComboBox2");
+  for (const TConfBaudRate& b : ConfBaudRates)
+    PG_Int_ComboBox2->addItem(QString::fromLatin1(b.Shown));
+  FLabelIds[Row(PG_Int_GroupBox1, "PG_Int_Label2", PG_Int_ComboBox2)] =
+      "STR_PCG_PG_INT_RS485_BAUDRATE_LB";
+
+  PG_Int_GroupBox3 = Group(PG_Int, "PG_Int_GroupBox3");
+  FGroupIds[PG_Int_GroupBox3] = "STR_PCG_PG_INT_GB3";
+  PG_Int_Edit1 = readOnly("PG_Int_Edit1");
+  FLabelIds[Row(PG_Int_GroupBox3, "PG_Int_Label4", PG_Int_Edit1)] = "STR_PCG_PG_INT_OP_DATATYPE_LB";
+  PG_Int_EditInt2 = EditInt("PG_Int_EditInt2");
+  FLabelIds[Row(PG_Int_GroupBox3, "PG_Int_Label5", PG_Int_EditInt2)] = "STR_PCG_PG_INT_OP_ADR_LB";
+  PG_Int_CheckBox1 = check("PG_Int_CheckBox1");
+  FButtonIds[PG_Int_CheckBox1] = "STR_PCG_PG_INT_OP_ADRANY_CHB";
+  Row(PG_Int_GroupBox3, nullptr, PG_Int_CheckBox1);
+  PG_Int_Button1 = new QPushButton;
+  PG_Int_Button1->setObjectName(QStringLiteral("PG_Int_Button1"));
+  FButtonIds[PG_Int_Button1] = "STR_PCG_PG_INT_OP_ADVSETTINGS_BT";
+  Row(PG_Int_GroupBox3, nullptr, PG_Int_Button1);
+  connect(PG_Int_Button1, &QPushButton::clicked, this, [this] { IntOPClick(); });
+
+  PG_Int_GroupBox2 = Group(PG_Int, "PG_Int_GroupBox2");
+  FGroupIds[PG_Int_GroupBox2] = "STR_PCG_PG_INT_GB2";
+  PG_Int_EditInt1 = EditInt("PG_Int_EditInt1");
+  FLabelIds[Row(PG_Int_GroupBox2, "PG_Int_Label3", PG_Int_EditInt1)] = "STR_PCG_PG_INT_MB_ADR_LB";
+  PG_Int_ComboBox3 = Combo("PG_Int_ComboBox3");
+  for (const char* t : ConfMBDataTypes)
+    PG_Int_ComboBox3->addItem(QString::fromLatin1(t));
+  FLabelIds[Row(PG_Int_GroupBox2, "PG_Int_Label24", PG_Int_ComboBox3)] =
+      "STR_PCG_PG_INT_MB_DATATYPE_LB";
+
+  PG_Int_GroupBox4 = Group(PG_Int, "PG_Int_GroupBox4");
+  FGroupIds[PG_Int_GroupBox4] = "STR_PCG_PG_INT_GB4";
+  PG_Int_Edit2 = readOnly("PG_Int_Edit2");
+  FLabelIds[Row(PG_Int_GroupBox4, "PG_Int_Label7", PG_Int_Edit2)] = "STR_PCG_PG_INT_IO_DATATYPE_LB";
+  PG_Int_ComboBox5 = Combo("PG_Int_ComboBox5");
+  FLabelIds[Row(PG_Int_GroupBox4, "PG_Int_Label8", PG_Int_ComboBox5)] = "STR_PCG_PG_INT_IO_MODE_LB";
+  struct TIntRow {
+    TEditInt** Edit;
+    const char* EditName;
+    const char* LabelName;
+    const char* TextId;
+  };
+  const TIntRow ioRows[] = {
+      {&PG_Int_EditInt4, "PG_Int_EditInt4", "PG_Int_Label9", "STR_PCG_PG_INT_IO_VALUEMIN_LB"},
+      {&PG_Int_EditInt5, "PG_Int_EditInt5", "PG_Int_Label10", "STR_PCG_PG_INT_IO_VALUEMAX_LB"},
+      {&PG_Int_EditInt6, "PG_Int_EditInt6", "PG_Int_Label11", "STR_PCG_PG_INT_IO_FM_MIN_LB"},
+      {&PG_Int_EditInt7, "PG_Int_EditInt7", "PG_Int_Label12", "STR_PCG_PG_INT_IO_FM_MAX_LB"},
+      {&PG_Int_EditInt9, "PG_Int_EditInt9", "PG_Int_Label14", "STR_PCG_PG_INT_IO_PWM_FREQ_LB"},
+      {&PG_Int_EditInt10, "PG_Int_EditInt10", "PG_Int_Label15", "STR_PCG_PG_INT_IO_PWM_MIN_LB"},
+      {&PG_Int_EditInt11, "PG_Int_EditInt11", "PG_Int_Label16", "STR_PCG_PG_INT_IO_PWM_MAX_LB"},
+  };
+  for (const TIntRow& r : ioRows) {
+    *r.Edit = EditInt(r.EditName);
+    FLabelIds[Row(PG_Int_GroupBox4, r.LabelName, *r.Edit)] = r.TextId;
+  }
+
+  PG_Int_GroupBox5 = Group(PG_Int, "PG_Int_GroupBox5");
+  FGroupIds[PG_Int_GroupBox5] = "STR_PCG_PG_INT_GB5";
+  PG_Int_CheckBox4 = check("PG_Int_CheckBox4");
+  FButtonIds[PG_Int_CheckBox4] = "STR_PCG_PG_INT_ERROREN_CHB";
+  Row(PG_Int_GroupBox5, nullptr, PG_Int_CheckBox4);
+  const TIntRow errRows[] = {
+      {&PG_Int_EditInt13, "PG_Int_EditInt13", "PG_Int_Label18", "STR_PCG_PG_INT_ERRORDELAY_LB"},
+      {&PG_Int_EditInt8, "PG_Int_EditInt8", "PG_Int_Label13", "STR_PCG_PG_INT_IO_FM_ERROR_LB"},
+      {&PG_Int_EditInt12, "PG_Int_EditInt12", "PG_Int_Label17", "STR_PCG_PG_INT_IO_PWM_ERROR_LB"},
+  };
+  for (const TIntRow& r : errRows) {
+    *r.Edit = EditInt(r.EditName, r.Edit == &PG_Int_EditInt13 ? hfIntNo : hfIntMinMax);
+    FLabelIds[Row(PG_Int_GroupBox5, r.LabelName, *r.Edit)] = r.TextId;
+  }
+
+  PG_Int_GroupBox6 = Group(PG_Int, "PG_Int_GroupBox6");
+  FGroupIds[PG_Int_GroupBox6] = "STR_PCG_PG_INT_GB6";
+  PG_Int_Edit3 = readOnly("PG_Int_Edit3");
+  FLabelIds[Row(PG_Int_GroupBox6, "PG_Int_Label19", PG_Int_Edit3)] =
+      "STR_PCG_PG_INT_IO_DATATYPE_LB";
+  PG_Int_EditInt14 = EditInt("PG_Int_EditInt14");
+  FLabelIds[Row(PG_Int_GroupBox6, "PG_Int_Label20", PG_Int_EditInt14)] =
+      "STR_PCG_PG_INT_IO_VALUEMIN_LB";
+  PG_Int_EditInt15 = EditInt("PG_Int_EditInt15");
+  FLabelIds[Row(PG_Int_GroupBox6, "PG_Int_Label21", PG_Int_EditInt15)] =
+      "STR_PCG_PG_INT_IO_VALUEMAX_LB";
+  PG_Int_EditFloat1 = EditFloat("PG_Int_EditFloat1", 1, hfFloatMinMax);
+  FLabelIds[Row(PG_Int_GroupBox6, "PG_Int_Label22", PG_Int_EditFloat1)] =
+      "STR_PCG_PG_INT_IO_AO_MIN_LB";
+  PG_Int_EditFloat2 = EditFloat("PG_Int_EditFloat2", 1, hfFloatMinMax);
+  FLabelIds[Row(PG_Int_GroupBox6, "PG_Int_Label23", PG_Int_EditFloat2)] =
+      "STR_PCG_PG_INT_IO_AO_MAX_LB";
+
+  Bind(PG_Int_ComboBox1, [this] {
+    ConfWriteParam(FROM, "Int_Mode", PG_Int_ComboBox1->currentIndex() + 1);
+    Update_PG_Int();
+  });
+  Bind(PG_Int_ComboBox2, [this] {
+    const int i = PG_Int_ComboBox2->currentIndex();
+    if (i >= 0)
+      ConfWriteParam(FROM, "Int_UART_Baudrate", ConfBaudRates[static_cast<std::size_t>(i)].Stored);
+  });
+  Bind(PG_Int_ComboBox3,
+       [this] { ConfWriteParam(FROM, "Int_MB_Data_Type", PG_Int_ComboBox3->currentIndex()); });
+  Bind(PG_Int_CheckBox1, [this] {
+    ConfWriteParam(FROM, "Int_OP_Addr_Any_En", PG_Int_CheckBox1->isChecked() ? 1 : 0);
+    PG_Int_EditInt2->setEnabled(!PG_Int_CheckBox1->isChecked());
+  });
+  Bind(PG_Int_ComboBox5, [this] {
+    ConfWriteParam(FROM, "Int_IO_Mode", PG_Int_ComboBox5->currentIndex() + 1);
+    Update_PG_Int();
+  });
+  Bind(PG_Int_CheckBox4, [this] {
+    const bool on = PG_Int_CheckBox4->isChecked();
+    ConfWriteParam(FROM, "Int_Error_En", on ? 1 : 0);
+    for (TEditInt* e : {PG_Int_EditInt13, PG_Int_EditInt8, PG_Int_EditInt12})
+      e->setEnabled(on);
+  });
+  const std::pair<TEditInt*, const char*> ints[] = {
+      {PG_Int_EditInt1, "Int_MB_Address"},    {PG_Int_EditInt2, "Int_OP_Address"},
+      {PG_Int_EditInt4, "Int_IO_Value_Min"},  {PG_Int_EditInt5, "Int_IO_Value_Max"},
+      {PG_Int_EditInt6, "Int_IO_FM_Min"},     {PG_Int_EditInt7, "Int_IO_FM_Max"},
+      {PG_Int_EditInt8, "Int_IO_FM_Error"},   {PG_Int_EditInt9, "Int_IO_PWM_Freq"},
+      {PG_Int_EditInt10, "Int_IO_PWM_Min"},   {PG_Int_EditInt11, "Int_IO_PWM_Max"},
+      {PG_Int_EditInt12, "Int_IO_PWM_Error"}, {PG_Int_EditInt13, "Int_Error_Delay"},
+      {PG_Int_EditInt14, "Int_AO_Value_Min"}, {PG_Int_EditInt15, "Int_AO_Value_Max"}};
+  for (auto [edit, param] : ints)
+    Bind(edit, [this, e = edit, p = param] { ConfWriteParam(FROM, p, e->Value()); });
+  Bind(PG_Int_EditFloat1,
+       [this] { ConfWriteParam(FROM, "Int_AO_Volt_Min", PG_Int_EditFloat1->Value()); });
+  Bind(PG_Int_EditFloat2,
+       [this] { ConfWriteParam(FROM, "Int_AO_Volt_Max", PG_Int_EditFloat2->Value()); });
+}
+
+// ---------------------------------------------------------------- texts
+
+QString TConfMainForm::T(const char* id) const {
+  return Q(FLang.GetStr(id));
 }
 
 void TConfMainForm::SetUtilGenSettings(const TUtilGenSettings& value) {
@@ -21,11 +605,665 @@ int TConfMainForm::Lang() const {
 
 void TConfMainForm::SetLang(int code) {
   FLang.SetLangByCode(static_cast<std::uint32_t>(code));
-  UpdateUI();
+  if (FSensor)
+    FSensor->SetLang(static_cast<std::uint32_t>(code));
+  FROM.SetLang(static_cast<std::uint32_t>(code));
+  UpdateForm();
 }
 
-void TConfMainForm::UpdateUI() {
-  setWindowTitle(QString::fromStdString(FLang.GetStr("STR_MAIN_FORM_NAME")));
+void TConfMainForm::UpdateForm() {
+  UpdateTexts();
+  RebuildTree();
+  // The parts that show values in words follow the language too.
+  if (Calc_En) {
+    Update_PG_Meas();
+    Update_PG_Data();
+  }
+}
+
+void TConfMainForm::UpdateTexts() {
+  setWindowTitle(T("STR_MAIN_FORM_NAME"));
+  TLB_Btn_Open->setText(T("STR_TLB_BTN_OPEN"));
+  TLB_Btn_Save->setText(T("STR_TLB_BTN_SAVE"));
+  TLB_Btn_Read->setText(T("STR_TLB_BTN_READ"));
+  TLB_Btn_Write->setText(T("STR_TLB_BTN_WRITE"));
+  TLB_Btn_Convert->setText(T("STR_TLB_BTN_CONVERT"));
+  for (auto [label, id] : FLabelIds)
+    label->setText(T(id));
+  for (auto [button, id] : FButtonIds)
+    button->setText(T(id));
+  for (auto [group, id] : FGroupIds)
+    group->setTitle(QStringLiteral(" ") + T(id) + QStringLiteral(" "));
+  PG_Meas_Label7->setText(T("STR_PCG_PG_MEAS_VOLDATA_LB") + QStringLiteral(" (") +
+                          T("STR_PCG_UNITS_VOLUME_L") + QStringLiteral("/") +
+                          T("STR_PCG_UNITS_DISTANCE_MM") + QStringLiteral(")"));
+  PG_Data_RadioButton2->setText(T("STR_PCG_PG_DATA_FACTOR_RB2") +
+                                QStringLiteral(": Y(X) = K0 + K1*X"));
+  PG_Data_RadioButton1->setText(T("STR_PCG_PG_DATA_FACTOR_RB1"));
+  PG_Data_RadioButton3->setText(T("STR_PCG_PG_DATA_CONVTYPE_RB1"));
+  PG_Data_RadioButton4->setText(T("STR_PCG_PG_DATA_CONVTYPE_RB2"));
+
+  // Lists: the entries again, the selection kept by index.
+  auto fill = [this](QComboBox* c, std::initializer_list<const char*> ids,
+                     const QString& suffix = {}) {
+    const int i = c->currentIndex();
+    c->clear();
+    for (const char* id : ids)
+      c->addItem(T(id) + suffix);
+    c->setCurrentIndex(i);
+  };
+  fill(PG_Meas_ComboBox1, {"STR_PCG_PG_MEAS_SPEEDMODE_CB0", "STR_PCG_PG_MEAS_SPEEDMODE_CB1",
+                           "STR_PCG_PG_MEAS_SPEEDMODE_CB2"});
+  fill(PG_Meas_ComboBox2,
+       {"STR_LIQUID_NAME_01", "STR_LIQUID_NAME_02", "STR_LIQUID_NAME_03", "STR_LIQUID_NAME_04",
+        "STR_LIQUID_NAME_05", "STR_LIQUID_NAME_06", "STR_LIQUID_NAME_07"});
+  fill(PG_Meas_ComboBox3, {"STR_TYPETANK_NAME_00", "STR_TYPETANK_NAME_01"});
+  fill(PG_Meas_ComboBox4, {"STR_PCG_PG_MEAS_VOLMODE_CB_0", "STR_PCG_PG_MEAS_VOLMODE_CB_1",
+                           "STR_PCG_PG_MEAS_VOLMODE_CB_2"});
+  {
+    const int i = PG_Data_ComboBox1->currentIndex();
+    PG_Data_ComboBox1->clear();
+    const std::pair<const char*, const char*> types[] = {
+        {"STR_PCG_PG_DATA_DATATYPE_CB_1", "STR_PCG_UNITS_TIME_US"},
+        {"STR_PCG_PG_DATA_DATATYPE_CB_2", "STR_PCG_UNITS_DISTANCE_MM"},
+        {"STR_PCG_PG_DATA_DATATYPE_CB_3", "STR_PCG_UNITS_VOLUME_L"}};
+    for (auto [name, unit] : types)
+      PG_Data_ComboBox1->addItem(T(name) + QStringLiteral(", ") + T(unit));
+    PG_Data_ComboBox1->setCurrentIndex(i);
+  }
+  fill(PG_Int_ComboBox1,
+       {"STR_PCG_PG_INT_MODE_CB_1", "STR_PCG_PG_INT_MODE_CB_2", "STR_PCG_PG_INT_MODE_CB_3"});
+  fill(PG_Int_ComboBox5, {"STR_PCG_PG_INT_IO_MODE_CB_1", "STR_PCG_PG_INT_IO_MODE_CB_2"});
+
+  const auto lang = FLang.GetLangCodeCur();
+  for (TEditInt* e : FEditInts)
+    e->SetLang(lang);
+  for (TEditFloat* e : FEditFloats)
+    e->SetLang(lang);
+  PCG_PageControl->setTabText(0, T("STR_PCG_PG_INF"));
+  PCG_PageControl->setTabText(1, T("STR_PCG_PG_MEAS"));
+  PCG_PageControl->setTabText(2, T("STR_PCG_PG_DATA"));
+  PCG_PageControl->setTabText(3, T("STR_PCG_PG_INT"));
+}
+
+void TConfMainForm::RebuildTree() {
+  // The position of the selected node, in the order the nodes are built.
+  int selected = -1;
+  {
+    int i = 0;
+    for (QTreeWidgetItemIterator it(PCG_TreeView); *it; ++it, ++i)
+      if (*it == PCG_TreeView->currentItem())
+        selected = i;
+  }
+  FTreeBuilding = true;
+  PCG_TreeView->clear();
+  auto node = [](QTreeWidgetItem* parent, const QString& text, QWidget* page) {
+    auto* n = new QTreeWidgetItem(parent, QStringList{text});
+    n->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(page)));
+    return n;
+  };
+  auto* root = new QTreeWidgetItem(PCG_TreeView, QStringList{T("STR_PCG_NODE_SENSOR")});
+  node(root, T("STR_PCG_PG_INF"), PG_Inf);
+  QTreeWidgetItem* config = node(root, T("STR_PCG_NODE_CONFIG"), nullptr);
+  node(config, T("STR_PCG_PG_MEAS"), PG_Meas);
+  node(config, T("STR_PCG_PG_DATA"), PG_Data);
+  node(config, T("STR_PCG_PG_INT"), PG_Int);
+  PCG_TreeView->expandAll();
+  FTreeBuilding = false;
+
+  const int target = selected < 0 ? static_cast<int>(ndInf) : selected;
+  int i = 0;
+  for (QTreeWidgetItemIterator it(PCG_TreeView); *it; ++it, ++i)
+    if (i == target) {
+      PCG_TreeView->setCurrentItem(*it);
+      break;
+    }
+}
+
+// ---------------------------------------------------------------- navigation
+
+void TConfMainForm::NodeSelected(QTreeWidgetItem* item) {
+  if (FTreeBuilding || !item)
+    return;
+  auto* page = static_cast<QWidget*>(item->data(0, Qt::UserRole).value<void*>());
+  if (page && page->isEnabled())
+    PCG_PageControl->setCurrentWidget(page);
+}
+
+void TConfMainForm::PageShown(int index) {
+  QWidget* page = PCG_PageControl->widget(index);
+  for (QTreeWidgetItemIterator it(PCG_TreeView); *it; ++it)
+    if ((*it)->data(0, Qt::UserRole).value<void*>() == page) {
+      if (PCG_TreeView->currentItem() != *it)
+        PCG_TreeView->setCurrentItem(*it);
+      return;
+    }
+}
+
+void TConfMainForm::ShowPage(QWidget* page) {
+  PCG_PageControl->setCurrentWidget(page);
+  PageShown(PCG_PageControl->currentIndex());
+}
+
+// ---------------------------------------------------------------- modes and pages
+
+void TConfMainForm::UpdateFormCtrl() {
+  const bool buttons = ConfFileButtonsEnabled(FConfUIMode);
+  TLB_Btn_Save->setEnabled(buttons);
+  TLB_Btn_Write->setEnabled(buttons);
+  TLB_Btn_Convert->setEnabled(buttons);
+  const bool pages = ConfPagesEnabled(FConfUIMode);
+  for (QWidget* p : {PG_Meas, PG_Data, PG_Int}) {
+    p->setEnabled(pages);
+    PCG_PageControl->setTabEnabled(PCG_PageControl->indexOf(p), pages);
+  }
+  PG_Inf->setEnabled(true);
+  if (!PCG_PageControl->currentWidget()->isEnabled())
+    ShowPage(PG_Inf);
+}
+
+void TConfMainForm::LoadCombo(QComboBox* combo, const char* param, int offset) {
+  if (const auto r = ConfReadParam(FROM, param)) {
+    const int i = static_cast<int>(r->Value) - offset;
+    combo->setCurrentIndex(i >= 0 && i < combo->count() ? i : -1);
+  }
+}
+
+void TConfMainForm::LoadEditInt(TEditInt* edit, const char* param) {
+  const auto r = ConfReadParam(FROM, param);
+  if (!r)
+    return;
+  auto asInt = [&](double v) {
+    return r->Type == ROM_PARAM_TYPE_FLOAT32 ? ConfRoundToInt(static_cast<float>(v))
+                                             : static_cast<std::int32_t>(v);
+  };
+  // Widen first, so that the new limits apply whatever the old ones were.
+  edit->SetMaxValue(std::numeric_limits<std::int32_t>::max());
+  edit->SetMinValue(asInt(r->Min));
+  edit->SetMaxValue(asInt(r->Max));
+  edit->SetValue(asInt(r->Value));
+}
+
+void TConfMainForm::LoadEditFloat(TEditFloat* edit, const char* param) {
+  const auto r = ConfReadParam(FROM, param);
+  if (!r)
+    return;
+  edit->SetMaxValue(std::numeric_limits<double>::max());
+  edit->SetMinValue(r->Min);
+  edit->SetMaxValue(r->Max);
+  edit->SetValue(r->Value);
+}
+
+void TConfMainForm::SetChecked(QAbstractButton* button, bool checked) {
+  if (button->isChecked() == checked)
+    return;
+  button->setChecked(checked);
+  UpdateFormDataToMem(button);
+}
+
+void TConfMainForm::UpdateFormDataFromMem() {
+  if (FConfUIMode.PageOther != CONF_UIMODE_UPDATE)
+    return;
+  FConfUIMode.PageOther = CONF_UIMODE_IDLE;
+
+  LoadCombo(PG_Meas_ComboBox1, "Calc_US_Speed_Mode", 0);
+  Update_PG_Meas();
+  LoadCombo(PG_Meas_ComboBox2, "Calc_US_Speed_Number", 1);
+  LoadEditInt(PG_Meas_EditInt1, "Calc_Dist_Min");
+  LoadEditInt(PG_Meas_EditInt2, "Calc_Dist_Max");
+  LoadCombo(PG_Meas_ComboBox3, "Calc_Dist_Tank_Type", 0);
+  LoadCombo(PG_Meas_ComboBox4, "Calc_Vol_Mode", 0);
+  Update_PG_Meas();
+
+  if (ConfReadParam(FROM, "Out_Data_Data_Type")) {
+    LoadCombo(PG_Data_ComboBox1, "Out_Data_Data_Type", 1);
+    for (QLineEdit* e : {PG_Int_Edit1, PG_Int_Edit2, PG_Int_Edit3})
+      e->setText(PG_Data_ComboBox1->currentText());
+    Update_PG_Data();
+  }
+  if (const auto c = ConfReadParam(FROM, "Out_Data_Conv_Type")) {
+    const int v = static_cast<int>(c->Value);
+    if (v >= 0 && v <= 3) {
+      SetChecked((v & 1) ? PG_Data_RadioButton2 : PG_Data_RadioButton1, true);
+      SetChecked((v & 2) ? PG_Data_RadioButton4 : PG_Data_RadioButton3, true);
+    }
+    Update_PG_Data();
+  }
+  LoadEditFloat(PG_Data_EditFloat1, "Out_Data_Factor_000");
+  LoadEditFloat(PG_Data_EditFloat2, "Out_Data_Factor_001");
+  LoadEditFloat(PG_Data_EditFloat3, "Out_Data_Min");
+  LoadEditFloat(PG_Data_EditFloat4, "Out_Data_Max");
+
+  LoadCombo(PG_Int_ComboBox1, "Int_Mode", 1);
+  Update_PG_Int();
+  if (const auto b = ConfReadParam(FROM, "Int_UART_Baudrate"))
+    PG_Int_ComboBox2->setCurrentIndex(
+        static_cast<int>(ConfBaudRateIndex(static_cast<std::uint16_t>(b->Value))));
+  LoadEditInt(PG_Int_EditInt1, "Int_MB_Address");
+  LoadCombo(PG_Int_ComboBox3, "Int_MB_Data_Type", 0);
+  LoadEditInt(PG_Int_EditInt2, "Int_OP_Address");
+  if (const auto a = ConfReadParam(FROM, "Int_OP_Addr_Any_En")) {
+    SetChecked(PG_Int_CheckBox1, a->Value == 1);
+    PG_Int_EditInt2->setEnabled(!PG_Int_CheckBox1->isChecked());
+  }
+  LoadCombo(PG_Int_ComboBox5, "Int_IO_Mode", 1);
+  Update_PG_Int();
+  LoadEditInt(PG_Int_EditInt4, "Int_IO_Value_Min");
+  LoadEditInt(PG_Int_EditInt5, "Int_IO_Value_Max");
+  LoadEditInt(PG_Int_EditInt6, "Int_IO_FM_Min");
+  LoadEditInt(PG_Int_EditInt7, "Int_IO_FM_Max");
+  LoadEditInt(PG_Int_EditInt8, "Int_IO_FM_Error");
+  LoadEditInt(PG_Int_EditInt9, "Int_IO_PWM_Freq");
+  LoadEditInt(PG_Int_EditInt10, "Int_IO_PWM_Min");
+  LoadEditInt(PG_Int_EditInt11, "Int_IO_PWM_Max");
+  LoadEditInt(PG_Int_EditInt12, "Int_IO_PWM_Error");
+  if (const auto e = ConfReadParam(FROM, "Int_Error_En")) {
+    SetChecked(PG_Int_CheckBox4, e->Value == 1);
+    for (TEditInt* edit : {PG_Int_EditInt13, PG_Int_EditInt8, PG_Int_EditInt12})
+      edit->setEnabled(PG_Int_CheckBox4->isChecked());
+  }
+  LoadEditInt(PG_Int_EditInt13, "Int_Error_Delay");
+  LoadEditInt(PG_Int_EditInt14, "Int_AO_Value_Min");
+  LoadEditInt(PG_Int_EditInt15, "Int_AO_Value_Max");
+  LoadEditFloat(PG_Int_EditFloat1, "Int_AO_Volt_Min");
+  LoadEditFloat(PG_Int_EditFloat2, "Int_AO_Volt_Max");
+
+  CheckData();
+  UpdateExtAddresses();
+}
+
+void TConfMainForm::UpdateFormDataToMem(QObject* sender) {
+  if (const auto it = FWriters.find(sender); it != FWriters.end())
+    it->second();
+  CheckData();
+  UpdateExtAddresses();
+}
+
+bool TConfMainForm::CheckData() {
+  const auto pairs = ConfCheckPairs(FROM);
+  const std::pair<TEditNumBase*, TEditNumBase*> edits[ConfLimitPairCount] = {
+      {PG_Meas_EditInt1, PG_Meas_EditInt2},  {PG_Data_EditFloat3, PG_Data_EditFloat4},
+      {PG_Int_EditInt4, PG_Int_EditInt5},    {PG_Int_EditInt6, PG_Int_EditInt7},
+      {PG_Int_EditInt10, PG_Int_EditInt11},  {PG_Int_EditInt14, PG_Int_EditInt15},
+      {PG_Int_EditFloat1, PG_Int_EditFloat2}};
+  for (std::size_t i = 0; i < ConfLimitPairCount; ++i) {
+    const std::uint8_t mark = pairs[i] ? 0 : 1;
+    edits[i].first->SetErrorStatus(mark);
+    edits[i].second->SetErrorStatus(mark);
+  }
+  return ConfPairsInOrder(pairs);
+}
+
+void TConfMainForm::Update_PG_Meas() {
+  if (const auto m = ConfReadParam(FROM, "Calc_US_Speed_Mode")) {
+    const int v = static_cast<int>(m->Value);
+    if (v == 0 || v == 1 || v == 2) {
+      PG_Meas_ComboBox2->setVisible(v == 0);
+      PG_Meas_Label2->setVisible(v == 0);
+      PG_Meas_Button1->setVisible(v != 0);
+    }
+  }
+  if (const auto t = ConfReadParam(FROM, "Calc_Dist_Tank_Type")) {
+    if (t->Value == 0)
+      PG_Meas_Label4->setText(T("STR_PCG_PG_MEAS_DISTMAX_LB"));
+    else if (t->Value == 1)
+      PG_Meas_Label4->setText(T("STR_PCG_PG_MEAS_TANKTYPE_DISTMAX_LB"));
+  }
+  if (const auto v = ConfReadParam(FROM, "Calc_Vol_Mode"))
+    PG_Meas_Button2->setEnabled(v->Value == 1 || v->Value == 2);
+}
+
+void TConfMainForm::Update_PG_Data() {
+  const auto typeRec = ConfReadParam(FROM, "Out_Data_Data_Type");
+  const int type = typeRec ? static_cast<int>(typeRec->Value) : 0;
+  static const char* const units[] = {nullptr, "STR_PCG_UNITS_TIME_US", "STR_PCG_UNITS_DISTANCE_MM",
+                                      "STR_PCG_UNITS_VOLUME_L"};
+  static const char* const names[] = {
+      "STR_PCG_PG_DATA_DATATYPE_CB_0", "STR_PCG_PG_DATA_DATATYPE_CB_1",
+      "STR_PCG_PG_DATA_DATATYPE_CB_2", "STR_PCG_PG_DATA_DATATYPE_CB_3"};
+  QString example = T("STR_PCG_PG_DATA_EXAMPLE_LB1");
+  if (type >= 1 && type <= 3)
+    example += QStringLiteral(", ") + T(units[type]);
+  PG_Data_Label6->setText(example);
+  if (type >= 0 && type <= 3)
+    for (QLineEdit* e : {PG_Int_Edit1, PG_Int_Edit2, PG_Int_Edit3})
+      e->setText(T(names[type]));
+
+  const auto convRec = ConfReadParam(FROM, "Out_Data_Conv_Type");
+  const int c = convRec ? static_cast<int>(convRec->Value) : 0;
+  if (c >= 0 && c <= 3) {
+    PG_Data_EditFloat1->setEnabled(c & 1);
+    PG_Data_EditFloat2->setEnabled(c & 1);
+    PG_Data_EditFloat3->setEnabled(c & 2);
+    PG_Data_EditFloat4->setEnabled(c & 2);
+  }
+  if (!Calc_En)
+    return;
+  auto value = [this](const char* p) {
+    const auto r = ConfReadParam(FROM, p);
+    return r ? static_cast<float>(r->Value) : 0.0f;
+  };
+  if (const auto out = ConfExampleOutput(c, PG_Data_EditFloat5->Value(),
+                                         value("Out_Data_Factor_000"), value("Out_Data_Factor_001"),
+                                         value("Out_Data_Min"), value("Out_Data_Max")))
+    PG_Data_EditFloat6->SetValue(*out);
+}
+
+void TConfMainForm::Update_PG_Int() {
+  const auto modeRec = ConfReadParam(FROM, "Int_Mode");
+  const int mode = modeRec ? static_cast<int>(modeRec->Value) : 0;
+  if (mode < 0 || mode > 3)
+    return;
+  auto row = [](QWidget* edit, bool visible) {
+    edit->setVisible(visible);
+    if (auto* grid = qobject_cast<QGridLayout*>(edit->parentWidget()->layout())) {
+      const int i = grid->indexOf(edit);
+      int r = 0, col = 0, rs = 0, cs = 0;
+      grid->getItemPosition(i, &r, &col, &rs, &cs);
+      if (QLayoutItem* l = grid->itemAtPosition(r, 0); l && l->widget() && l->widget() != edit)
+        l->widget()->setVisible(visible);
+    }
+  };
+  PG_Int_GroupBox1->setVisible(mode == 1);
+  PG_Int_GroupBox2->setVisible(mode == 1);
+  PG_Int_GroupBox3->setVisible(mode == 1);
+  PG_Int_GroupBox4->setVisible(mode == 2);
+  PG_Int_GroupBox5->setVisible(mode == 1 || mode == 2);
+  PG_Int_GroupBox6->setVisible(mode == 3);
+  if (mode == 1) {
+    row(PG_Int_EditInt8, false);
+    row(PG_Int_EditInt12, false);
+  } else if (mode == 2) {
+    const auto ioRec = ConfReadParam(FROM, "Int_IO_Mode");
+    const int io = ioRec ? static_cast<int>(ioRec->Value) : -1;
+    if (io >= 0 && io <= 2) {
+      for (TEditInt* e : {PG_Int_EditInt6, PG_Int_EditInt7, PG_Int_EditInt8})
+        row(e, io == 1);
+      for (TEditInt* e : {PG_Int_EditInt9, PG_Int_EditInt10, PG_Int_EditInt11, PG_Int_EditInt12})
+        row(e, io == 2);
+    }
+  }
+}
+
+void TConfMainForm::Update_PG_Inf() {
+  const auto lang = FLang.GetLangCodeCur();
+  if (FConfUIMode.InfFile == CONF_UIMODE_RESET) {
+    const auto lines = ConfFileInfoBlank(lang);
+    PG_Inf_Label1->setText(Q(lines[0]));
+    PG_Inf_Label2->setText(Q(lines[1]));
+    PG_Inf_Label3->setText(Q(lines[2]));
+    FConfUIMode.InfFile = CONF_UIMODE_IDLE;
+  } else if (FConfUIMode.InfFile == CONF_UIMODE_UPDATE) {
+    FConfUIMode.InfFile = CONF_UIMODE_IDLE;
+    if (const auto lines = ConfFileInfoText(FROM, lang)) {
+      PG_Inf_Label1->setText(Q((*lines)[0]));
+      PG_Inf_Label2->setText(Q((*lines)[1]));
+      PG_Inf_Label3->setText(Q((*lines)[2]));
+    }
+  }
+  if (FConfUIMode.InfDevice == CONF_UIMODE_RESET) {
+    const TConfDeviceInfo info = ConfDeviceInfoBlank(lang);
+    PG_Inf_Label6->setText(Q(*info.SerialNumber));
+    PG_Inf_Label4->setText(Q(info.Firmware));
+    PG_Inf_Label5->setText(Q(info.Config));
+    FConfUIMode.InfDevice = CONF_UIMODE_IDLE;
+  } else if (FConfUIMode.InfDevice == CONF_UIMODE_UPDATE) {
+    FConfUIMode.InfDevice = CONF_UIMODE_IDLE;
+    const TConfDeviceInfo info = ConfDeviceInfoText(FSensor->RAM.Control, FSensor->RAM_Ext, lang);
+    if (info.SerialNumber)
+      PG_Inf_Label6->setText(Q(*info.SerialNumber));
+    PG_Inf_Label4->setText(Q(info.Firmware));
+    PG_Inf_Label5->setText(Q(info.Config));
+  }
+}
+
+// ---------------------------------------------------------------- flows
+
+void TConfMainForm::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (event->spontaneous())
+    return;
+  // Every show starts from an empty image; the pages keep what they showed until a
+  // flow refreshes them.
+  FConfUIMode = {};
+  UpdateFormCtrl();
+  FROM.RM_ROMMem_Clear();
+  // Inside the desktop, or at its corner.
+  if (const QScreen* s = screen(); s && !s->availableGeometry().contains(frameGeometry()))
+    move(0, 0);
+}
+
+void TConfMainForm::Message(TMsgKind kind, const QString& text) {
+  if (ShowMessage) {
+    ShowMessage(kind, text);
+    return;
+  }
+  if (kind == TMsgKind::Error)
+    QMessageBox::critical(this, T("STR_MAIN_FORM_ERROR"), text, QMessageBox::Ok);
+  else
+    QMessageBox::information(this, T("STR_MAIN_FORM_INFO"), text, QMessageBox::Ok);
+}
+
+void TConfMainForm::OpenClick() {
+  QString name;
+  if (AskOpenFileName) {
+    name = AskOpenFileName();
+  } else {
+    name = QFileDialog::getOpenFileName(this, QString(), FLastDir, T("STR_OPEN_FILTER"));
+  }
+  if (name.isEmpty())
+    return;
+  FLastDir = QFileInfo(name).absolutePath();
+  try {
+    if (!FROM.RM_Load_ROM_From_File(name.toStdString()))
+      return;
+  } catch (const EROMFileError& e) {
+    TQorApplication::ReportError(QString::fromStdString(e.what()));
+    return;
+  }
+  ConfModesForImageVersion(FConfUIMode, FROM.RM_Check_Ver(FROM.CurVer().FullVer));
+  UpdateFormCtrl();
+  UpdateFormDataFromMem();
+  Update_PG_Inf();
+  ShowPage(PG_Inf);
+}
+
+void TConfMainForm::SaveClick() {
+  // An image of the older layout is saved as it is; only the newest one is checked.
+  if (FROM.CurVer() == FROM.ActVer() && !CheckData()) {
+    Message(TMsgKind::Error, T("STR_DATA_ERROR_MS"));
+    return;
+  }
+  QString name;
+  if (AskSaveFileName) {
+    name = AskSaveFileName();
+  } else {
+    QFileDialog dialog(this);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDirectory(FLastDir);
+    dialog.setNameFilter(T("STR_SAVE_FILTER"));
+    dialog.setDefaultSuffix(QStringLiteral("data"));
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+      name = dialog.selectedFiles().constFirst();
+  }
+  if (name.isEmpty())
+    return;
+  FLastDir = QFileInfo(name).absolutePath();
+  try {
+    if (!FROM.RM_Save_ROM_To_File(name.toStdString()))
+      return;
+  } catch (const EROMFileError& e) {
+    TQorApplication::ReportError(QString::fromStdString(e.what()));
+    return;
+  }
+  Message(TMsgKind::Information, T("STR_DATA_SAVE_MS"));
+  FConfUIMode.InfFile = CONF_UIMODE_UPDATE;
+  Update_PG_Inf();
+  ShowPage(PG_Inf);
+}
+
+void TConfMainForm::PrepareLink() {
+  auto& port = FSensor->MB.ComPort().Properties();
+  port.SetPortNum(static_cast<std::uint8_t>(ComPortNumber(FUtilGenStn.COMPort)));
+  port.SetBaudRate(static_cast<std::uint32_t>(FUtilGenStn.COMBaudrate));
+  FSensor->SetSM_Dev_Addr(static_cast<std::uint8_t>(FUtilGenStn.MBAddress));
+}
+
+void TConfMainForm::ReadClick() {
+  PrepareLink();
+  FSensor->SM_Read_All();
+}
+
+void TConfMainForm::WriteClick() {
+  if (!CheckData()) {
+    Message(TMsgKind::Error, T("STR_DATA_ERROR_MS"));
+    return;
+  }
+  PrepareLink();
+  // The device stores what it is sent, checksum included: the image goes with the
+  // checksum of what it holds now, not of what it held when it was loaded.
+  ConfImageForDevice(FROM, FSensor->ROM);
+  FSensor->SM_Write_ROM(FSensor->ROM);
+  ShowPage(PG_Inf);
+}
+
+void TConfMainForm::ConvertClick() {
+  FConvForm->SetLang(Lang());
+  FConvForm->SetCurrentVersion(FROM.CurVer());
+  FConvForm->SetActualVersion(FROM.ActVer());
+  FConvForm->adjustSize();
+  FConvForm->move(geometry().center() - FConvForm->rect().center());
+  FConvForm->exec();
+}
+
+void TConfMainForm::OnConvert() {
+  FROM.RM_Convert();
+  ConfModesForImageVersion(FConfUIMode, FROM.RM_Check_Ver(FROM.CurVer().FullVer));
+  UpdateFormCtrl();
+  UpdateFormDataFromMem();
+  FROM.RM_Recalc_File_CRC();
+  Update_PG_Inf();
+  ShowPage(PG_Inf);
+}
+
+void TConfMainForm::CheckVer(std::uint8_t dpv, std::uint8_t ver, std::uint8_t subver) {
+  FSensor->SM_Set_Config_Ver_Status(ConfModesForDevice(FConfUIMode, dpv, ver, subver));
+}
+
+void TConfMainForm::ReadAllDone() {
+  FROM.RM_File_Inf_Clear();
+  UpdateFormCtrl();
+  FROM.RM_Load_To_ROMMem(FSensor->ROM);
+  UpdateFormDataFromMem();
+  Update_PG_Inf();
+  ShowPage(PG_Inf);
+}
+
+void TConfMainForm::LockControls(bool locked) {
+  // The window's own controls only: the progress dialog is a child of the window and
+  // must stay usable while an operation runs.
+  for (QWidget* w : {static_cast<QWidget*>(ToolBarMain), static_cast<QWidget*>(PCG_TreeView),
+                     static_cast<QWidget*>(PCG_ScrollBox)})
+    w->setEnabled(!locked);
+}
+
+// ---------------------------------------------------------------- characteristics
+
+void TConfMainForm::SpeedCharactClick() {
+  OpenCharact(1);
+}
+
+void TConfMainForm::VolumeCharactClick() {
+  OpenCharact(2);
+}
+
+void TConfMainForm::OpenCharact(int code) {
+  const bool speed = code == 1;
+  const auto modeRec = ConfReadParam(FROM, speed ? "Calc_US_Speed_Mode" : "Calc_Vol_Mode");
+  if (!modeRec)
+    return;
+  const int mode = static_cast<int>(modeRec->Value);
+  if (mode != 1 && mode != 2)
+    return;
+  const QString mm = T("STR_PCG_UNITS_DISTANCE_MM"), us = T("STR_PCG_UNITS_TIME_US"),
+                grad = T("STR_PCG_UNITS_TEMP_GRADC"), l = T("STR_PCG_UNITS_VOLUME_L");
+  TConfCharactForm& f = *FChForm;
+  f.SetLang(Lang());
+  if (speed) {
+    f.setWindowTitle(T("STR_CHR_FORM_NAME_LIQUID") + QStringLiteral(" ( (") + mm +
+                     QStringLiteral("/") + us + QStringLiteral(") / ") + grad +
+                     QStringLiteral(" )"));
+    f.SetDataXName(QStringLiteral("T, ") + grad);
+    f.SetDataYName(QStringLiteral("C, ") + mm + QStringLiteral("/") + us);
+  } else {
+    f.setWindowTitle(T("STR_CHR_FORM_NAME_VOLUME") + QStringLiteral(" (") + l +
+                     QStringLiteral("/") + mm + QStringLiteral(")"));
+    f.SetDataXName(QStringLiteral("L, ") + mm);
+    f.SetDataYName(QStringLiteral("V, ") + l);
+  }
+  f.SetCharactCode(code);
+  const std::string factors = speed ? "Calc_US_Speed_Factors_" : "Calc_Vol_Factors_";
+  const std::string table = speed ? "Calc_US_Speed_Table_" : "Calc_Vol_Table_";
+  auto idx = [](int i) {
+    char b[8];
+    std::snprintf(b, sizeof b, "%03d", i);
+    return std::string(b);
+  };
+  auto value = [this](const std::string& p) {
+    const auto r = ConfReadParam(FROM, p);
+    return r ? static_cast<float>(r->Value) : 0.0f;
+  };
+  TConfCharactData& d = f.Data();
+  if (mode == 1) {
+    f.SetFormType(cft_Poly);
+    for (int k = 0; k < ConfPolyFactorCount; ++k)
+      d.SetPolyData(k, value(factors + idx(k)));
+  } else {
+    f.SetFormType(cft_Table);
+    d.SetTablePointsMax(speed ? 16 : 30);
+    d.SetTablePointsCount(static_cast<std::int32_t>(value(table + "Count")));
+    for (int i = 0; i < d.TablePointsCount(); ++i)
+      d.SetTableData(i, {value(table + idx(i) + "_X"), value(table + idx(i) + "_Y")});
+  }
+  f.adjustSize();
+  f.move(geometry().center() - QPoint(f.width() / 2, f.height() / 2));
+  f.show();
+  f.raise();
+}
+
+void TConfMainForm::OnCharactData() {
+  TConfCharactForm& f = *FChForm;
+  const bool speed = f.CharactCode() == 1;
+  if (f.CharactCode() != 1 && f.CharactCode() != 2)
+    return;
+  const std::string factors = speed ? "Calc_US_Speed_Factors_" : "Calc_Vol_Factors_";
+  const std::string table = speed ? "Calc_US_Speed_Table_" : "Calc_Vol_Table_";
+  auto idx = [](int i) {
+    char b[8];
+    std::snprintf(b, sizeof b, "%03d", i);
+    return std::string(b);
+  };
+  const TConfCharactData& d = f.Data();
+  if (f.FormType() == cft_Poly) {
+    for (int k = 0; k < ConfPolyFactorCount; ++k)
+      ConfWriteParam(FROM, factors + idx(k), d.PolyData(k));
+  } else {
+    ConfWriteParam(FROM, table + "Count", d.TablePointsCount());
+    for (int i = 0; i < d.TablePointsCount(); ++i) {
+      ConfWriteParam(FROM, table + idx(i) + "_X", d.TableData(i).X);
+      ConfWriteParam(FROM, table + idx(i) + "_Y", d.TableData(i).Y);
+    }
+  }
+}
+
+void TConfMainForm::IntOPClick() {
+  FIntOPForm->SetLang(Lang());
+  FIntOPForm->adjustSize();
+  FIntOPForm->move(geometry().center() - FIntOPForm->rect().center());
+  FIntOPForm->exec();
+  // The dialog may have switched the extended addresses; the pages show none of its
+  // values, so nothing else needs refreshing.
 }
 
 } // namespace qor

@@ -1,29 +1,262 @@
-// The configuration window. For now a plain window with its caption; it already
-// takes the general settings the launcher hands it.
+// The configuration window: reads the sensor's configuration, shows it on four pages
+// (Information, Measurement, Output data, Interface), checks it, writes it back, opens
+// and saves data files and converts an image of the older layout to the newest.
+//
+// The values live only in the image (FROM): a control change is written into it at
+// once, and every flow that replaces the image refreshes the pages from it. What a
+// flow refreshes is decided by the modes (conf_logic.h); the rules without widgets
+// live there too, so this class creates and binds controls and runs the flows.
 #pragma once
 
+#include "ROM.h"
+#include "conf_logic.h"
+#include "edit_num_logic.h"
 #include "lang_module.h"
 #include "util_settings.h"
 
+#include <QString>
 #include <QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+class QAbstractButton;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QScrollArea;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace qor {
 
+class TBalloonHint;
+class TConfCharactForm;
+class TConfConvertForm;
+class TConfIntOPForm;
+class TEditFloat;
+class TEditInt;
+class TPasswordPrompt;
+class TPcsForm;
+class TQtRuntime;
+class TSensorModule;
+
 class TConfMainForm final : public QWidget {
+  Q_OBJECT
 public:
   explicit TConfMainForm(QWidget* parent = nullptr);
+  ~TConfMainForm() override;
 
   const TUtilGenSettings& UtilGenSettings() const { return FUtilGenStn; }
-  // Stores the record and takes its language.
+  // Stores the record and takes its language (window and sensor module).
   void SetUtilGenSettings(const TUtilGenSettings& value);
 
   int Lang() const;
+  // Sets every text again and rebuilds the tree, keeping the selected node.
   void SetLang(int code);
-  void UpdateUI();
+
+  // ---- Flows of the tool bar ----
+  void OpenClick();
+  void SaveClick();
+  void ReadClick();
+  void WriteClick();
+  void ConvertClick();
+
+  // What the window asks the user. Tests and renders replace them; by default the
+  // real file dialogs (opened in the folder last used) and message boxes.
+  enum class TMsgKind { Error, Information };
+  std::function<QString()> AskOpenFileName;
+  std::function<QString()> AskSaveFileName;
+  std::function<void(TMsgKind, const QString&)> ShowMessage;
+
+  // ---- For the program's tests and renders ----
+  T_ROM_Module& ROM() { return FROM; }
+  TSensorModule& Sensor() { return *FSensor; }
+  TPcsForm& PcsForm() { return *FPcsForm; }
+  const TConfUIModes& Modes() const { return FConfUIMode; }
+  TConfCharactForm& CharactForm() { return *FChForm; }
+  TConfConvertForm& ConvertForm() { return *FConvForm; }
+  TConfIntOPForm& IntOPForm() { return *FIntOPForm; }
+  QTabWidget* PageControl() const { return PCG_PageControl; }
+  QTreeWidget* TreeView() const { return PCG_TreeView; }
+  // The characteristic buttons and the interface-output button.
+  void SpeedCharactClick();
+  void VolumeCharactClick();
+  void IntOPClick();
+
+  // The plausibility check of the seven pairs of limits, marking their edits.
+  bool CheckData();
+
+protected:
+  void showEvent(QShowEvent* event) override;
 
 private:
-  TLangModule FLang;
+  // ---- Building ----
+  void CreateFrame();
+  void CreatePageInf();
+  void CreatePageMeas();
+  void CreatePageData();
+  void CreatePageInt();
+  void AddToPage(QWidget* page, QWidget* w);
+  QGroupBox* Group(QWidget* page, const char* name);
+  QLabel* Row(QGroupBox* group, const char* labelName, QWidget* control);
+  QComboBox* Combo(const char* name);
+  TEditInt* EditInt(const char* name, TIntHintFormat hint = hfIntMinMax);
+  TEditFloat* EditFloat(const char* name, int decimals, TFloatHintFormat hint);
+  void Bind(QObject* control, std::function<void()> writer);
+
+  // ---- Texts ----
+  void UpdateForm();
+  void UpdateTexts();
+  void RebuildTree();
+  QString T(const char* id) const;
+
+  // ---- Modes and pages ----
+  void UpdateFormCtrl();
+  void UpdateFormDataFromMem();
+  void UpdateFormDataToMem(QObject* sender);
+  void UpdateExtAddresses() { ConfUpdateExtAddresses(FROM); }
+  void Update_PG_Inf();
+  void Update_PG_Meas();
+  void Update_PG_Data();
+  void Update_PG_Int();
+  void ShowPage(QWidget* page);
+  void NodeSelected(QTreeWidgetItem* item);
+  void PageShown(int index);
+
+  // ---- Image and device ----
+  void PrepareLink();
+  void CheckVer(std::uint8_t dpv, std::uint8_t ver, std::uint8_t subver);
+  void ReadAllDone();
+  void LockControls(bool locked);
+  void OnConvert();
+  void OnCharactData();
+  void OpenCharact(int code);
+  void Message(TMsgKind kind, const QString& text);
+  // Reads an integer-shown parameter into its edit (limits, then the value, which
+  // writes the value back as the edit holds it).
+  void LoadEditInt(TEditInt* edit, const char* param);
+  void LoadEditFloat(TEditFloat* edit, const char* param);
+  void LoadCombo(QComboBox* combo, const char* param, int offset);
+  // Sets a check box or radio button; a changed state writes as a click would.
+  void SetChecked(QAbstractButton* button, bool checked);
+
   TUtilGenSettings FUtilGenStn{};
+  TLangModule FLang;
+  TConfUIModes FConfUIMode;
+  bool Calc_En = false;
+  T_ROM_Module FROM;
+  QString FLastDir;
+
+  std::unique_ptr<TQtRuntime> FRuntime;
+  TPcsForm* FPcsForm = nullptr;
+  std::unique_ptr<TPasswordPrompt> FPasswordPrompt;
+  std::unique_ptr<TSensorModule> FSensor;
+  TConfCharactForm* FChForm = nullptr;
+  TConfConvertForm* FConvForm = nullptr;
+  TConfIntOPForm* FIntOPForm = nullptr;
+  TBalloonHint* JvBalloonHint1 = nullptr;
+
+  // What each bound control writes when it changes.
+  std::map<QObject*, std::function<void()>> FWriters;
+  QList<TEditInt*> FEditInts;
+  QList<TEditFloat*> FEditFloats;
+  std::map<QLabel*, const char*> FLabelIds;
+  std::map<QAbstractButton*, const char*> FButtonIds;
+  std::map<QGroupBox*, const char*> FGroupIds;
+
+  // ---- Frame ----
+  QToolBar* ToolBarMain = nullptr;
+  QToolButton* TLB_Btn_Open = nullptr;
+  QToolButton* TLB_Btn_Save = nullptr;
+  QToolButton* TLB_Btn_Read = nullptr;
+  QToolButton* TLB_Btn_Write = nullptr;
+  QToolButton* TLB_Btn_Convert = nullptr;
+  QTreeWidget* PCG_TreeView = nullptr;
+  QScrollArea* PCG_ScrollBox = nullptr;
+  QTabWidget* PCG_PageControl = nullptr;
+  QWidget* PG_Inf = nullptr;
+  QWidget* PG_Meas = nullptr;
+  QWidget* PG_Data = nullptr;
+  QWidget* PG_Int = nullptr;
+  bool FTreeBuilding = false;
+
+  // ---- Information ----
+  QLabel* PG_Inf_Label1 = nullptr;
+  QLabel* PG_Inf_Label2 = nullptr;
+  QLabel* PG_Inf_Label3 = nullptr;
+  QLabel* PG_Inf_Label4 = nullptr;
+  QLabel* PG_Inf_Label5 = nullptr;
+  QLabel* PG_Inf_Label6 = nullptr;
+
+  // ---- Measurement ----
+  QComboBox* PG_Meas_ComboBox1 = nullptr;
+  QComboBox* PG_Meas_ComboBox2 = nullptr;
+  QLabel* PG_Meas_Label2 = nullptr;
+  QPushButton* PG_Meas_Button1 = nullptr;
+  TEditInt* PG_Meas_EditInt1 = nullptr;
+  TEditInt* PG_Meas_EditInt2 = nullptr;
+  QLabel* PG_Meas_Label4 = nullptr;
+  QComboBox* PG_Meas_ComboBox3 = nullptr;
+  QComboBox* PG_Meas_ComboBox4 = nullptr;
+  QLabel* PG_Meas_Label7 = nullptr;
+  QPushButton* PG_Meas_Button2 = nullptr;
+
+  // ---- Output data ----
+  QComboBox* PG_Data_ComboBox1 = nullptr;
+  QRadioButton* PG_Data_RadioButton1 = nullptr;
+  QRadioButton* PG_Data_RadioButton2 = nullptr;
+  QRadioButton* PG_Data_RadioButton3 = nullptr;
+  QRadioButton* PG_Data_RadioButton4 = nullptr;
+  TEditFloat* PG_Data_EditFloat1 = nullptr;
+  TEditFloat* PG_Data_EditFloat2 = nullptr;
+  TEditFloat* PG_Data_EditFloat3 = nullptr;
+  TEditFloat* PG_Data_EditFloat4 = nullptr;
+  TEditFloat* PG_Data_EditFloat5 = nullptr;
+  TEditFloat* PG_Data_EditFloat6 = nullptr;
+  QLabel* PG_Data_Label6 = nullptr;
+
+  // ---- Interface ----
+  QComboBox* PG_Int_ComboBox1 = nullptr;
+  QGroupBox* PG_Int_GroupBox1 = nullptr;
+  QGroupBox* PG_Int_GroupBox2 = nullptr;
+  QGroupBox* PG_Int_GroupBox3 = nullptr;
+  QGroupBox* PG_Int_GroupBox4 = nullptr;
+  QGroupBox* PG_Int_GroupBox5 = nullptr;
+  QGroupBox* PG_Int_GroupBox6 = nullptr;
+  QComboBox* PG_Int_ComboBox2 = nullptr;
+  TEditInt* PG_Int_EditInt1 = nullptr;
+  QComboBox* PG_Int_ComboBox3 = nullptr;
+  QLineEdit* PG_Int_Edit1 = nullptr;
+  TEditInt* PG_Int_EditInt2 = nullptr;
+  QCheckBox* PG_Int_CheckBox1 = nullptr;
+  QPushButton* PG_Int_Button1 = nullptr;
+  QLineEdit* PG_Int_Edit2 = nullptr;
+  QComboBox* PG_Int_ComboBox5 = nullptr;
+  TEditInt* PG_Int_EditInt4 = nullptr;
+  TEditInt* PG_Int_EditInt5 = nullptr;
+  TEditInt* PG_Int_EditInt6 = nullptr;
+  TEditInt* PG_Int_EditInt7 = nullptr;
+  TEditInt* PG_Int_EditInt8 = nullptr;
+  TEditInt* PG_Int_EditInt9 = nullptr;
+  TEditInt* PG_Int_EditInt10 = nullptr;
+  TEditInt* PG_Int_EditInt11 = nullptr;
+  TEditInt* PG_Int_EditInt12 = nullptr;
+  QCheckBox* PG_Int_CheckBox4 = nullptr;
+  TEditInt* PG_Int_EditInt13 = nullptr;
+  QLineEdit* PG_Int_Edit3 = nullptr;
+  TEditInt* PG_Int_EditInt14 = nullptr;
+  TEditInt* PG_Int_EditInt15 = nullptr;
+  TEditFloat* PG_Int_EditFloat1 = nullptr;
+  TEditFloat* PG_Int_EditFloat2 = nullptr;
 };
 
 } // namespace qor

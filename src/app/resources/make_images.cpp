@@ -232,6 +232,84 @@ void Icon(QPainter& p, const QRectF& r, bool) {
   }
 }
 
+// The configuration window's tool bar: a folder, a diskette, a sensor with an arrow
+// out of it (read) or into it (write), and two arrows turning into each other (convert).
+void Folder(QPainter& p, const QRectF& r, bool en) {
+  const double s = r.width();
+  const QPointF o = r.topLeft();
+  p.setPen(QPen(Ink(en, QColor(150, 110, 20)), s / 24.0));
+  p.setBrush(Ink(en, QColor(240, 200, 90)));
+  QPolygonF back;
+  back << o + QPointF(s * 0.08, s * 0.22) << o + QPointF(s * 0.38, s * 0.22)
+       << o + QPointF(s * 0.45, s * 0.3) << o + QPointF(s * 0.9, s * 0.3)
+       << o + QPointF(s * 0.9, s * 0.82) << o + QPointF(s * 0.08, s * 0.82);
+  p.drawPolygon(back);
+  p.setBrush(Ink(en, QColor(250, 220, 120)));
+  QPolygonF front;
+  front << o + QPointF(s * 0.08, s * 0.82) << o + QPointF(s * 0.2, s * 0.42)
+        << o + QPointF(s * 0.98, s * 0.42) << o + QPointF(s * 0.9, s * 0.82);
+  p.drawPolygon(front);
+}
+
+void Diskette(QPainter& p, const QRectF& r, bool en) {
+  const double s = r.width();
+  const QPointF o = r.topLeft();
+  p.setPen(QPen(Ink(en, QColor(20, 40, 90)), s / 24.0));
+  p.setBrush(Ink(en, QColor(50, 90, 170)));
+  p.drawRoundedRect(QRectF(o + QPointF(s * 0.12, s * 0.12), QSizeF(s * 0.76, s * 0.76)), s * 0.06,
+                    s * 0.06);
+  p.setBrush(Ink(en, QColor(235, 240, 250)));
+  p.drawRect(QRectF(o + QPointF(s * 0.26, s * 0.12), QSizeF(s * 0.48, s * 0.28)));
+  p.setBrush(Ink(en, QColor(20, 40, 90)));
+  p.drawRect(QRectF(o + QPointF(s * 0.56, s * 0.17), QSizeF(s * 0.1, s * 0.18)));
+  p.setBrush(Ink(en, QColor(235, 240, 250)));
+  p.drawRect(QRectF(o + QPointF(s * 0.24, s * 0.56), QSizeF(s * 0.52, s * 0.32)));
+}
+
+void SensorArrow(QPainter& p, const QRectF& r, bool en, bool up) {
+  const double s = r.width();
+  const QPointF o = r.topLeft();
+  // The sensor: a box with a cone below it.
+  p.setPen(QPen(Ink(en, QColor(40, 50, 70)), s / 24.0));
+  p.setBrush(Ink(en, QColor(120, 140, 170)));
+  p.drawRect(QRectF(o + QPointF(s * 0.08, s * 0.1), QSizeF(s * 0.4, s * 0.3)));
+  QPolygonF cone;
+  cone << o + QPointF(s * 0.16, s * 0.4) << o + QPointF(s * 0.4, s * 0.4)
+       << o + QPointF(s * 0.46, s * 0.56) << o + QPointF(s * 0.1, s * 0.56);
+  p.drawPolygon(cone);
+  // The arrow between the sensor and the computer at the lower right.
+  const QColor c = up ? QColor(200, 70, 40) : QColor(40, 150, 70);
+  p.setBrush(Ink(en, QColor(230, 236, 245)));
+  p.drawRect(QRectF(o + QPointF(s * 0.56, s * 0.6), QSizeF(s * 0.38, s * 0.28)));
+  p.setPen(QPen(Ink(en, c), s / 10.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  const QPointF a = o + QPointF(s * 0.4, s * 0.3), b = o + QPointF(s * 0.72, s * 0.56);
+  const QPointF from = up ? b : a, to = up ? a : b;
+  p.drawLine(from, to);
+  const QPointF d = (to - from) / std::hypot((to - from).x(), (to - from).y());
+  const QPointF n(-d.y(), d.x());
+  p.drawLine(to, to - d * s * 0.16 + n * s * 0.1);
+  p.drawLine(to, to - d * s * 0.16 - n * s * 0.1);
+}
+
+void Convert(QPainter& p, const QRectF& r, bool en) {
+  const double s = r.width();
+  const QRectF box = r.adjusted(s * 0.18, s * 0.18, -s * 0.18, -s * 0.18);
+  p.setBrush(Qt::NoBrush);
+  for (int half = 0; half < 2; ++half) {
+    const QColor c = half == 0 ? QColor(50, 90, 170) : QColor(40, 150, 70);
+    p.setPen(QPen(Ink(en, c), s / 10.0, Qt::SolidLine, Qt::RoundCap));
+    const int start = half == 0 ? 30 : 210;
+    p.drawArc(box, start * 16, 130 * 16);
+    const double a = (start + 130) * M_PI / 180;
+    const QPointF tip(box.center().x() + box.width() / 2 * std::cos(a),
+                      box.center().y() - box.height() / 2 * std::sin(a));
+    const QPointF tan(-std::sin(a), -std::cos(a));
+    const QPointF n(std::cos(a), -std::sin(a));
+    p.drawLine(tip, tip - tan * s * 0.14 + n * s * 0.1);
+    p.drawLine(tip, tip - tan * s * 0.14 - n * s * 0.1);
+  }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -264,6 +342,13 @@ int main(int argc, char** argv) {
       {"PCS_Msg_Ok", Single(32, MsgOk)},
       {"PCS_Msg_Error", Single(32, MsgError)},
       {"qor-utility", Single(256, Icon)},
+      {"TLB_Btn_Open", GlyphStrip(32, Folder)},
+      {"TLB_Btn_Save", GlyphStrip(32, Diskette)},
+      {"TLB_Btn_Read",
+       GlyphStrip(32, [](QPainter& p, const QRectF& r, bool en) { SensorArrow(p, r, en, false); })},
+      {"TLB_Btn_Write",
+       GlyphStrip(32, [](QPainter& p, const QRectF& r, bool en) { SensorArrow(p, r, en, true); })},
+      {"TLB_Btn_Convert", GlyphStrip(32, Convert)},
   };
   int failures = 0;
   for (const auto& img : images) {

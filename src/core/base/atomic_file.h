@@ -15,6 +15,36 @@ struct TAtomicWriteOptions {
   std::filesystem::perms NewFileMode = std::filesystem::perms(0666);
 };
 
+// A file written in parts that appears under its name only once it is complete: the
+// parts go to a fresh file beside the target (same folder, so the rename stays within
+// one file system); Commit flushes it to the disk, renames it over the target and
+// flushes the folder. A symbolic link as target stays a link: the file it points to is
+// replaced. Until Commit a reader sees the old file or none; a writer destroyed
+// without Commit removes its temporary file. Every call returns the operating system's
+// error; after one failure the writer only reports it again.
+class TAtomicFileWriter {
+public:
+  explicit TAtomicFileWriter(const std::filesystem::path& path,
+                             const TAtomicWriteOptions& options = {});
+  ~TAtomicFileWriter();
+  TAtomicFileWriter(const TAtomicFileWriter&) = delete;
+  TAtomicFileWriter& operator=(const TAtomicFileWriter&) = delete;
+
+  // The failure so far (creating the temporary file, a write), if any.
+  std::error_code Error() const { return FError; }
+  std::error_code Write(std::span<const std::byte> bytes);
+  std::error_code Write(std::string_view bytes);
+  // Makes the file appear under its name; the temporary file is gone either way.
+  std::error_code Commit();
+  // Removes the temporary file; the target stays as it was.
+  void Abandon();
+
+private:
+  std::filesystem::path FTarget, FDir, FTemp;
+  int FFd = -1;
+  std::error_code FError;
+};
+
 // Writes the bytes to a fresh file beside the target (same folder, so the rename stays
 // within one file system), flushes it to the disk, renames it over the target and
 // flushes the folder. A symbolic link as target stays a link: the file it points to is

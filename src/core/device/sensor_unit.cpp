@@ -180,6 +180,14 @@ void TSensorModule::SM_Write_AS_Data(const std::array<std::uint8_t, AS_DATA_SIZE
                  ev_SM_Write_AS_Data, "STR_PCSF_ASDATA_WRITE_NAME", md_TrOther, md_SM_Locked);
 }
 
+void TSensorModule::SM_Read_Status() {
+  if (FSMStatus.load() != st_SM_Idle)
+    return;
+  StartOperation({cm_SM_Connect, cm_SM_Connect_Wait, cm_SM_Read_RAM_Control, cm_SM_Read_RAM_Data,
+                  cm_SM_Read_RAM_Ext},
+                 ev_SM_Read_Status, "STR_PCSF_STATUS_NAME", md_TrOther, md_SM_Locked);
+}
+
 void TSensorModule::SM_Osc_Stop() {
   MB.MBClose();
   Reset();
@@ -306,13 +314,13 @@ void TSensorModule::Issue() {
       ++FSMCmdCount;
       break;
     }
-    FSMWaitCount = SM_RECONNECT_WAIT;
+    FSMWaitCount = FSMReconnectWait;
     FTimerWait->Start();
     FSMPcsForm.SetLine(1, T("STR_PCSF_RECONNECT"));
     FSMPcsForm.SetBtnMode(T("STR_PCSF_BTN_CANCEL"), bm_Cancel, true);
     FSMPcsForm.DrawImage(im_Work);
     MB.SetMBTimeout(100);
-    MB.SetMBErrorRepetionCount((SM_RECONNECT_WAIT + 5) * 100);
+    MB.SetMBErrorRepetionCount((FSMReconnectWait + 5) * 100);
     readControl();
     break;
   case cm_SM_Read_RAM_Control:
@@ -565,12 +573,15 @@ void TSensorModule::Answer(std::uint8_t function, const std::uint8_t* data, std:
       RaiseError(SM_ERR_TRANSMISSION);
     else if (control.Status != RAM_STATUS_FAILED)
       SetStatusIfActive(st_SM_TX);
-    else if (control.Error == RAM_ERROR_AUTH)
-      Refuse(SM_ERR_AUTH);
-    else if (control.Error == RAM_ERROR_AS_DATA)
-      Refuse(SM_ERR_AS_DATA);
-    else
-      Refuse(SM_ERR_TRANSMISSION);
+    else {
+      FSMDeviceError = control.Error;
+      if (control.Error == RAM_ERROR_AUTH)
+        Refuse(SM_ERR_AUTH);
+      else if (control.Error == RAM_ERROR_AS_DATA)
+        Refuse(SM_ERR_AS_DATA);
+      else
+        Refuse(SM_ERR_TRANSMISSION);
+    }
     break;
   case cm_SM_Osc_Request:
     if (FSMDACWriteMBTr) {
@@ -658,6 +669,9 @@ void TSensorModule::Complete() {
   case ev_SM_Write_AS_Data:
     Notify(FOnSMWriteASData);
     break;
+  case ev_SM_Read_Status:
+    Notify(FOnSMReadStatus);
+    break;
   case ev_SM_None:
     break;
   }
@@ -718,6 +732,7 @@ void TSensorModule::Reset() {
   FSMAuthFlag = false;
   FSMConfigEntered = false;
   FSMRefused = false;
+  FSMDeviceError = 0;
   FSMRecoverError = SM_ERR_NONE;
   std::lock_guard lock(FMBErrorLock);
   // A report still on its way from the worker belongs to the operation just ended.

@@ -17,6 +17,7 @@
 #include "runtime.h"
 #include "sensor_dialogs.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -68,7 +69,13 @@ enum TSMCommand : std::uint8_t {
   cm_SM_Cmd_Write_AS_Data,
 };
 
-enum TSMEvent : std::uint8_t { ev_SM_None, ev_SM_Read_All, ev_SM_Write_ROM, ev_SM_Write_AS_Data };
+enum TSMEvent : std::uint8_t {
+  ev_SM_None,
+  ev_SM_Read_All,
+  ev_SM_Write_ROM,
+  ev_SM_Write_AS_Data,
+  ev_SM_Read_Status
+};
 
 // Codes of a failed operation (FSMError, On_SM_Error).
 inline constexpr std::int32_t SM_ERR_NONE = 0;
@@ -134,6 +141,9 @@ public:
   // Closes the connection and resets the module at once, whatever it is doing.
   void SM_Osc_Stop();
   void SM_Write_AS_Data(const std::array<std::uint8_t, AS_DATA_SIZE>& PASData);
+  // Connects, reads the control, data and extended blocks into RAM and RAM_Ext, and
+  // disconnects; the device stays in its working state. On_SM_Read_Status follows.
+  void SM_Read_Status();
   // The owner's answer to On_SM_Check_Ver: 0 supported, 1 for reading only, any
   // other value incompatible.
   void SM_Set_Config_Ver_Status(std::int32_t Status) { FSMROMVerStatus = Status; }
@@ -151,6 +161,15 @@ public:
   std::int32_t SM_Error() const { return FSMError.load(); }
   std::uint8_t SM_Dev_Addr() const { return FSMDevAddr; }
   void SetSM_Dev_Addr(std::uint8_t v) { FSMDevAddr = v; }
+  // How long Connect_Wait waits for a silent device, in seconds (SM_RECONNECT_WAIT by
+  // default); taken when an operation starts.
+  std::int32_t SM_Reconnect_Wait() const { return FSMReconnectWait; }
+  void SetSM_Reconnect_Wait(std::int32_t seconds) { FSMReconnectWait = std::max(0, seconds); }
+  // While On_SM_Error runs: whether the device answered and refused (a password, a
+  // command, a store) rather than the line failing, and the Error it reported with a
+  // failed command (0 when none was read).
+  bool SM_Refused() const { return FSMRefused; }
+  std::uint8_t SM_Device_Error() const { return FSMDeviceError; }
   const TOscControlData& SM_Osc_Control_Data() const { return FOscCData; }
   void SetSM_Osc_Control_Data(const TOscControlData& v) { FOscCData = v; }
   std::int32_t SM_Osc_Control_Data_DAC_Mode() const { return FOscCData_DACMode; }
@@ -170,6 +189,7 @@ public:
   void SetOn_SM_Read_All(TSMNotifyEvent h) { FOnSMReadAll = std::move(h); }
   void SetOn_SM_Write_ROM(TSMNotifyEvent h) { FOnSMWriteROM = std::move(h); }
   void SetOn_SM_Write_AS_Data(TSMNotifyEvent h) { FOnSMWriteASData = std::move(h); }
+  void SetOn_SM_Read_Status(TSMNotifyEvent h) { FOnSMReadStatus = std::move(h); }
   void SetOn_SM_Osc_Connected(TSMNotifyEvent h) { FOnSMOscConnected = std::move(h); }
   void SetOn_SM_Osc_Read(TSMNotifyEvent h) { FOnSMOscRead = std::move(h); }
   void SetOn_SM_Error(TSMErrorEvent h) { FOnSMError = std::move(h); }
@@ -265,6 +285,8 @@ private:
   // failed gets no restart: the device would not hear it either.
   bool FSMConfigEntered = false;
   bool FSMRefused = false;
+  std::uint8_t FSMDeviceError = 0;
+  std::int32_t FSMReconnectWait = SM_RECONNECT_WAIT;
   // While that restart runs: the error the operation failed with; else 0.
   std::int32_t FSMRecoverError = SM_ERR_NONE;
   std::uint32_t FNormalBaudRate = 19200;
@@ -283,6 +305,7 @@ private:
   TSMNotifyEvent FOnSMReadAll;
   TSMNotifyEvent FOnSMWriteROM;
   TSMNotifyEvent FOnSMWriteASData;
+  TSMNotifyEvent FOnSMReadStatus;
   TSMNotifyEvent FOnSMOscConnected;
   TSMNotifyEvent FOnSMOscRead;
   TSMErrorEvent FOnSMError;

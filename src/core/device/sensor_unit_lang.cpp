@@ -5,11 +5,12 @@
 namespace qor {
 
 namespace {
-constexpr std::array<TLangTextRow, 21> Rows{{
+constexpr std::array<TLangTextRow, 22> Rows{{
     // Captions of the progress dialog, one per operation.
     {"STR_PCSF_CONF_READ_NAME", {"Read configuration", "Чтение конфигурации"}},
     {"STR_PCSF_CONF_WRITE_NAME", {"Write configuration", "Запись конфигурации"}},
     {"STR_PCSF_ASDATA_WRITE_NAME", {"Write accelerometer data", "Запись данных акселерометра"}},
+    {"STR_PCSF_STATUS_NAME", {"Read status", "Чтение состояния"}},
     {"STR_PCSF_OSC_NAME", {"Connect", "Подключение"}},
     {"STR_PCSF_BTN_OK", {"OK", "OK"}},
     {"STR_PCSF_BTN_CANCEL", {"Cancel", "Отмена"}},

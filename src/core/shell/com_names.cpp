@@ -34,6 +34,22 @@ std::string ComPortName(std::int32_t number) {
   return "COM" + std::to_string(number);
 }
 
+std::int32_t ParseComPortText(std::string_view text) {
+  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  if (text.size() > 3 && upper(text[0]) == 'C' && upper(text[1]) == 'O' && upper(text[2]) == 'M')
+    text.remove_prefix(3);
+  // Leading zeros and signs are not names of a port.
+  if (text.empty() || text.size() > 3 || text[0] == '0')
+    return 0;
+  std::int32_t n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9')
+      return 0;
+    n = n * 10 + (c - '0');
+  }
+  return n <= MaxComPortNumber ? n : 0;
+}
+
 namespace {
 
 // The number of a name that is exactly "COM" + number, as the ports folder holds them.

@@ -43,6 +43,9 @@ inline constexpr std::int32_t MaxComPortNumber = 999;
 // is not a positive decimal number.
 std::int32_t ComPortNumber(std::string_view name);
 std::string ComPortName(std::int32_t number);
+// A port as a user types it: "COM5" in any case, or the bare number "5"; the number,
+// or 0 when the text is neither or the number is outside 1 .. MaxComPortNumber.
+std::int32_t ParseComPortText(std::string_view text);
 
 // The device to open for COMn: the ports-folder link's target, else /dev/ttyS(n-1).
 // Empty for a number below 1.

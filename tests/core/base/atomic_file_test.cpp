@@ -32,6 +32,31 @@ TEST(AtomicFile, NewFileReplacedFileAndNoTemporaryLeft) {
   EXPECT_EQ(test::FilesIn(dir.Path()).size(), 1u);
 }
 
+TEST(AtomicFile, AFileWrittenInPartsAppearsOnlyAtCommit) {
+  TTempDir dir;
+  const fs::path file = dir.Path() / "frames.csv";
+  WriteText(file, "old");
+  {
+    TAtomicFileWriter w(file);
+    ASSERT_FALSE(w.Write("a,b\n"));
+    ASSERT_FALSE(w.Write("1,2\n"));
+    EXPECT_EQ(ReadText(file), "old");
+    ASSERT_FALSE(w.Commit());
+  }
+  EXPECT_EQ(ReadText(file), "a,b\n1,2\n");
+  {
+    // Left without Commit: the target stays and the parts are gone.
+    TAtomicFileWriter w(file);
+    ASSERT_FALSE(w.Write("half"));
+  }
+  EXPECT_EQ(ReadText(file), "a,b\n1,2\n");
+  EXPECT_EQ(test::FilesIn(dir.Path()).size(), 1u);
+  TAtomicFileWriter missing(dir.Path() / "no/such/folder/x.csv");
+  EXPECT_TRUE(missing.Error());
+  EXPECT_TRUE(missing.Write("x"));
+  EXPECT_TRUE(missing.Commit());
+}
+
 TEST(AtomicFile, PermissionsKeptAndNewFileModeApplied) {
   TTempDir dir;
   const fs::path kept = dir.Path() / "kept";

@@ -326,20 +326,29 @@ TEST(TSensorModule, OnlyARefusalIsFollowedByARestart) {
     bool AskPassword;
     int DropAfterPages; // 0: nothing is lost
     const char* Expected;
-    bool Restart;
+    bool Restart; // the device answered and refused, and was restarted
+    std::uint8_t DeviceError;
   };
   const TCase cases[] = {
-      {"wrong password", op_Write, 0, 0, "Guess1", true, 0, "Error 7", true},
-      {"password cancelled", op_Write, 0, 0, std::nullopt, true, 0, "Error 7", false},
-      {"store refused", op_Write, 1, 3, std::nullopt, false, 0, "Error 2", true},
+      {"wrong password", op_Write, 0, 0, "Guess1", true, 0, "Error 7", true, 0},
+      {"password cancelled", op_Write, 0, 0, std::nullopt, true, 0, "Error 7", false, 0},
+      {"store refused", op_Write, 1, 3, std::nullopt, false, 0, "Error 2", true, 3},
       {"reload refused at the stream's start", op_Osc, 6, 1, std::nullopt, false, 0, "Error 2",
-       true},
+       true, 1},
       {"reply lost after the configuration state", op_Read, 0, 0, std::nullopt, false, 5, "Error 2",
-       false},
+       false, 0},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     TBench b;
+    // What the owner can tell of the failure while the error event runs.
+    bool refused = false;
+    std::uint8_t deviceError = 0;
+    b.sm.SetOn_SM_Error([&](TSensorModule& m, std::int32_t code) {
+      b.events.push_back("Error " + std::to_string(code));
+      refused = m.SM_Refused();
+      deviceError = m.SM_Device_Error();
+    });
     b.dev.FailCommand = c.FailCommand;
     b.dev.FailError = c.FailError;
     if (c.AskPassword) {
@@ -369,6 +378,9 @@ TEST(TSensorModule, OnlyARefusalIsFollowedByARestart) {
     EXPECT_EQ(b.events.back(), c.Expected);
     ASSERT_FALSE(b.dev.Log.empty());
     EXPECT_EQ(b.dev.Log.back() == Cmd(512), c.Restart);
+    EXPECT_EQ(refused, c.Restart);
+    EXPECT_EQ(deviceError, c.DeviceError);
+    EXPECT_FALSE(b.sm.SM_Refused());
     if (c.DropAfterPages > 0) {
       // The lost page's three attempts and nothing after them (lost requests are not
       // in the device's log; a restart would have been lost as well).
@@ -573,6 +585,38 @@ TEST(TSensorModule, StopAtAnyTimeLeavesAnIdleModule) {
   b.sm.MB.ComPort().Properties().SetBaudRate(9600);
   b.sm.SM_Osc_Stop();
   EXPECT_EQ(b.sm.MB.ComPort().Properties().BaudRate(), 9600u);
+}
+
+TEST(TSensorModule, ReadStatusReadsTheThreeBlocksWithoutACommand) {
+  TBench b;
+  b.dev.Data.USS_Time = 0.0042f;
+  b.dev.Ext.FW_Cnt = 2;
+  b.dev.Ext.CF_Time = 1690000000;
+  b.sm.SetOn_SM_Read_Status([&](TSensorModule&) { b.events.emplace_back("Status"); });
+  b.sm.SM_Read_Status();
+  ASSERT_TRUE(b.RunToIdle());
+  EXPECT_EQ(b.events, (std::vector<std::string>{"Lock", "Status"}));
+  EXPECT_EQ(b.view.Caption, "Read status");
+  EXPECT_EQ(b.sm.RAM.Control, b.dev.Control);
+  EXPECT_EQ(b.sm.RAM.Data, b.dev.Data);
+  EXPECT_EQ(b.sm.RAM_Ext.Dev_SN, b.dev.Ext.Dev_SN);
+  EXPECT_EQ(b.sm.RAM_Ext.FW_Cnt, 2);
+  EXPECT_EQ(b.sm.RAM_Ext.CF_Time, 1690000000u);
+  // The device keeps measuring: no command reached it, and the port is closed again.
+  EXPECT_TRUE(b.dev.Commands.empty());
+  EXPECT_FALSE(b.port->Open);
+}
+
+TEST(TSensorModule, AShorterReconnectWaitGivesUpSooner) {
+  TBench b;
+  b.dev.Silent = true;
+  b.sm.SetSM_Reconnect_Wait(2);
+  const TSteadyTime start = b.rt.Now();
+  b.sm.SM_Read_Status();
+  ASSERT_TRUE(b.RunToIdle());
+  EXPECT_EQ(b.events.back(), "Error 1");
+  EXPECT_LT(b.rt.Now() - start, TMillis(10s));
+  EXPECT_EQ(b.view.Lines[1], "Connect device...Error");
 }
 
 } // namespace

@@ -23,6 +23,17 @@ TEST(ComNames, NumberIsTheDecimalAfterTheFirstThreeCharacters) {
     EXPECT_EQ(ComPortNumber(name), n) << name;
 }
 
+TEST(ComNames, APortAsTheUserTypesIt) {
+  const std::pair<const char*, std::int32_t> cases[] = {
+      {"COM5", 5},     {"com5", 5},    {"Com12", 12},     {"5", 5},     {"999", 999},
+      {"COM999", 999}, {"COM1000", 0}, {"1000", 0},       {"0", 0},     {"COM0", 0},
+      {"05", 0},       {"COM05", 0},   {"-3", 0},         {"+3", 0},    {"COM", 0},
+      {"", 0},         {"LPT1", 0},    {"/dev/ttyS0", 0}, {"COM 5", 0}, {"5x", 0},
+  };
+  for (const auto& [text, n] : cases)
+    EXPECT_EQ(ParseComPortText(text), n) << text;
+}
+
 class ComPorts : public ::testing::Test {
 protected:
   test::TTempDir Tmp;

@@ -9,11 +9,12 @@
 namespace qor {
 namespace {
 
-// Texts that read the same in Russian: the product's and its windows' names, and
-// button captions that Russian users know as they are.
+// Texts that read the same in Russian: the product's and its windows' names, button
+// captions that Russian users know as they are, and technical names (checksum, factor
+// and interface names).
 bool SameInBothIsFine(const std::string& text) {
-  static const std::set<std::string> allowed{"OK", "QOR Utility", "QOR Configurator",
-                                             "QOR Oscilloscope"};
+  static const std::set<std::string> allowed{
+      "OK", "QOR Utility", "QOR Configurator", "QOR Oscilloscope", "CRC", "K0", "K1", "RS-485"};
   return allowed.count(text) != 0;
 }
 

@@ -1,0 +1,115 @@
+// The characteristic editor: one characteristic of the sensor, either a polynomial of
+// the fifth degree (K0 .. K5) or a table of points (X, Y), with a graph of the curve
+// beside the data. The configuration window fills it before showing it and writes the
+// data back when the user accepts; the dialog knows no parameter names. Every close
+// returns it to its base state.
+#pragma once
+
+#include "conf_charact_data.h"
+#include "lang_module.h"
+
+#include <QDialog>
+#include <vector>
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+namespace qor {
+
+class TConfStringGridExt;
+class TEditInt;
+class TPlotWidget;
+
+class TConfCharactForm final : public QDialog {
+  Q_OBJECT
+public:
+  explicit TConfCharactForm(QWidget* parent = nullptr);
+
+  TConfCharactFormType FormType() const { return FType; }
+  void SetFormType(TConfCharactFormType type) { FType = type; }
+  std::int32_t CharactCode() const { return FCharactCode; }
+  void SetCharactCode(std::int32_t code) { FCharactCode = code; }
+  // The factors and points, with their limits.
+  TConfCharactData& Data() { return FData; }
+  const TConfCharactData& Data() const { return FData; }
+  const QString& DataXName() const { return FDataXStr; }
+  void SetDataXName(const QString& name) { FDataXStr = name; }
+  const QString& DataYName() const { return FDataYStr; }
+  void SetDataYName(const QString& name) { FDataYStr = name; }
+  int Lang() const { return static_cast<int>(FLang.GetLangCodeCur()); }
+  void SetLang(int code);
+  double GraphXMin() const { return FGraphXMin; }
+  double GraphXMax() const { return FGraphXMax; }
+
+  std::function<void()> OnUpdateData;
+  std::function<void()> OnCloseForm;
+  // The error box; tests replace it.
+  std::function<void(const QString&)> ShowError;
+
+  // For the program's tests and renders.
+  QLineEdit* PolyEdit(int k) const { return FPolyEdits[static_cast<std::size_t>(k)]; }
+  TEditInt* PointEdit() const { return FTablPointEdit; }
+  TConfStringGridExt* Grid() const { return FTablGrid; }
+  QPushButton* OkButton() const { return FOkBtn; }
+  QPushButton* CancelButton() const { return FCancelBtn; }
+  QPushButton* SortButton() const { return FTablSortBtn; }
+  QLineEdit* GraphMinEdit() const { return FGraphMinEdit; }
+  QLineEdit* GraphMaxEdit() const { return FGraphMaxEdit; }
+  TPlotWidget* Graph() const { return FChart; }
+  // The curve as drawn: its points.
+  std::size_t GraphCount() const;
+  double GraphY(std::size_t index) const;
+  QWidget* PolyPanel() const { return FPolyPnl; }
+  QWidget* TablePanel() const { return FTablPnl; }
+
+protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  void UpdateUI();
+  void Draw();
+  void RefreshGrid();
+  void AcceptEdit(QLineEdit* edit);
+  void CellEdited(int row, int column, const QString& text);
+  void OkClick();
+  void Error(const QString& text);
+  void ResetBase();
+  QString Num(float v) const;
+  QString T(const char* id) const { return QString::fromStdString(FLang.GetStr(id)); }
+
+  TLangModule FLang;
+  TConfCharactFormType FType = cft_Poly;
+  std::int32_t FCharactCode = 0;
+  TConfCharactData FData;
+  QString FDataXStr, FDataYStr;
+  double FGraphXMin = 0, FGraphXMax = 1000;
+  QString FEditLastText;
+
+  QWidget* FPolyPnl = nullptr;
+  QLabel* FPolyLbl = nullptr;
+  std::array<QLineEdit*, ConfPolyFactorCount> FPolyEdits{};
+  QLabel* FPolyExLbl = nullptr;
+  QWidget* FTablPnl = nullptr;
+  QLabel* FTablPointLbl = nullptr;
+  TEditInt* FTablPointEdit = nullptr;
+  TConfStringGridExt* FTablGrid = nullptr;
+  QLabel* FTablExLbl = nullptr;
+  QPushButton* FTablSortBtn = nullptr;
+  TPlotWidget* FChart = nullptr;
+  int FGraph1 = 0;
+  std::vector<double> FGraphXs, FGraphYs;
+  QLabel* FGraphMinLbl = nullptr;
+  QLineEdit* FGraphMinEdit = nullptr;
+  QLabel* FGraphMaxLbl = nullptr;
+  QLineEdit* FGraphMaxEdit = nullptr;
+  QPushButton* FOkBtn = nullptr;
+  QPushButton* FCancelBtn = nullptr;
+};
+
+} // namespace qor

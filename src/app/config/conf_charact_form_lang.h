@@ -1,0 +1,8 @@
+// Texts of the characteristic editor.
+#pragma once
+
+#include "lang_module.h"
+
+namespace qor {
+const TLangTable& ConfCharactFormLang();
+}

@@ -1,0 +1,151 @@
+// The configuration window against the real qor-sensor-sim on its pseudo-terminal, in
+// process and on real time: Read fills the pages and the Information page from the
+// device, an edit is written and lands in the device's memory with a valid checksum,
+// and a converted 2.04 file is saved exactly as qorctl converts it.
+#include "Edit_Int.h"
+#include "conf_convert_form.h"
+#include "conf_main.h"
+#include "sensor_unit.h"
+#include "sensor_unit_forms.h"
+#include "sim_process.h"
+#include "test_config_dir.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <fstream>
+#include <iterator>
+
+using namespace qor;
+
+namespace {
+
+std::vector<std::uint8_t> FileBytes(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+} // namespace
+
+class TConfMainE2ETest : public QObject {
+  Q_OBJECT
+
+private:
+  std::unique_ptr<TTestConfigDir> FConfig;
+  std::unique_ptr<sim::TSim> FSim;
+  std::unique_ptr<TConfMainForm> W;
+  std::filesystem::path FMemory;
+  QStringList FMessages;
+
+  QString Label(const char* name) const {
+    return W->findChild<QLabel*>(QString::fromLatin1(name))->text();
+  }
+  bool Idle() const { return W->Sensor().SM_Status() == st_SM_Idle; }
+  // Runs an operation to its end and closes the progress dialog as the user does.
+  void Operate(void (TConfMainForm::*flow)()) {
+    (W.get()->*flow)();
+    QTRY_VERIFY_WITH_TIMEOUT(!Idle(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(Idle(), 30000);
+    QTRY_VERIFY(W->PcsForm().Button()->isEnabled());
+    W->PcsForm().Button()->click();
+    QTRY_VERIFY(!W->PcsForm().isVisible());
+  }
+
+private slots:
+  void init() {
+    FConfig = std::make_unique<TTestConfigDir>();
+    const std::filesystem::path dir = FConfig->Path().toStdString();
+    FMemory = dir / "sensor.data";
+    FSim = std::make_unique<sim::TSim>(std::vector<std::string>{"--com", "99", "--memory",
+                                                                FMemory.string(), "--serial",
+                                                                "QOR-E2E-0042"},
+                                       dir);
+    QVERIFY2(FSim->Ready(), FSim->ReadyLine().c_str());
+    W = std::make_unique<TConfMainForm>();
+    W->ShowMessage = [this](TConfMainForm::TMsgKind, const QString& t) { FMessages << t; };
+    TUtilGenSettings gen = W->UtilGenSettings();
+    gen.COMPort = "COM99";
+    gen.COMBaudrate = 19200;
+    gen.MBAddress = 1;
+    W->SetUtilGenSettings(gen);
+    W->show();
+  }
+  void cleanup() {
+    W.reset();
+    if (FSim)
+      FSim->Stop();
+    FSim.reset();
+  }
+
+  void readEditWrite() {
+    Operate(&TConfMainForm::ReadClick);
+    QCOMPARE(Label("PG_Inf_Label6"), QStringLiteral("Serial number: QOR-E2E-0042"));
+    QVERIFY2(Label("PG_Inf_Label4").startsWith("Firmware: version 03.01, counter "),
+             qPrintable(Label("PG_Inf_Label4")));
+    QVERIFY(Label("PG_Inf_Label4").endsWith("time 15.01.2024 10:00:00"));
+    QCOMPARE(Label("PG_Inf_Label1"), QStringLiteral("File name: -"));
+    QVERIFY(W->findChild<QWidget*>("PG_Meas")->isEnabled());
+
+    // What the page shows is what the device holds.
+    const T_ROM_Module& rom = W->ROM();
+    const auto min = ConfReadParam(rom, "Calc_Dist_Min");
+    QVERIFY(min);
+    auto* edit = W->findChild<TEditInt*>("PG_Meas_EditInt1");
+    QCOMPARE(edit->Value(), ConfRoundToInt(static_cast<float>(min->Value)));
+
+    const std::int32_t wanted = edit->Value() == 321 ? 322 : 321;
+    edit->SetValue(wanted);
+    Operate(&TConfMainForm::WriteClick);
+    QVERIFY(FMessages.isEmpty());
+
+    // The device's memory holds the edit under a checksum that matches it.
+    T_ROM_Module stored;
+    QVERIFY(stored.RM_Load_ROM_From_File(FMemory.string()));
+    QCOMPARE(ConfReadParam(stored, "Calc_Dist_Min")->Value, static_cast<double>(wanted));
+    const auto bytes = FileBytes(FMemory);
+    QCOMPARE(bytes.size(), ROM_MEM_SIZE);
+    std::array<std::uint8_t, ROM_MEM_SIZE> img{};
+    std::copy(bytes.begin(), bytes.end(), img.begin());
+    QCOMPARE(RM_Stored_CRC(img), RM_Image_CRC(img));
+  }
+
+  void convertedFileEqualsQorctl() {
+    const std::filesystem::path dir = FConfig->Path().toStdString();
+    // A 2.04 file from qorctl itself.
+    const auto made =
+        sim::RunProgram({QORCTL, "new", "--layout", "2.04", "-o", (dir / "old.data").string()});
+    QVERIFY2(made.Status == 0, made.Err.c_str());
+    const auto conv = sim::RunProgram(
+        {QORCTL, "convert", (dir / "old.data").string(), "-o", (dir / "cli.data").string()});
+    QVERIFY2(conv.Status == 0, conv.Err.c_str());
+
+    W->AskOpenFileName = [&] { return QString::fromStdString((dir / "old.data").string()); };
+    W->OpenClick();
+    QTimer::singleShot(0, this, [this] { W->ConvertForm().ConvertButton()->click(); });
+    W->ConvertClick();
+    W->AskSaveFileName = [&] { return QString::fromStdString((dir / "window.data").string()); };
+    W->SaveClick();
+    QCOMPARE(FMessages, QStringList{"Data saved successfully"});
+    // The window refreshes its pages from the converted image, and every refresh
+    // derives the extended addresses of the compatible protocol from the interface
+    // address; qorctl leaves them as the conversion made them. So the window's file is
+    // qorctl's with those five addresses derived, and nothing else changed.
+    T_ROM_Module ref;
+    QVERIFY(ref.RM_Load_ROM_From_File((dir / "cli.data").string()));
+    ConfUpdateExtAddresses(ref);
+    ref.RM_Save_ROM_To_File((dir / "ref.data").string());
+    const auto window = FileBytes(dir / "window.data"), cli = FileBytes(dir / "cli.data");
+    QCOMPARE(window, FileBytes(dir / "ref.data"));
+    const auto ext = ConfReadParam(ref, "Int_OP_Addr_Ext_000");
+    QVERIFY(ext);
+    QCOMPARE(ext->Value, 246.0);
+    for (std::size_t i = 0; i < ROM_CRC_ADDR; ++i)
+      if (i < 865 || i > 869)
+        QVERIFY2(window[i] == cli[i], qPrintable(QStringLiteral("byte %1").arg(i)));
+  }
+};
+
+QTEST_MAIN(TConfMainE2ETest)
+#include "conf_main_e2e_test.moc"

@@ -1,0 +1,450 @@
+// The configuration window offscreen: navigation and enabling through the flows, what a
+// page edit writes into the image, the plausibility check before Save and Write, the
+// values the pages show for edge cases, the characteristic editor and the two dialogs.
+#include "ConfStringGridExt.h"
+#include "Edit_Float.h"
+#include "Edit_Int.h"
+#include "conf_charact_form.h"
+#include "conf_convert_form.h"
+#include "conf_int_op.h"
+#include "conf_main.h"
+#include "sensor_unit.h"
+#include "test_config_dir.h"
+
+#include <QAccessible>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <functional>
+
+using namespace qor;
+
+namespace {
+
+using TEdit = std::function<void(T_ROM_Module&)>;
+
+float FloatParam(const T_ROM_Module& rom, const char* name) {
+  const auto r = ConfReadParam(rom, name);
+  return r ? static_cast<float>(r->Value) : -1.0f;
+}
+
+} // namespace
+
+class TConfMainTest : public QObject {
+  Q_OBJECT
+
+private:
+  std::unique_ptr<TTestConfigDir> FConfig;
+  std::unique_ptr<QTemporaryDir> FDir;
+  std::unique_ptr<TConfMainForm> W;
+  QStringList FMessages;
+  QString FOpenName, FSaveName;
+  int FSaveAsked = 0;
+
+  // A data file of the version with every parameter at its default, then edited.
+  QString MakeFile(const QString& name, const TROMVer& ver, const TEdit& edit = {}) {
+    T_ROM_Module m;
+    std::array<std::uint8_t, ROM_MEM_SIZE> img{};
+    ROMFillDefaults(*m.RM_Layout(ver.FullVer), img);
+    RM_Set_Header(img, ver);
+    m.RM_Load_To_ROMMem(img);
+    if (edit)
+      edit(m);
+    const QString path = FDir->filePath(name);
+    m.RM_Save_ROM_To_File(path.toStdString());
+    return path;
+  }
+  void Open(const QString& path) {
+    FOpenName = path;
+    W->OpenClick();
+  }
+  template <typename T> T* Find(const char* name) const {
+    T* w = W->findChild<T*>(QString::fromLatin1(name));
+    if (!w)
+      qFatal("no control %s", name);
+    return w;
+  }
+  QToolButton* Btn(const char* name) const { return Find<QToolButton>(name); }
+  QTreeWidgetItem* Node(const QString& text) const {
+    const auto items = W->TreeView()->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    return items.isEmpty() ? nullptr : items.first();
+  }
+  QString CurrentPage() const { return W->PageControl()->currentWidget()->objectName(); }
+  void SelectNode(const QString& text) { W->TreeView()->setCurrentItem(Node(text)); }
+
+private slots:
+  void init() {
+    FConfig = std::make_unique<TTestConfigDir>();
+    FDir = std::make_unique<QTemporaryDir>();
+    W = std::make_unique<TConfMainForm>();
+    FMessages.clear();
+    FSaveAsked = 0;
+    W->ShowMessage = [this](TConfMainForm::TMsgKind, const QString& t) { FMessages << t; };
+    W->AskOpenFileName = [this] { return FOpenName; };
+    W->AskSaveFileName = [this] {
+      ++FSaveAsked;
+      return FSaveName;
+    };
+    W->show();
+  }
+  void cleanup() { W.reset(); }
+
+  void navigationAndEnablingFollowTheFlows() {
+    // Right after show: nothing to save, write or convert; the parameter pages closed.
+    for (const char* b : {"TLB_Btn_Save", "TLB_Btn_Write", "TLB_Btn_Convert"})
+      QVERIFY(!Btn(b)->isEnabled());
+    QVERIFY(Btn("TLB_Btn_Open")->isEnabled());
+    SelectNode("Measurement");
+    QCOMPARE(CurrentPage(), QStringLiteral("PG_Inf"));
+
+    // An older file: buttons on, pages still closed until converted.
+    Open(MakeFile("old.data", ROM_VER_0204));
+    QVERIFY(Btn("TLB_Btn_Convert")->isEnabled());
+    QVERIFY(Btn("TLB_Btn_Save")->isEnabled());
+    SelectNode("Interface");
+    QCOMPARE(CurrentPage(), QStringLiteral("PG_Inf"));
+    QCOMPARE(Find<QLabel>("PG_Inf_Label2")->text(), QStringLiteral("Configuration version: 02.04"));
+    QCOMPARE(Find<QLabel>("PG_Inf_Label4")->text(), QStringLiteral("Firmware: -"));
+
+    // Convert through the dialog: pages open and show the converted values.
+    QTimer::singleShot(0, this, [this] {
+      QCOMPARE(W->ConvertForm().MessageLabel()->text(),
+               QStringLiteral("Conversion from ver. 02.04 to ver. 02.10"));
+      QVERIFY(W->ConvertForm().ConvertButton()->isVisible());
+      W->ConvertForm().ConvertButton()->click();
+    });
+    W->ConvertClick();
+    QCOMPARE(W->ROM().CurVer(), ROM_VER_0210);
+    QCOMPARE(Find<QLabel>("PG_Inf_Label1")->text(), QStringLiteral("File name: -"));
+    QCOMPARE(Find<QLabel>("PG_Inf_Label2")->text(), QStringLiteral("Configuration version: 02.10"));
+    SelectNode("Output data");
+    QCOMPARE(CurrentPage(), QStringLiteral("PG_Data"));
+    // A group node changes nothing; the page control selects its node.
+    SelectNode("Configuration");
+    QCOMPARE(CurrentPage(), QStringLiteral("PG_Data"));
+    W->PageControl()->setCurrentIndex(3);
+    QCOMPARE(W->TreeView()->currentItem()->text(0), QStringLiteral("Interface"));
+
+    // Showing again closes everything.
+    W->hide();
+    W->show();
+    QVERIFY(!Btn("TLB_Btn_Save")->isEnabled());
+    QCOMPARE(CurrentPage(), QStringLiteral("PG_Inf"));
+  }
+
+  void conversionDialogMessages() {
+    TConfConvertForm& c = W->ConvertForm();
+    struct TCase {
+      TROMVer Cur, Act;
+      QString Text, Button;
+      bool Convert;
+    };
+    const TCase cases[] = {
+        {{}, ROM_VER_0210, "Error", "Cancel", false},
+        {ROM_VER_0210, ROM_VER_0210, "Conversion not required (ver. 02.10)", "OK", false},
+        {ROM_VER_0204, ROM_VER_0210, "Conversion from ver. 02.04 to ver. 02.10", "Cancel", true},
+    };
+    c.show();
+    for (const TCase& k : cases) {
+      c.SetCurrentVersion(k.Cur);
+      c.SetActualVersion(k.Act);
+      QCOMPARE(c.MessageLabel()->text(), k.Text);
+      QCOMPARE(c.CloseButton()->text(), k.Button);
+      QCOMPARE(c.ConvertButton()->isVisible(), k.Convert);
+    }
+    c.SetLang(1);
+    QCOMPARE(c.MessageLabel()->text(), QStringLiteral("Конвертация от вер. 02.04 к вер. 02.10"));
+    c.hide();
+
+    // Cancel leaves the image as it was.
+    Open(MakeFile("old.data", ROM_VER_0204));
+    QTimer::singleShot(0, this, [this] { W->ConvertForm().CloseButton()->click(); });
+    W->ConvertClick();
+    QCOMPARE(W->ROM().CurVer(), ROM_VER_0204);
+    QVERIFY(!Find<QWidget>("PG_Meas")->isEnabled());
+  }
+
+  void pageEditsReachTheImage() {
+    Open(MakeFile("new.data", ROM_VER_0210));
+    SelectNode("Measurement");
+    W->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(W.get()));
+    TEditInt* min = Find<TEditInt>("PG_Meas_EditInt1");
+    min->setFocus();
+    min->selectAll();
+    QTest::keyClicks(min, "123");
+    QTest::keyClick(min, Qt::Key_Return);
+    QCOMPARE(FloatParam(W->ROM(), "Calc_Dist_Min"), 123.0f);
+
+    // A list chosen from the keyboard.
+    QComboBox* tank = Find<QComboBox>("PG_Meas_ComboBox3");
+    tank->setFocus();
+    QTest::keyClick(tank, Qt::Key_Down);
+    QCOMPARE(FloatParam(W->ROM(), "Calc_Dist_Tank_Type"), 1.0f);
+    QCOMPARE(Find<QLabel>("PG_Meas_Label4")->text(), QStringLiteral("Inner diameter, mm"));
+
+    // Radio buttons write the conversion type; the example follows.
+    SelectNode("Output data");
+    Find<QRadioButton>("PG_Data_RadioButton2")->click();
+    Find<QRadioButton>("PG_Data_RadioButton4")->click();
+    QCOMPARE(FloatParam(W->ROM(), "Out_Data_Conv_Type"), 3.0f);
+    QVERIFY(Find<TEditFloat>("PG_Data_EditFloat1")->isEnabled());
+    QVERIFY(Find<TEditFloat>("PG_Data_EditFloat3")->isEnabled());
+
+    // Unchecking the error indication greys its edits and writes 0.
+    SelectNode("Interface");
+    QCheckBox* err = Find<QCheckBox>("PG_Int_CheckBox4");
+    if (!err->isChecked())
+      err->click();
+    err->click();
+    QCOMPARE(FloatParam(W->ROM(), "Int_Error_En"), 0.0f);
+    for (const char* e : {"PG_Int_EditInt13", "PG_Int_EditInt8", "PG_Int_EditInt12"})
+      QVERIFY(!Find<TEditInt>(e)->isEnabled());
+
+    // The interface address derives the extended addresses.
+    TEditInt* op = Find<TEditInt>("PG_Int_EditInt2");
+    op->SetValue(10);
+    QCOMPARE(FloatParam(W->ROM(), "Int_OP_Addr_Ext_000"), 201.0f);
+    QCOMPARE(FloatParam(W->ROM(), "Int_OP_Addr_Ext_004"), 205.0f);
+  }
+
+  void pagesShowEdgeValues() {
+    Open(MakeFile("edge.data", ROM_VER_0210, [](T_ROM_Module& m) {
+      m.RM_Set_Float_Value("Calc_Dist_Min", 30.4f);
+      m.RM_Set_UInt8_Value("Calc_US_Speed_Number", 7);
+      m.RM_Set_UInt16_Value("Int_UART_Baudrate", 100);
+      m.RM_Set_UInt8_Value("Int_Mode", 2);
+      m.RM_Set_UInt8_Value("Int_IO_Mode", 2);
+      m.RM_Set_UInt8_Value("Out_Data_Conv_Type", 3);
+      m.RM_Set_Float_Value("Out_Data_Factor_000", 10);
+      m.RM_Set_Float_Value("Out_Data_Factor_001", 2);
+      m.RM_Set_Float_Value("Out_Data_Min", 0);
+      m.RM_Set_Float_Value("Out_Data_Max", 500);
+    }));
+    QCOMPARE(Find<TEditInt>("PG_Meas_EditInt1")->text(), QStringLiteral("30"));
+    QCOMPARE(FloatParam(W->ROM(), "Calc_Dist_Min"), 30.0f);
+    QCOMPARE(Find<QComboBox>("PG_Meas_ComboBox2")->currentText(), QStringLiteral("Water"));
+    QComboBox* baud = Find<QComboBox>("PG_Int_ComboBox2");
+    QCOMPARE(baud->currentText(), QStringLiteral("1200"));
+    emit baud->activated(0);
+    QCOMPARE(FloatParam(W->ROM(), "Int_UART_Baudrate"), 12.0f);
+    // Impulse out in PWM: the PWM rows and the PWM error row, no FM rows.
+    SelectNode("Interface");
+    QVERIFY(Find<QWidget>("PG_Int_GroupBox4")->isVisible());
+    QVERIFY(!Find<QWidget>("PG_Int_GroupBox1")->isVisible());
+    for (const char* e : {"PG_Int_EditInt9", "PG_Int_EditInt10", "PG_Int_EditInt11",
+                          "PG_Int_EditInt12", "PG_Int_Label17"})
+      QVERIFY2(Find<QWidget>(e)->isVisible(), e);
+    for (const char* e :
+         {"PG_Int_EditInt6", "PG_Int_EditInt7", "PG_Int_EditInt8", "PG_Int_Label13"})
+      QVERIFY2(!Find<QWidget>(e)->isVisible(), e);
+    QCOMPARE(Find<TEditFloat>("PG_Data_EditFloat6")->Value(), 42.0);
+    QVERIFY(Find<QRadioButton>("PG_Data_RadioButton2")->isChecked());
+    QVERIFY(Find<QRadioButton>("PG_Data_RadioButton4")->isChecked());
+
+    // Speed number 0: no liquid selected.
+    Open(MakeFile("zero.data", ROM_VER_0210,
+                  [](T_ROM_Module& m) { m.RM_Set_UInt8_Value("Calc_US_Speed_Number", 0); }));
+    QCOMPARE(Find<QComboBox>("PG_Meas_ComboBox2")->currentIndex(), -1);
+  }
+
+  void saveAndWriteRefuseABrokenPair() {
+    const TEdit broken = [](T_ROM_Module& m) {
+      m.RM_Set_Float_Value("Calc_Dist_Max", 500);
+      m.RM_Set_Float_Value("Calc_Dist_Min", 600);
+    };
+    Open(MakeFile("broken.data", ROM_VER_0210, broken));
+    QCOMPARE(Find<TEditInt>("PG_Meas_EditInt1")->ErrorStatus(), std::uint8_t{1});
+    QCOMPARE(Find<TEditInt>("PG_Meas_EditInt2")->ErrorStatus(), std::uint8_t{1});
+    FSaveName = FDir->filePath("out.data");
+    W->SaveClick();
+    W->WriteClick();
+    QCOMPARE(FMessages, (QStringList{"Data error", "Data error"}));
+    QCOMPARE(FSaveAsked, 0);
+    QCOMPARE(W->Sensor().SM_Status(), st_SM_Idle);
+    QVERIFY(!QFile::exists(FSaveName));
+
+    // Put right on the page, it saves.
+    Find<TEditInt>("PG_Meas_EditInt1")->SetValue(100);
+    QCOMPARE(Find<TEditInt>("PG_Meas_EditInt1")->ErrorStatus(), std::uint8_t{0});
+    W->SaveClick();
+    QCOMPARE(FMessages.last(), QStringLiteral("Data saved successfully"));
+    QCOMPARE(Find<QLabel>("PG_Inf_Label1")->text(), QStringLiteral("File name: out.data"));
+    T_ROM_Module saved;
+    QVERIFY(saved.RM_Load_ROM_From_File(FSaveName.toStdString()));
+    QCOMPARE(FloatParam(saved, "Calc_Dist_Min"), 100.0f);
+
+    // The same pair in an older image is saved unchecked.
+    FMessages.clear();
+    Open(MakeFile("old-broken.data", ROM_VER_0204, broken));
+    FSaveName = FDir->filePath("old-out.data");
+    W->SaveClick();
+    QCOMPARE(FMessages, QStringList{"Data saved successfully"});
+  }
+
+  void damagedFileIsReportedAndChangesNothing() {
+    Open(MakeFile("good.data", ROM_VER_0210));
+    QFile bad(FDir->filePath("bad.data"));
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write(QByteArray(1024, '\x11'));
+    bad.close();
+    Open(bad.fileName());
+    QCOMPARE(FMessages, QStringList{"Error: open file: data error"});
+    QCOMPARE(Find<QLabel>("PG_Inf_Label1")->text(), QStringLiteral("File name: good.data"));
+    QVERIFY(Find<QWidget>("PG_Meas")->isEnabled());
+  }
+
+  void characteristicEditorLimitsAcceptAndCancel() {
+    Open(MakeFile("table.data", ROM_VER_0210, [](T_ROM_Module& m) {
+      m.RM_Set_UInt8_Value("Calc_US_Speed_Mode", 2);
+      m.RM_Set_UInt8_Value("Calc_Vol_Mode", 2);
+      m.RM_Set_UInt8_Value("Calc_Vol_Table_Count", 3);
+      for (int i = 0; i < 3; ++i) {
+        const std::string p = "Calc_Vol_Table_00" + std::to_string(i);
+        m.RM_Set_Float_Value(p + "_X", static_cast<float>(i * 100));
+        m.RM_Set_Float_Value(p + "_Y", static_cast<float>(i * 50));
+      }
+    }));
+    TConfCharactForm& f = W->CharactForm();
+    QStringList errors;
+    f.ShowError = [&](const QString& t) { errors << t; };
+
+    W->SpeedCharactClick();
+    QVERIFY(f.isVisible());
+    QCOMPARE(f.Data().TablePointsMax(), 16);
+    QCOMPARE(f.GraphXMax(), 100.0);
+    f.PointEdit()->SetValue(40);
+    QCOMPARE(f.Data().TablePointsCount(), 16);
+    QCOMPARE(f.Grid()->rowCount(), 16);
+    f.CancelButton()->click();
+    QVERIFY(!f.isVisible());
+
+    W->VolumeCharactClick();
+    f.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    QCOMPARE(f.Data().TablePointsMax(), 30);
+    QCOMPARE(f.GraphXMax(), 1000.0);
+    QCOMPARE(f.Data().TablePointsCount(), 3);
+    QCOMPARE(f.Grid()->item(2, 1)->text(), QStringLiteral("200"));
+    QCOMPARE(f.GraphCount(), std::size_t{3});
+    f.PointEdit()->SetValue(40);
+    QCOMPARE(f.Data().TablePointsCount(), 30);
+    f.PointEdit()->SetValue(4);
+    // A cell edited through the grid's own editor; X 50 is out of order.
+    f.Grid()->setCurrentCell(3, 1);
+    f.Grid()->editItem(f.Grid()->item(3, 1));
+    QVERIFY(f.Grid()->SpecEditor());
+    f.Grid()->SpecEditor()->setText(QStringLiteral("50"));
+    QTest::keyClick(f.Grid()->SpecEditor(), Qt::Key_Return);
+    // The grid commits an edit ended by Enter from the event loop.
+    QTRY_COMPARE(f.Data().TableData(3).X, 50.0f);
+    f.OkButton()->click();
+    QCOMPARE(errors, QStringList{"Values not sorted by axis L, mm"});
+    QVERIFY(f.isVisible());
+    f.SortButton()->click();
+    f.OkButton()->click();
+    QVERIFY(!f.isVisible());
+    QCOMPARE(FloatParam(W->ROM(), "Calc_Vol_Table_Count"), 4.0f);
+    QCOMPARE(FloatParam(W->ROM(), "Calc_Vol_Table_001_X"), 50.0f);
+    QCOMPARE(FloatParam(W->ROM(), "Calc_Vol_Table_003_X"), 200.0f);
+    // Closed: back to the base state.
+    QCOMPARE(f.DataXName(), QStringLiteral("X"));
+    QCOMPARE(f.Data().TablePointsCount(), 2);
+  }
+
+  void characteristicEditorPolynomial() {
+    Open(MakeFile("poly.data", ROM_VER_0210, [](T_ROM_Module& m) {
+      m.RM_Set_UInt8_Value("Calc_US_Speed_Mode", 1);
+      m.RM_Set_Float_Value("Calc_US_Speed_Factors_000", 1500);
+      m.RM_Set_Float_Value("Calc_US_Speed_Factors_001", -2);
+    }));
+    TConfCharactForm& f = W->CharactForm();
+    QStringList errors;
+    f.ShowError = [&](const QString& t) { errors << t; };
+    W->SpeedCharactClick();
+    f.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    QVERIFY(f.PolyPanel()->isVisible());
+    QVERIFY(!f.TablePanel()->isVisible());
+    QCOMPARE(f.GraphCount(), std::size_t{1001});
+    QCOMPARE(f.GraphY(1000), 1500.0 - 2 * 100);
+    QLineEdit* k2 = f.PolyEdit(2);
+    k2->setFocus();
+    k2->setText(QStringLiteral("x"));
+    QTest::keyClick(k2, Qt::Key_Return);
+    QCOMPARE(errors, QStringList{"Invalid number format"});
+    QCOMPARE(k2->text(), QStringLiteral("0"));
+    k2->setText(QStringLiteral("0.1"));
+    QTest::keyClick(k2, Qt::Key_Return);
+    QCOMPARE(k2->text(), QStringLiteral("0.100000001490116"));
+    // Cancel writes nothing.
+    f.CancelButton()->click();
+    QCOMPARE(FloatParam(W->ROM(), "Calc_US_Speed_Factors_002"), 0.0f);
+    W->SpeedCharactClick();
+    f.PolyEdit(2)->setText(QStringLiteral("0.5"));
+    QTest::keyClick(f.PolyEdit(2), Qt::Key_Return);
+    f.OkButton()->click();
+    QCOMPARE(FloatParam(W->ROM(), "Calc_US_Speed_Factors_002"), 0.5f);
+    QCOMPARE(FloatParam(W->ROM(), "Calc_US_Speed_Factors_000"), 1500.0f);
+  }
+
+  void interfaceOutputDialog() {
+    Open(MakeFile("op.data", ROM_VER_0210, [](T_ROM_Module& m) {
+      m.RM_Set_UInt8_Value("Int_OP_Addr_Any_En", 1);
+      m.RM_Set_UInt8_Value("Int_OP_Out_Auto_En", 1);
+      m.RM_Set_Float_Value("Int_OP_Temp_Error_Offset", -3.6f);
+    }));
+    TConfIntOPForm& d = W->IntOPForm();
+    QTimer::singleShot(0, this, [&] {
+      QVERIFY(!d.findChild<QCheckBox*>("Int_OP_CheckBox2")->isEnabled());
+      QCOMPARE(d.findChild<QLabel*>("Int_OP_Label4")->text(),
+               QStringLiteral("(246, 247, 248, 249, 250)"));
+      QCOMPARE(d.findChild<TEditInt*>("Int_OP_EditInt2")->text(), QStringLiteral("-4"));
+      auto* periodic = d.findChild<QCheckBox*>("Int_OP_CheckBox1");
+      QVERIFY(periodic->isChecked());
+      periodic->click();
+      QVERIFY(!d.findChild<TEditInt*>("Int_OP_EditInt3")->isEnabled());
+      d.findChild<QPushButton*>("Int_OP_Button1")->click();
+    });
+    W->IntOPClick();
+    QCOMPARE(FloatParam(W->ROM(), "Int_OP_Temp_Error_Offset"), -4.0f);
+    QCOMPARE(FloatParam(W->ROM(), "Int_OP_Out_Auto_En"), 0.0f);
+  }
+
+  void languageSwitchKeepsTheSelectedNode() {
+    Open(MakeFile("new.data", ROM_VER_0210));
+    SelectNode("Output data");
+    W->SetLang(1);
+    QCOMPARE(W->TreeView()->currentItem()->text(0), QStringLiteral("Выходные данные"));
+    QCOMPARE(CurrentPage(), QStringLiteral("PG_Data"));
+    QCOMPARE(Btn("TLB_Btn_Read")->text(), QStringLiteral("Прочитать"));
+    W->SetLang(0);
+    QCOMPARE(W->TreeView()->currentItem()->text(0), QStringLiteral("Output data"));
+  }
+
+  // Each label names its control: the accessible name is the text beside it.
+  void labelsAreBuddies() {
+    for (QLabel* l : W->findChildren<QLabel*>()) {
+      if (!l->objectName().startsWith("PG_") || l->objectName().startsWith("PG_Inf"))
+        continue;
+      QVERIFY2(l->buddy(), qPrintable(l->objectName()));
+    }
+    QWidget* e = Find<QWidget>("PG_Meas_EditInt1");
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(e);
+    QVERIFY(a);
+    QCOMPARE(a->text(QAccessible::Name), QStringLiteral("Minimum, mm"));
+  }
+};
+
+QTEST_MAIN(TConfMainTest)
+#include "conf_main_test.moc"
