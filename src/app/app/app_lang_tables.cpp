@@ -7,13 +7,17 @@
 #include "main_start_form_lang.h"
 #include "osc_main_lang.h"
 #include "osc_panel_lang.h"
+#include "osc_settings_form_lang.h"
+#include "tool_accel_form_lang.h"
 #include "util_settings_form_lang.h"
 
 namespace qor {
 
 std::vector<const TLangTable*> AppLangTables() {
-  return {&MainStartFormLang(), &ConfMainLang(), &ConfCharactFormLang(), &ConfConvertFormLang(),
-          &ConfIntOPLang(),     &OscMainLang(),  &OscPanelLang(),        &UtilSettingsFormLang()};
+  return {&MainStartFormLang(),   &ConfMainLang(),         &ConfCharactFormLang(),
+          &ConfConvertFormLang(), &ConfIntOPLang(),        &OscMainLang(),
+          &OscPanelLang(),        &UtilSettingsFormLang(), &OscSettingsFormLang(),
+          &ToolAccelFormLang()};
 }
 
 } // namespace qor
