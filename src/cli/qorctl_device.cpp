@@ -642,7 +642,7 @@ int TDeviceRun::Run() {
   TSensorModule sm(*env.Runtime, view, prompt,
                    env.MakePort ? env.MakePort() : MakePosixSerialPort());
   // The number travels only to the resolver, which gives the device chosen above.
-  sm.MB.ComPort().Properties().SetPortNum(static_cast<std::uint8_t>(FPortNum));
+  sm.MB.ComPort().Properties().SetPortNum(static_cast<std::uint16_t>(FPortNum));
   sm.MB.ComPort().Properties().SetBaudRate(FBaud);
   sm.MB.ComPort().SetPortResolver([device = FDevice](std::int32_t) { return device; });
   sm.SetSM_Dev_Addr(FAddr);

@@ -48,8 +48,10 @@ public:
   void SetParity(std::int32_t v) { fParity = v; }
   std::int32_t StopBits() const { return fStopBits; }
   void SetStopBits(std::int32_t v) { fStopBits = v; }
-  std::uint8_t PortNum() const { return fPortNum; }
-  void SetPortNum(std::uint8_t v) { fPortNum = v; }
+  // 16 bits: port names run to COM999 here, and a number cut to 8 bits would open
+  // another port (COM300 as COM44).
+  std::uint16_t PortNum() const { return fPortNum; }
+  void SetPortNum(std::uint16_t v) { fPortNum = v; }
   // 0 off, 1 on, 2 handshake.
   std::int32_t DTRControl() const { return fDTRControl; }
   void SetDTRControl(std::int32_t v) { fDTRControl = v; }
@@ -82,7 +84,7 @@ private:
   bool fDTR = false;
   std::int32_t fDTRControl = 0;
   std::int32_t fParity = NOPARITY;
-  std::uint8_t fPortNum = 1;
+  std::uint16_t fPortNum = 1;
   bool fRTS = false;
   std::int32_t fRTSControl = 0;
   std::int32_t fStopBits = ONESTOPBIT;

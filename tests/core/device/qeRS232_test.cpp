@@ -116,6 +116,12 @@ TEST(qeRS232, OpenAppliesTheSettingsPurgesAndDrivesRtsThenDtr) {
   EXPECT_TRUE(f.port.Properties().RTS()); // the level driven is kept for the next Open
   EXPECT_FALSE(f.dev->Open);
   EXPECT_EQ(f.dev->PurgeCount, 2);
+
+  // A port number past 255 opens its own device, not the one of its low byte.
+  p.SetPortNum(300);
+  f.port.Open(qeManageErrors, qeErrorEvent);
+  EXPECT_EQ(f.dev->Device, "/dev/fake300");
+  f.port.Close(qeManageErrors, qeErrorEvent);
 }
 
 TEST(qeRS232, ADeviceWithoutModemLinesStillOpens) {
