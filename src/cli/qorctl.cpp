@@ -97,6 +97,7 @@ enum : unsigned {
   optClamp = 64,
   optNames = 128,
   optForce = 256,
+  optSafeWrite = 512, // --backup, --dry-run, --verify
 };
 
 struct TCommandDef {
@@ -121,7 +122,8 @@ constexpr TCommandDef Commands[] = {
     {"ports", "QC_USAGE_PORTS", "QC_HELP_PORTS", optJson, 0, 0, false},
     {"status", "QC_USAGE_STATUS", "QC_HELP_STATUS", optDevice | optJson, 0, 0, false},
     {"read", "QC_USAGE_READ", "QC_HELP_READ", optOutput | optDevice, 0, 0, true},
-    {"write", "QC_USAGE_WRITE", "QC_HELP_WRITE", optDevice | optPassword | optForce, 1, 1, false},
+    {"write", "QC_USAGE_WRITE", "QC_HELP_WRITE",
+     optDevice | optPassword | optForce | optSafeWrite | optJson, 1, 1, false},
     {"osc", "QC_USAGE_OSC", "QC_HELP_OSC", optDevice | optOsc, 0, 0, false},
     {"write-as", "QC_USAGE_WRITE_AS", "QC_HELP_WRITE_AS", optDevice | optPassword, 4, 4, false},
 };
@@ -132,8 +134,10 @@ struct TArgs {
   std::optional<std::string> Output;
   std::optional<std::string> Layout;
   std::optional<std::string> Port, Baud, Addr, Wait, Password, PasswordFile, Frames, Period, Offset,
-      Power, Csv;
+      Power, Csv, Backup;
   bool Json = false;
+  bool DryRun = false;
+  bool Verify = false;
   bool Clamp = false;
   bool Names = false;
   bool Force = false;
@@ -297,7 +301,7 @@ void TCtl::Parse(const std::vector<std::string>& args, TArgs& a) const {
         valued({"--password-file"}, optPassword, a.PasswordFile) ||
         valued({"--frames"}, optOsc, a.Frames) || valued({"--period"}, optOsc, a.Period) ||
         valued({"--offset"}, optOsc, a.Offset) || valued({"--power"}, optOsc, a.Power) ||
-        valued({"--csv"}, optOsc, a.Csv))
+        valued({"--csv"}, optOsc, a.Csv) || valued({"--backup"}, optSafeWrite, a.Backup))
       continue;
     auto flag = [&](const char* name, unsigned opt, bool& into) {
       if (s != name)
@@ -308,7 +312,8 @@ void TCtl::Parse(const std::vector<std::string>& args, TArgs& a) const {
       return true;
     };
     if (flag("--json", optJson, a.Json) || flag("--clamp", optClamp, a.Clamp) ||
-        flag("--names", optNames, a.Names) || flag("--force", optForce, a.Force))
+        flag("--names", optNames, a.Names) || flag("--force", optForce, a.Force) ||
+        flag("--dry-run", optSafeWrite, a.DryRun) || flag("--verify", optSafeWrite, a.Verify))
       continue;
     throw ECliFailure{T("QC_ERR_UNKNOWN_OPTION", {s})};
   }
@@ -617,26 +622,9 @@ int TCtl::Diff(const TArgs& a) {
   for (auto [m, file] : {std::pair{&ma, &a.Files[0]}, std::pair{&mb, &a.Files[1]}})
     if (m->RM_Check_Ver(m->CurVer().FullVer) == 1)
       ConvertToNewest(*m, *file);
-  const TROMBasic& l = *ma.RM_Active_Layout();
-  std::string text;
-  for (std::int32_t i = 0; i < l.ParamCount(); ++i) {
-    const TROMParam& p = l.GetParameter(i);
-    const auto from = static_cast<std::size_t>(p.Addr());
-    const auto to = from + static_cast<std::size_t>(p.Size());
-    if (std::equal(ma.RM_ROMMem().begin() + from, ma.RM_ROMMem().begin() + to,
-                   mb.RM_ROMMem().begin() + from))
-      continue;
-    const std::string va = ParamTexts(ma, p).value().Value, vb = ParamTexts(mb, p).value().Value;
-    if (a.Json)
-      text += std::string(text.empty() ? "" : ",\n") + "  {\"name\": " + JsonString(p.Name()) +
-              ", \"a\": " + JsonNumber(va) + ", \"b\": " + JsonNumber(vb) + "}";
-    else
-      text += p.Name() + "\t" + va + "\t" + vb + "\n";
-  }
-  const bool same = text.empty();
-  if (a.Json)
-    text = same ? "[]\n" : "[\n" + text + "\n]\n";
-  FOut << text;
+  const std::vector<TParamDiff> d = DiffParams(ma, mb);
+  FOut << DiffText(d, a.Json);
+  const bool same = d.empty();
   return same ? QORCTL_OK : QORCTL_DIFFERENT;
 }
 
@@ -692,6 +680,9 @@ int TCtl::Run(const std::vector<std::string>& args) {
       d.Offset = a.Offset;
       d.Power = a.Power;
       d.Csv = a.Csv;
+      d.Backup = a.Backup;
+      d.DryRun = a.DryRun;
+      d.Verify = a.Verify;
       return RunDeviceCommand(d, FOut, FErr, FEnv);
     }
     return Diff(a);
@@ -706,6 +697,34 @@ int TCtl::Run(const std::vector<std::string>& args) {
 }
 
 } // namespace
+
+std::vector<TParamDiff> DiffParams(const T_ROM_Module& a, const T_ROM_Module& b) {
+  std::vector<TParamDiff> d;
+  const TROMBasic& l = *a.RM_Active_Layout();
+  for (std::int32_t i = 0; i < l.ParamCount(); ++i) {
+    const TROMParam& p = l.GetParameter(i);
+    const auto from = static_cast<std::size_t>(p.Addr());
+    const auto to = from + static_cast<std::size_t>(p.Size());
+    if (std::equal(a.RM_ROMMem().begin() + from, a.RM_ROMMem().begin() + to,
+                   b.RM_ROMMem().begin() + from))
+      continue;
+    d.push_back({p.Name(), ParamTexts(a, p).value().Value, ParamTexts(b, p).value().Value});
+  }
+  return d;
+}
+
+std::string DiffText(const std::vector<TParamDiff>& d, bool json) {
+  std::string text;
+  for (const TParamDiff& x : d)
+    if (json)
+      text += std::string(text.empty() ? "" : ",\n") + "  {\"name\": " + JsonString(x.Name) +
+              ", \"a\": " + JsonNumber(x.A) + ", \"b\": " + JsonNumber(x.B) + "}";
+    else
+      text += x.Name + "\t" + x.A + "\t" + x.B + "\n";
+  if (json)
+    text = d.empty() ? "[]\n" : "[\n" + text + "\n]\n";
+  return text;
+}
 
 std::string JsonString(std::string_view s) {
   std::string r = "\"";

@@ -41,6 +41,18 @@ std::string FormatFloat(float value);
 // Empty if the layout has no such parameter.
 std::string ParamValueText(const T_ROM_Module& m, const TROMParam& p);
 
+// A parameter whose value differs between two images: its name and both values as
+// ParamValueText prints them.
+struct TParamDiff {
+  std::string Name, A, B;
+};
+// The parameters of a's layout whose bytes differ in b (both of the same layout), in
+// list order.
+std::vector<TParamDiff> DiffParams(const T_ROM_Module& a, const T_ROM_Module& b);
+// The differences as qorctl diff prints them: "NAME\tA\tB" lines, or with json an array
+// of objects with name, a and b ("[]" when there are none).
+std::string DiffText(const std::vector<TParamDiff>& d, bool json);
+
 // A string in JSON, quoted, with quotes, backslashes and control characters escaped.
 std::string JsonString(std::string_view s);
 

@@ -188,6 +188,10 @@ private:
   void CheckWriteFile(const T_ROM_Module& m);
   int Operate(TSensorModule& sm, TTermPcsView& view, const std::function<void()>& start);
   void PrintStatus(const TSensorModule& sm) const;
+  int ReadSensor(TSensorModule& sm, TTermPcsView& view);
+  int SafeWrite(TSensorModule& sm, TTermPcsView& view, TROMMemView image);
+  void SensorImage(const TSensorModule& sm, const char* what, T_ROM_Module& m) const;
+  std::string BackupName(const TSensorModule& sm) const;
 
   const TDeviceArgs& A;
   std::ostream& FOut;
@@ -436,6 +440,90 @@ void TDeviceRun::PrintStatus(const TSensorModule& sm) const {
        << T("QC_ST_ECHO") << ": " << FormatFloat(d.USS_Time) << "\n";
 }
 
+// One more operation on the same module: what the last one left is forgotten.
+int TDeviceRun::ReadSensor(TSensorModule& sm, TTermPcsView& view) {
+  FDone = false;
+  FError = SM_ERR_NONE;
+  FRefused = false;
+  FDeviceError = 0;
+  FPortError = {};
+  FPortException.clear();
+  sm.SetOn_SM_Read_All([&](TSensorModule&) { FDone = true; });
+  return Operate(sm, view, [&] { sm.SM_Read_All(); });
+}
+
+// The sensor's memory as an image in the newest layout, to compare by parameter.
+void TDeviceRun::SensorImage(const TSensorModule& sm, const char* what, T_ROM_Module& m) const {
+  if (const TRMResult r = m.RM_Try_Load_To_ROMMem(sm.ROM); !r.Ok())
+    Fail("QC_ERR_SENSOR_IMAGE", {T(what), r.Msg});
+  if (m.RM_Check_Ver(m.CurVer().FullVer) == 1)
+    m.RM_Convert(); // an older layout always converts
+}
+
+// <serial>-<date>-<time>.data in UTC; characters a file name should not carry become _.
+std::string TDeviceRun::BackupName(const TSensorModule& sm) const {
+  std::string sn(sm.RAM_Ext.Dev_SN.data(), sm.RAM_Ext.Dev_SN.size());
+  sn.erase(std::find(sn.begin(), sn.end(), '\0'), sn.end());
+  for (char& c : sn)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '.' && c != '_')
+      c = '_';
+  if (sn.empty() || sn.front() == '.')
+    sn.insert(0, "sensor");
+  const std::time_t t =
+      FEnv.WallClock ? static_cast<std::time_t>(FEnv.WallClock()) : std::time(nullptr);
+  std::tm tm{};
+  ::gmtime_r(&t, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "-%Y%m%d-%H%M%S.data", &tm);
+  return sn + stamp;
+}
+
+// write, with --backup, --dry-run and --verify: the sensor is read first when the
+// backup or the differences need its memory, and read back after the write to verify.
+int TDeviceRun::SafeWrite(TSensorModule& sm, TTermPcsView& view, TROMMemView image) {
+  T_ROM_Module file;
+  file.RM_Load_To_ROMMem(image);
+  if (file.RM_Check_Ver(file.CurVer().FullVer) == 1)
+    file.RM_Convert();
+  if (A.Backup || A.DryRun) {
+    if (const int r = ReadSensor(sm, view); r != QORCTL_OK)
+      return r;
+    if (A.Backup) {
+      std::error_code ec;
+      fs::create_directories(*A.Backup, ec);
+      if (ec)
+        throw ECliFailure{*A.Backup + ": " + ec.message()};
+      const fs::path path = fs::path(*A.Backup) / BackupName(sm);
+      WriteOutputFile(path, std::string(sm.ROM.begin(), sm.ROM.end()));
+      Note("QC_BACKUP_SAVED", {path.string()});
+    }
+    if (A.DryRun) {
+      T_ROM_Module sensor;
+      SensorImage(sm, "QC_WHAT_BEFORE", sensor);
+      const std::vector<TParamDiff> d = DiffParams(sensor, file);
+      FOut << DiffText(d, A.Json);
+      Note("QC_DRY_RUN_DONE", {std::to_string(d.size())});
+      return d.empty() ? QORCTL_OK : QORCTL_DIFFERENT;
+    }
+  }
+  FDone = false;
+  sm.SetOn_SM_Write_ROM([&](TSensorModule&) { FDone = true; });
+  if (const int r = Operate(sm, view, [&] { sm.SM_Write_ROM(image); }); r != QORCTL_OK || !A.Verify)
+    return r;
+  if (const int r = ReadSensor(sm, view); r != QORCTL_OK)
+    return r;
+  T_ROM_Module sensor;
+  SensorImage(sm, "QC_WHAT_AFTER", sensor);
+  const std::vector<TParamDiff> d = DiffParams(sensor, file);
+  if (d.empty()) {
+    Note("QC_VERIFY_OK");
+    return QORCTL_OK;
+  }
+  FOut << DiffText(d, A.Json);
+  Note("QC_VERIFY_FAILED", {std::to_string(d.size()), A.Positional[0]});
+  return QORCTL_DEVICE_ERROR;
+}
+
 int TDeviceRun::Ports() {
   const std::vector<TComPortInfo> ports = FEnv.ListPorts ? FEnv.ListPorts() : ListComPorts();
   std::string text = A.Json ? "[\n" : "";
@@ -604,8 +692,7 @@ int TDeviceRun::Run() {
     if (result == QORCTL_OK)
       WriteOutputFile(*A.Output, std::string(sm.ROM.begin(), sm.ROM.end()));
   } else if (A.Command == "write") {
-    sm.SetOn_SM_Write_ROM([&](TSensorModule&) { FDone = true; });
-    result = operate([&] { sm.SM_Write_ROM(image); });
+    result = SafeWrite(sm, view, image);
   } else if (A.Command == "write-as") {
     sm.SetOn_SM_Write_AS_Data([&](TSensorModule&) { FDone = true; });
     result = operate([&] { sm.SM_Write_AS_Data(asData); });

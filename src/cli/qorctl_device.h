@@ -50,8 +50,11 @@ struct TDeviceArgs {
   std::vector<std::string> Positional;
   std::optional<std::string> Output, Port, Baud, Addr, Password, PasswordFile, Wait;
   std::optional<std::string> Frames, Period, Offset, Power, Csv;
-  bool Force = false; // write: a file of an older layout than the sensor's
-  bool Json = false;  // status, ports
+  std::optional<std::string> Backup; // write: the folder for the sensor's configuration
+  bool Force = false;                // write: a file of an older layout than the sensor's
+  bool DryRun = false;               // write: only the differences, nothing written
+  bool Verify = false;               // write: read back and compare after the write
+  bool Json = false;                 // status, ports
 };
 
 // The device operations, for the wording of a failure.

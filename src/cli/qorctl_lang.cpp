@@ -117,11 +117,19 @@ constexpr TLangTextRow Rows[] = {
      {"Writes FILE into the sensor. The password: --password P, --password-file F (its first "
       "line),\nQOR_PASSWORD, or asked on the terminal. A file with a value that is not a finite "
       "number is refused;\na file of an older layout than the sensor's is refused unless "
-      "--force (qorctl convert makes it current).\nDevice options as for read.",
+      "--force (qorctl convert makes it current).\n--backup DIR first saves the sensor's "
+      "configuration as DIR/<serial>-<date>-<time>.data;\n--dry-run only prints the parameters "
+      "the write would change (as diff: sensor, FILE; --json) and writes nothing;\n--verify "
+      "reads the sensor back and fails (status 3) unless every parameter equals FILE's.\n"
+      "Device options as for read.",
       "Записывает FILE в датчик. Пароль: --password P, --password-file F (первая строка),\n"
       "QOR_PASSWORD или запрос в терминале. Файл с не конечным значением отклоняется;\nфайл "
       "более старой раскладки, чем в датчике, отклоняется без --force (qorctl convert обновит "
-      "его).\nПараметры связи как у read."}},
+      "его).\n--backup DIR сначала сохраняет конфигурацию датчика в "
+      "DIR/<серийный номер>-<дата>-<время>.data;\n--dry-run только выводит параметры, которые "
+      "изменит запись (как diff: датчик, FILE; --json), и ничего не пишет;\n--verify читает "
+      "датчик после записи и завершается с ошибкой (код 3), если хоть один параметр отличается "
+      "от FILE.\nПараметры связи как у read."}},
     {"QC_HELP_OSC",
      {"Streams oscilloscope frames as CSV rows to stdout or --csv FILE, each written as it "
       "arrives,\nuntil --frames N or Ctrl+C. Each row: frame number, elapsed_ms since the "
@@ -258,6 +266,23 @@ constexpr TLangTextRow Rows[] = {
     {"QC_NOTE_DEFAULT_PORT",
      {"no --port given: %1 from the settings", "--port не задан: %1 из настроек"}},
     {"QC_NOTE_NO_PORTS", {"no serial ports found", "последовательные порты не найдены"}},
+    // write --backup, --dry-run, --verify.
+    {"QC_BACKUP_SAVED",
+     {"the sensor's configuration saved as %1", "конфигурация датчика сохранена в %1"}},
+    {"QC_DRY_RUN_DONE",
+     {"dry run: %1 parameters would change; nothing was written",
+      "пробный запуск: изменится параметров: %1; ничего не записано"}},
+    {"QC_VERIFY_OK",
+     {"verified: every parameter in the sensor equals the file's",
+      "проверено: все параметры в датчике равны параметрам файла"}},
+    {"QC_VERIFY_FAILED",
+     {"verify failed: %1 parameters in the sensor differ from %2 after the write",
+      "проверка не пройдена: после записи параметров в датчике, отличных от %2: %1"}},
+    {"QC_ERR_SENSOR_IMAGE",
+     {"the sensor's configuration %1 is not a valid image: %2",
+      "конфигурация датчика %1 не является допустимым образом: %2"}},
+    {"QC_WHAT_BEFORE", {"before the write", "до записи"}},
+    {"QC_WHAT_AFTER", {"after the write", "после записи"}},
     {"QC_OSC_DONE", {"%1 frames received, none lost", "получено кадров: %1, потерянных нет"}},
     {"QC_OSC_BROKEN",
      {"%1 frames received; the stream broke off and the frame asked for next was lost",

@@ -526,6 +526,69 @@ TEST_F(SensorE2E, QorctlSaysWhatFailedAndWhoTheSensorIs) {
   EXPECT_FALSE(fs::exists(Dir.Path() / "none.data"));
 }
 
+// write --dry-run lists what would change and leaves the sensor alone; --backup saves
+// the sensor's memory before the write; --verify reads it back. A store the sensor
+// refuses is never reported as verified, and the backup is still there.
+TEST_F(SensorE2E, QorctlWritesSafelyWithBackupDryRunAndVerify) {
+  ASSERT_NO_FATAL_FAILURE(StartSim({"--serial", "QOR-E2E/9"}));
+  Sm.reset();
+  const std::map<std::string, std::string> env{{"QOR_CONFIG_DIR", Dir.Path().string()}};
+  const fs::path base = Dir.Path() / "base.data", edited = Dir.Path() / "edited.data";
+  fs::copy_file(Memory(), base);
+  ASSERT_EQ(RunProgram({QORCTL, "set", base.string(), "Calc_Dist_Min=321", "Calc_Dist_Max=1234",
+                        "-o", edited.string()},
+                       env)
+                .Status,
+            0);
+  const TRunResult diff = RunProgram({QORCTL, "diff", base.string(), edited.string()}, env);
+  ASSERT_EQ(std::count(diff.Out.begin(), diff.Out.end(), '\n'), 2) << diff.Out;
+
+  TRunResult r =
+      RunProgram({QORCTL, "write", edited.string(), "--port", "COM99", "--dry-run"}, env, 60s);
+  EXPECT_EQ(r.Status, 1) << r.Err;
+  EXPECT_EQ(r.Out, diff.Out);
+  EXPECT_NE(r.Err.find("dry run: 2 parameters would change; nothing was written"),
+            std::string::npos)
+      << r.Err;
+  EXPECT_EQ(FileBytes(Memory()), Original);
+
+  const fs::path backups = Dir.Path() / "backups";
+  auto backupFiles = [&] {
+    std::vector<fs::path> files;
+    if (fs::exists(backups))
+      for (const auto& e : fs::directory_iterator(backups))
+        files.push_back(e.path());
+    return files;
+  };
+  r = RunProgram({QORCTL, "write", edited.string(), "--port", "COM99", "--backup", backups.string(),
+                  "--verify"},
+                 env, 60s);
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  EXPECT_NE(r.Err.find("verified: every parameter"), std::string::npos) << r.Err;
+  EXPECT_EQ(FileBytes(Memory()), FileBytes(edited));
+  std::vector<fs::path> files = backupFiles();
+  ASSERT_EQ(files.size(), 1u);
+  const std::string name = files[0].filename().string();
+  EXPECT_TRUE(name.starts_with("QOR-E2E_9-") && name.ends_with(".data")) << name;
+  EXPECT_EQ(FileBytes(files[0]), Original);
+
+  // The store refused: exit 5, nothing verified, the memory and its backup as before.
+  Sim->Stop();
+  fs::remove_all(backups);
+  const Bytes stored = FileBytes(Memory());
+  ASSERT_NO_FATAL_FAILURE(StartSim({"--fail-command", "1:5"}));
+  Sm.reset();
+  r = RunProgram(
+      {QORCTL, "write", base.string(), "--port", "COM99", "--backup", backups.string(), "--verify"},
+      env, 60s);
+  EXPECT_EQ(r.Status, 5) << r.Err;
+  EXPECT_EQ(r.Err.find("verified"), std::string::npos) << r.Err;
+  EXPECT_EQ(FileBytes(Memory()), stored);
+  files = backupFiles();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(FileBytes(files[0]), stored);
+}
+
 // osc streams until Ctrl+C: to stdout, rows arrive while it runs; to a CSV file, the
 // frames so far are kept in a whole file under its name.
 TEST_F(SensorE2E, QorctlOscStreamsUntilCtrlC) {

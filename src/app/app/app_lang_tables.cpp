@@ -8,6 +8,8 @@
 #include "osc_control_panel_lang.h"
 #include "osc_main_lang.h"
 #include "osc_panel_lang.h"
+#include "osc_settings_form_lang.h"
+#include "tool_accel_form_lang.h"
 #include "util_settings_form_lang.h"
 
 namespace qor {
@@ -15,7 +17,8 @@ namespace qor {
 std::vector<const TLangTable*> AppLangTables() {
   return {&MainStartFormLang(),   &ConfMainLang(),        &ConfCharactFormLang(),
           &ConfConvertFormLang(), &ConfIntOPLang(),       &OscMainLang(),
-          &OscPanelLang(),        &OscControlPanelLang(), &UtilSettingsFormLang()};
+          &OscPanelLang(),        &OscControlPanelLang(), &UtilSettingsFormLang(),
+          &OscSettingsFormLang(), &ToolAccelFormLang()};
 }
 
 } // namespace qor

@@ -15,10 +15,12 @@
 #include "osc_control_panel.h"
 #include "osc_main.h"
 #include "osc_panel.h"
+#include "osc_settings_form.h"
 #include "qor_application.h"
 #include "sensor_unit.h"
 #include "sensor_unit_forms.h"
 #include "sim_osc_frame.h"
+#include "tool_accel_form.h"
 #include "util_settings_form.h"
 
 #include <QComboBox>
@@ -32,10 +34,12 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <numbers>
 
 namespace {
 
@@ -338,6 +342,49 @@ int main(int argc, char** argv) {
     osc.hide();
 
     failures += RenderOscPanel(out, lang, suffix);
+
+    // The oscilloscope settings dialog with the settings of a first start, each page.
+    qor::TOscSettingsForm oscSettings(&osc);
+    oscSettings.SetLang(lang);
+    oscSettings.SetOscSettings(launcher.SettingsStore().FOscStn);
+    const char* const oscPages[] = {"osc-settings", "osc-settings-inc", "osc-settings-noise"};
+    for (int page = 0; page < 3; ++page) {
+      oscSettings.show();
+      oscSettings.Pages()->setCurrentIndex(page);
+      failures += Save(oscSettings, out, QString::fromLatin1(oscPages[page]) + suffix);
+    }
+    oscSettings.hide();
+
+    // The accelerometer tool as the oscilloscope window shows it: level, then tilted by
+    // 12 degrees about X and 5 about Y with the cable turned by 30 degrees, then in the
+    // second step of a factory calibration.
+    qor::TAccelForm accel(&osc);
+    accel.SetLang(lang);
+    accel.SetAdminEnable(true);
+    accel.SetMinSize(200);
+    const qor::TOscIncSettings& inc = launcher.SettingsStore().FOscStn.Inc;
+    accel.SetSize(inc.Size);
+    accel.SetIncBackColor(inc.BackColor);
+    accel.SetIncAxesColor(inc.AxesColor);
+    accel.SetIncCursorColor(inc.CursorColor);
+    accel.SetIncReverseCursorColor(inc.ReverseCursorColor);
+    accel.SetIncDirectionColor(inc.DirectionColor);
+    const auto reading = [](double deg) {
+      return static_cast<std::int32_t>(std::lround(4096 * std::sin(deg * std::numbers::pi / 180)));
+    };
+    accel.show();
+    accel.SetData(0, 0, -4096);
+    failures += Save(accel, out, QStringLiteral("accel-level") + suffix);
+    accel.SetCalibData({}, {0, 0, 0, 30 * std::numbers::pi / 180});
+    const std::int32_t gx = reading(12), gy = reading(5);
+    const auto gz =
+        static_cast<std::int32_t>(std::lround(std::sqrt(4096.0 * 4096 - gx * gx - gy * gy)));
+    accel.SetData(gx, gy, -gz);
+    failures += Save(accel, out, QStringLiteral("accel-tilted") + suffix);
+    accel.FactoryButton()->click();
+    accel.NextButton()->click();
+    failures += Save(accel, out, QStringLiteral("accel-calibration") + suffix);
+    accel.hide();
 
     failures += RenderConfiguration(lang, suffix, out, config.path());
     failures += RenderOscilloscope(lang, suffix, out, config.path());

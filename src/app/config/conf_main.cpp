@@ -1205,11 +1205,7 @@ void TConfMainForm::OpenCharact(int code) {
   f.SetCharactCode(code);
   const std::string factors = speed ? "Calc_US_Speed_Factors_" : "Calc_Vol_Factors_";
   const std::string table = speed ? "Calc_US_Speed_Table_" : "Calc_Vol_Table_";
-  auto idx = [](int i) {
-    char b[8];
-    std::snprintf(b, sizeof b, "%03d", i);
-    return std::string(b);
-  };
+  const auto idx = ROMIdx;
   auto value = [this](const std::string& p) {
     const auto r = ConfReadParam(FROM, p);
     return r ? static_cast<float>(r->Value) : 0.0f;
@@ -1239,11 +1235,7 @@ void TConfMainForm::OnCharactData() {
     return;
   const std::string factors = speed ? "Calc_US_Speed_Factors_" : "Calc_Vol_Factors_";
   const std::string table = speed ? "Calc_US_Speed_Table_" : "Calc_Vol_Table_";
-  auto idx = [](int i) {
-    char b[8];
-    std::snprintf(b, sizeof b, "%03d", i);
-    return std::string(b);
-  };
+  const auto idx = ROMIdx;
   const TConfCharactData& d = f.Data();
   if (f.FormType() == cft_Poly) {
     for (int k = 0; k < ConfPolyFactorCount; ++k)

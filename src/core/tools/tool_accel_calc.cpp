@@ -255,6 +255,13 @@ bool TAccelCalc::MouseUp() {
   return true;
 }
 
+void TAccelCalc::SetAngleGr(double value) {
+  if (FUprRecMCapture || !std::isfinite(value))
+    return;
+  FAngleGr = value;
+  FUprRecAngle = value;
+}
+
 bool TAccelCalc::DoubleClick(double x, double y, const TAccelGeometry& g) {
   if (!HandleHit(x, y, g))
     return false;

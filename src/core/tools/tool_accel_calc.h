@@ -86,6 +86,9 @@ public:
   bool MouseUp();
   bool DoubleClick(double x, double y, const TAccelGeometry& g);
   bool Dragging() const { return FUprRecMCapture; }
+  // Sets the cable direction without the mouse (the keyboard's way to turn the handle);
+  // ignored during a drag and for a value that is not a finite number.
+  void SetAngleGr(double value);
 
   // ---- Results ----
   double AngleX() const { return FAngleX_Gr; } // raw

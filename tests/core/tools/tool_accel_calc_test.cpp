@@ -287,6 +287,20 @@ TEST(AccelCalc, DirectionHandleDrag) {
   EXPECT_FALSE(a.DoubleClick(150, 150, g));
   EXPECT_TRUE(a.DoubleClick(x0, y0, g));
   EXPECT_EQ(a.AngleGr(), 0);
+
+  // The keyboard's way: set directly, but never under a running drag or to a value
+  // that is not a number; the handle's hit test follows.
+  a.SetAngleGr(90);
+  EXPECT_EQ(a.AngleGr(), 90);
+  std::tie(x0, y0) = At(g, 0, 111);
+  EXPECT_TRUE(a.HandleHit(x0, y0, g));
+  a.SetAngleGr(std::nan(""));
+  EXPECT_EQ(a.AngleGr(), 90);
+  a.MouseDown(x0, y0, g);
+  a.SetAngleGr(10);
+  EXPECT_EQ(a.AngleGr(), 90);
+  EXPECT_TRUE(a.MouseUp());
+  EXPECT_EQ(a.AngleGr(), 90);
 }
 
 } // namespace

@@ -1,0 +1,8 @@
+// Texts of the oscilloscope settings dialog.
+#pragma once
+
+#include "lang_module.h"
+
+namespace qor {
+const TLangTable& OscSettingsFormLang();
+}
