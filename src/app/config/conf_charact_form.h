@@ -7,6 +7,7 @@
 
 #include "conf_charact_data.h"
 #include "lang_module.h"
+#include "lang_qt.h"
 
 #include <QDialog>
 #include <vector>
@@ -81,7 +82,7 @@ private:
   void Error(const QString& text);
   void ResetBase();
   QString Num(float v) const;
-  QString T(const char* id) const { return QString::fromStdString(FLang.GetStr(id)); }
+  QString T(const char* id) const { return LangQText(FLang, id); }
 
   TLangModule FLang;
   TConfCharactFormType FType = cft_Poly;

@@ -6,6 +6,7 @@
 
 #include "ROM.h"
 #include "lang_module.h"
+#include "lang_qt.h"
 
 #include <QDialog>
 
@@ -36,7 +37,7 @@ protected:
 private:
   void UpdateUI();
   void UpdateFormDataToMem(QObject* sender);
-  QString T(const char* id) const { return QString::fromStdString(FLang.GetStr(id)); }
+  QString T(const char* id) const { return LangQText(FLang, id); }
 
   T_ROM_Module& FROM;
   TLangModule FLang;

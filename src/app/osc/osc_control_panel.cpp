@@ -1,4 +1,5 @@
 #include "osc_control_panel.h"
+#include "lang_qt.h"
 
 #include "glyph.h"
 #include "osc_control_panel_lang.h"
@@ -107,7 +108,7 @@ TOscControlPanel::~TOscControlPanel() {
 }
 
 QString TOscControlPanel::T(const char* id) const {
-  return QString::fromStdString(FLang.GetStr(id));
+  return LangQText(FLang, id);
 }
 
 QLabel* TOscControlPanel::InfLabel(int line) const {

@@ -1,4 +1,5 @@
 #include "osc_main.h"
+#include "lang_qt.h"
 
 #include "com_names.h"
 #include "main_start_form_lang.h"
@@ -120,7 +121,7 @@ void TOscMainForm::Build(std::unique_ptr<ISerialPort> device) {
 }
 
 QString TOscMainForm::T(const char* id) const {
-  return QString::fromStdString(FLang.GetStr(id));
+  return LangQText(FLang, id);
 }
 
 void TOscMainForm::Message(const QString& text) {

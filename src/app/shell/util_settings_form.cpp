@@ -1,4 +1,5 @@
 #include "util_settings_form.h"
+#include "lang_qt.h"
 
 #include "Edit_Int.h"
 #include "balloon_hint.h"
@@ -34,10 +35,6 @@ protected:
       option->text += QStringLiteral("  ") + device;
   }
 };
-
-QString Text(const TLangModule& lang, const char* id) {
-  return QString::fromStdString(lang.GetStr(id));
-}
 
 } // namespace
 
@@ -136,16 +133,18 @@ void TUtilSettingsForm::SetLang(int code) {
 }
 
 void TUtilSettingsForm::UpdateUI() {
-  setWindowTitle(Text(FLang, "UTIL_STN_FORM_NAME"));
-  FOkBtn->setText(Text(FLang, "UTIL_STN_OK_BTN"));
-  FCancelBtn->setText(Text(FLang, "UTIL_STN_CANCEL_BTN"));
-  FPageControl->setTabText(0, Text(FLang, "UTIL_STN_GEN_NAME"));
-  FGenLangLbl->setText(Text(FLang, "UTIL_STN_GEN_LANG_LBL"));
-  FGenPortGrb->setTitle(QLatin1Char(' ') + Text(FLang, "UTIL_STN_GEN_PORT_GRB") + QLatin1Char(' '));
-  FGenPortNameLbl->setText(Text(FLang, "UTIL_STN_GEN_PORT_NAME_LBL"));
-  FGenPortBaudrateLbl->setText(Text(FLang, "UTIL_STN_GEN_PORT_BAUDRATE_LBL"));
-  FGenMBGrb->setTitle(QLatin1Char(' ') + Text(FLang, "UTIL_STN__GEN_MB_GRB") + QLatin1Char(' '));
-  FGenMBAddrLbl->setText(Text(FLang, "UTIL_STN_GEN_MB_ADDR_LBL"));
+  setWindowTitle(LangQText(FLang, "UTIL_STN_FORM_NAME"));
+  FOkBtn->setText(LangQText(FLang, "UTIL_STN_OK_BTN"));
+  FCancelBtn->setText(LangQText(FLang, "UTIL_STN_CANCEL_BTN"));
+  FPageControl->setTabText(0, LangQText(FLang, "UTIL_STN_GEN_NAME"));
+  FGenLangLbl->setText(LangQText(FLang, "UTIL_STN_GEN_LANG_LBL"));
+  FGenPortGrb->setTitle(QLatin1Char(' ') + LangQText(FLang, "UTIL_STN_GEN_PORT_GRB") +
+                        QLatin1Char(' '));
+  FGenPortNameLbl->setText(LangQText(FLang, "UTIL_STN_GEN_PORT_NAME_LBL"));
+  FGenPortBaudrateLbl->setText(LangQText(FLang, "UTIL_STN_GEN_PORT_BAUDRATE_LBL"));
+  FGenMBGrb->setTitle(QLatin1Char(' ') + LangQText(FLang, "UTIL_STN__GEN_MB_GRB") +
+                      QLatin1Char(' '));
+  FGenMBAddrLbl->setText(LangQText(FLang, "UTIL_STN_GEN_MB_ADDR_LBL"));
   for (QLabel* l : {FGenLangLbl, FGenPortNameLbl, FGenPortBaudrateLbl, FGenMBAddrLbl})
     l->adjustSize();
 
