@@ -2,15 +2,19 @@
 #include "lang_qt.h"
 
 #include "com_names.h"
+#include "conf_logic.h"
+#include "device_regs.h"
 #include "main_start_form_lang.h"
 #include "osc_control_panel.h"
 #include "osc_main_lang.h"
 #include "osc_panel.h"
+#include "osc_settings_form.h"
 #include "qt_runtime.h"
 #include "sensor_identity.h"
 #include "sensor_unit.h"
 #include "sensor_unit_forms.h"
 #include "serial_port.h"
+#include "tool_accel_form.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -20,6 +24,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <utility>
 
 namespace qor {
 
@@ -29,6 +35,17 @@ constexpr int DebugLinesKept = 500;
 
 QString Hex2(std::uint8_t v) {
   return QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+// The accelerometer's calibrations in the configuration: zero angles X, Y, Z and the
+// direction, in radians.
+constexpr const char* AccelFactoryNames[4] = {"AS_FAngle_X0", "AS_FAngle_Y0", "AS_FAngle_Z0",
+                                              "AS_FAngle_D0"};
+constexpr const char* AccelUserNames[4] = {"AS_UAngle_X0", "AS_UAngle_Y0", "AS_UAngle_Z0",
+                                           "AS_UAngle_D0"};
+
+std::array<double, 4> CalibValues(const TCalibData& c) {
+  return {c.Angle_Zero_X, c.Angle_Zero_Y, c.Angle_Zero_Z, c.Angle_Direction};
 }
 
 } // namespace
@@ -72,6 +89,8 @@ void TOscMainForm::Build(std::unique_ptr<ISerialPort> device) {
   FSensor->SetOn_SM_Error([this](TSensorModule&, std::int32_t code) {
     DebugLine(QStringLiteral("SM Error %1").arg(code));
     FCtrPanel->SetMode(cpm_Normal);
+    FOscConnected = false;
+    AccelWriteEnded(false);
   });
   FSensor->SetOn_SM_Lock_Control([this](TSensorModule&) {
     DebugLine(QStringLiteral("SM started"));
@@ -115,6 +134,8 @@ void TOscMainForm::Build(std::unique_ptr<ISerialPort> device) {
   };
   layout->addWidget(FOscPanel, 1);
 
+  BuildAccelTool();
+
   SetLang(0);
   FCtrPanel->Init();
   UpdateUI();
@@ -151,6 +172,7 @@ void TOscMainForm::SetDebugEnable(bool value) {
 
 void TOscMainForm::SetAdminEnable(bool value) {
   FAdminEn = value;
+  FAccelForm->SetAdminEnable(value);
   UpdateUI();
 }
 
@@ -174,6 +196,7 @@ void TOscMainForm::ApplyGenSettings() {
   FOscPanel->SetOscSettings(FOscStn.Osc);
   FOscPanel->SetNoiseSettings(FOscStn.Noise);
   FCtrPanel->SetIndic(FOscPanel->OscProf().MeasInd);
+  FAccelForm->SetLang(FUtilGenStn.Lang);
   UpdateUI();
 }
 
@@ -215,6 +238,7 @@ void TOscMainForm::StartStream() {
 }
 
 void TOscMainForm::StopStream() {
+  FOscConnected = false;
   if (Streaming())
     FSensor->SM_Osc_Stop();
   if (FCtrPanel)
@@ -243,6 +267,9 @@ void TOscMainForm::OscConnected() {
   const auto& sn = FSensor->RAM_Ext.Dev_SN;
   inf.SN.assign(sn.begin(), std::find(sn.begin(), sn.end(), '\0'));
   FCtrPanel->SetInfData(inf);
+
+  ReadAccelCalib();
+  FOscConnected = true;
 }
 
 void TOscMainForm::ProcessFrame(const TOscMeasData& M) {
@@ -258,6 +285,7 @@ void TOscMainForm::ProcessFrame(const TOscMeasData& M) {
   FOscCalcModule.CalculateOscData(M);
   FOscPanel->UpdateCalcData(FOscCalcModule.CalcData());
   FOscPanel->UpdateOscData(M);
+  FAccelForm->SetData(M.Conv.IncX, M.Conv.IncY, M.Conv.IncZ);
   ++FFramesShown;
 }
 
@@ -271,6 +299,166 @@ void TOscMainForm::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   FOscPanel->UpdateUISize();
   FCtrPanel->UpdateUISize();
+}
+
+// ---- Settings dialog and accelerometer tool ----
+
+void TOscMainForm::BuildAccelTool() {
+  FOscSettingsForm = new TOscSettingsForm(this);
+  FCtrPanel->OnOptionsShow = [this](QObject*) { ShowOscSettings(); };
+
+  FAccelForm = new TAccelForm(this);
+  FAccelForm->SetMinSize(200);
+  FAccelForm->SetSize(300);
+  FAccelForm->OnClose = [this] { AccelToolClosed(); };
+  FAccelForm->OnCalibFactoryWriteEvent = [this](QObject*, const TCalibData& calib) {
+    AccelCalibWrite(TAccelWrite::Factory, calib);
+  };
+  FAccelForm->OnCalibUserWriteEvent = [this](QObject*, const TCalibData& calib) {
+    AccelCalibWrite(TAccelWrite::User, calib);
+  };
+  FOscPanel->OnAccelBtnEvent = [this](QObject*) { AccelBtnClick(); };
+
+  FSensor->SetOn_SM_Write_AS_Data([this](TSensorModule&) { AccelWriteEnded(true); });
+  FSensor->SetOn_SM_Write_ROM([this](TSensorModule&) { AccelWriteEnded(true); });
+}
+
+void TOscMainForm::ShowOscSettings() {
+  LockControls(true);
+  FOscSettingsForm->SetLang(Lang());
+  FOscSettingsForm->adjustSize();
+  FOscSettingsForm->move(geometry().center() - FOscSettingsForm->rect().center());
+  const std::optional<TOscSettings> result = FOscSettingsForm->Execute(FOscStn);
+  if (result) {
+    // The dialog does not edit the tool's side: the window's own stays.
+    const std::int32_t side = FOscStn.Inc.Size;
+    FOscStn = *result;
+    FOscStn.Inc.Size = side;
+    ApplyGenSettings();
+    ApplyIncSettings();
+    if (OnChangeOscSettings)
+      OnChangeOscSettings();
+  }
+  LockControls(false);
+  UpdateUI();
+}
+
+void TOscMainForm::ApplyIncSettings() {
+  const TOscIncSettings& inc = FOscStn.Inc;
+  FAccelForm->SetIncBackColor(inc.BackColor);
+  FAccelForm->SetIncAxesColor(inc.AxesColor);
+  FAccelForm->SetIncCursorColor(inc.CursorColor);
+  FAccelForm->SetIncReverseCursorColor(inc.ReverseCursorColor);
+  FAccelForm->SetIncDirectionColor(inc.DirectionColor);
+}
+
+void TOscMainForm::AccelBtnClick() {
+  if (FAccelForm->isVisible()) {
+    FAccelForm->close();
+    return;
+  }
+  FAccelForm->move(pos() + QPoint(20, 20));
+  FAccelForm->SetLang(Lang());
+  FAccelForm->SetSize(FOscStn.Inc.Size);
+  ApplyIncSettings();
+  FAccelForm->show();
+}
+
+void TOscMainForm::AccelToolClosed() {
+  const std::int32_t side = FAccelForm->Size();
+  if (side == FOscStn.Inc.Size)
+    return;
+  // Reported at once: a side kept only in the window would be lost with the next
+  // start unless some other setting happened to change before the utility closes.
+  FOscStn.Inc.Size = side;
+  if (OnChangeOscSettings)
+    OnChangeOscSettings();
+}
+
+void TOscMainForm::ReadAccelCalib() {
+  const auto read = [this](const char* const(&names)[4], TCalibData& into) {
+    std::array<float, 4> v{};
+    for (int i = 0; i < 4; ++i)
+      if (!FROM.DataFlag() || !FROM.RM_Get_Float_Value(names[i], v[static_cast<std::size_t>(i)]))
+        return;
+    into = {v[0], v[1], v[2], v[3]};
+  };
+  // A layout without the calibrations (or an image not understood) leaves them zero.
+  FAccelCalF = {};
+  FAccelCalU = {};
+  read(AccelFactoryNames, FAccelCalF);
+  read(AccelUserNames, FAccelCalU);
+  FAccelForm->SetCalibData(FAccelCalF, FAccelCalU);
+}
+
+void TOscMainForm::AccelCalibWrite(TAccelWrite kind, const TCalibData& calib) {
+  // The tool took its steps from the stream's readings: without a stream that has
+  // connected they came from no sensor. Another operation on the line is never cut
+  // short for a calibration.
+  if (FSensor->SM_Status() != st_SM_Idle && FSensor->SM_Trans_Mode() == md_TrOther) {
+    Message(T("STR_MSG_CALIB_BUSY"));
+    return;
+  }
+  const bool connected = FOscConnected && Streaming();
+  StopStream();
+  if (!connected) {
+    Message(T("STR_MSG_CALIB_NOT_STARTED"));
+    return;
+  }
+  if (FSensor->SM_Status() != st_SM_Idle) {
+    Message(T("STR_MSG_CALIB_BUSY"));
+    return;
+  }
+  FAccelWriteData = calib;
+  if (kind == TAccelWrite::Factory) {
+    FAccelWrite = kind;
+    FSensor->SM_Write_AS_Data(AS_Data_Block(calib));
+  } else if (AccelWriteUser(calib)) {
+    FAccelWrite = kind;
+    FSensor->SM_Write_ROM(FAccelWriteImage);
+  }
+  FCtrPanel->SetMode(cpm_Normal);
+}
+
+bool TOscMainForm::AccelWriteUser(const TCalibData& calib) {
+  // The calibration goes into a copy of the sensor's configuration: the window's image
+  // takes it only when the sensor has stored it.
+  T_ROM_Module image;
+  std::string error;
+  image.SetOn_RM_Error(
+      [&error](T_ROM_Module&, std::int32_t, const std::string& msg) { error = msg; });
+  if (FROM.DataFlag())
+    image.RM_Load_To_ROMMem(FROM.RM_ROMMem());
+  const std::array<double, 4> values = CalibValues(calib);
+  bool ok = image.DataFlag();
+  for (std::size_t i = 0; ok && i < 4; ++i)
+    ok = image.RM_Set_Float_Value(AccelUserNames[i], static_cast<float>(values[i]));
+  if (!ok) {
+    Message(QString::fromStdString(
+        FormatLangText(T("STR_MSG_CALIB_NO_PARAM").toStdString(),
+                       {error.empty() ? std::string(AccelUserNames[0]) : error})));
+    return false;
+  }
+  // Sent with the checksum of what it holds now: the sensor stores the image as sent.
+  ConfImageForDevice(image, FAccelWriteImage);
+  return true;
+}
+
+void TOscMainForm::AccelWriteEnded(bool ok) {
+  const TAccelWrite kind = std::exchange(FAccelWrite, TAccelWrite::None);
+  if (kind == TAccelWrite::None)
+    return;
+  if (!ok) {
+    Message(T("STR_MSG_CALIB_WRITE_ERROR"));
+    return;
+  }
+  if (kind == TAccelWrite::Factory) {
+    FAccelCalF = FAccelWriteData;
+  } else {
+    FAccelCalU = FAccelWriteData;
+    FROM.RM_Load_To_ROMMem(FAccelWriteImage);
+  }
+  FAccelForm->SetCalibData(FAccelCalF, FAccelCalU);
 }
 
 } // namespace qor

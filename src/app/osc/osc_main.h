@@ -11,11 +11,13 @@
 #include "lang_module.h"
 #include "osc_calc_module.h"
 #include "osc_types.h"
+#include "tool_accel_calc.h"
 #include "util_settings.h"
 
 #include <QStringList>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -23,10 +25,12 @@ namespace qor {
 
 class IRuntime;
 class ISerialPort;
+class TAccelForm;
 class TOscControlPanel;
 class TOscPanel;
 class TPasswordPrompt;
 class TPcsForm;
+class TOscSettingsForm;
 class TSensorModule;
 struct TOscMeasData;
 
@@ -68,6 +72,20 @@ public:
   // reports one).
   void ProcessFrame(const TOscMeasData& M);
 
+  // ---- Settings dialog and accelerometer tool ----
+  // The control panel's Settings button: the dialog on a copy of the settings; OK
+  // applies the copy to the panels and reports it (OnChangeOscSettings), Cancel
+  // changes nothing.
+  void ShowOscSettings();
+  // The display panel's accelerometer button: closes the tool when it is shown, else
+  // shows it with the inclinometer settings.
+  void AccelBtnClick();
+  TOscSettingsForm& OscSettingsForm() { return *FOscSettingsForm; }
+  TAccelForm& AccelForm() { return *FAccelForm; }
+  // The calibrations last read from the sensor or written to it (radians).
+  const TCalibData& AccelFactoryCalib() const { return FAccelCalF; }
+  const TCalibData& AccelUserCalib() const { return FAccelCalU; }
+
   // ---- For the program's tests and renders ----
   TSensorModule& Sensor() { return *FSensor; }
   TOscControlPanel& CtrPanel() { return *FCtrPanel; }
@@ -91,6 +109,20 @@ private:
   void LockControls(bool lock);
   QString T(const char* id) const;
 
+  // The settings dialog and the accelerometer tool: made and wired here.
+  void BuildAccelTool();
+  void ApplyIncSettings();
+  void AccelToolClosed();
+  // The calibrations of the configuration read when the stream connected.
+  void ReadAccelCalib();
+  enum class TAccelWrite : std::uint8_t { None, Factory, User };
+  // A calibration finished in the tool: checked, then written, or refused with a
+  // message and nothing written.
+  void AccelCalibWrite(TAccelWrite kind, const TCalibData& calib);
+  bool AccelWriteUser(const TCalibData& calib);
+  // The end of a calibration write: the sensor module's completion or its error.
+  void AccelWriteEnded(bool ok);
+
   std::unique_ptr<IRuntime> FOwnRuntime;
   IRuntime* FRuntime = nullptr;
   TLangModule FLang;
@@ -108,6 +140,18 @@ private:
   TOscControlData FOscPanelCtrlDataBuf{};
   QStringList FDebugLines;
   int FFramesShown = 0;
+
+  // Settings dialog and accelerometer tool.
+  TOscSettingsForm* FOscSettingsForm = nullptr;
+  TAccelForm* FAccelForm = nullptr;
+  // The stream has connected and reads the sensor: the tool's readings are current
+  // and the configuration image holds the sensor's configuration.
+  bool FOscConnected = false;
+  TCalibData FAccelCalF{}, FAccelCalU{}; // radians
+  // The write that runs, what it writes, and the image the user calibration sends.
+  TAccelWrite FAccelWrite = TAccelWrite::None;
+  TCalibData FAccelWriteData{};
+  std::array<std::uint8_t, ROM_MEM_SIZE> FAccelWriteImage{};
 };
 
 } // namespace qor

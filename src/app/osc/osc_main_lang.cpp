@@ -5,7 +5,7 @@
 namespace qor {
 
 namespace {
-constexpr std::array<TLangTextRow, 8> Rows{{
+constexpr std::array<TLangTextRow, 12> Rows{{
     {"STR_MAIN_FORM_NAME", {"QOR Oscilloscope", "QOR Oscilloscope"}},
     {"STR_ERROR", {"Error", "Ошибка"}},
     {"STR_DACWRN_NAME", {"Warning", "Внимание"}},
@@ -22,6 +22,23 @@ constexpr std::array<TLangTextRow, 8> Rows{{
     {"STR_MSG_STOP_OSC",
      {"Oscilloscope is working (click button \"Stop\")",
       "Осциллограф запущен (нажмите кнопку \"Останов\")"}},
+    // The accelerometer calibrations: why nothing was written.
+    {"STR_MSG_CALIB_NOT_STARTED",
+     {"Calibration data not written: the oscilloscope is not started. Click button "
+      "\"Start\" and repeat the calibration.",
+      "Данные калибровки не записаны: осциллограф не запущен. Нажмите кнопку \"Запуск\" и "
+      "повторите калибровку."}},
+    {"STR_MSG_CALIB_BUSY",
+     {"Calibration data not written: the sensor is busy with another operation. Repeat the "
+      "calibration when it has finished.",
+      "Данные калибровки не записаны: датчик занят другой операцией. Повторите калибровку "
+      "после её завершения."}},
+    {"STR_MSG_CALIB_NO_PARAM",
+     {"Calibration data not written: the sensor's configuration has no place for it (%1).",
+      "Данные калибровки не записаны: в конфигурации датчика нет места для них (%1)."}},
+    {"STR_MSG_CALIB_WRITE_ERROR",
+     {"Calibration data not written to the sensor. The sensor keeps its former calibration.",
+      "Данные калибровки не записаны в датчик. Датчик сохраняет прежнюю калибровку."}},
 }};
 const TLangTable Table{"osc_main_lang", Rows};
 } // namespace
