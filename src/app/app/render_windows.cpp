@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 
 #include <cmath>
@@ -302,6 +303,60 @@ int RenderOscilloscope(int lang, const QString& suffix, const QDir& out, const Q
   return failures;
 }
 
+// The accelerometer tool as the oscilloscope window opens it with its "A" button, fed
+// by the simulated sensor's frames standing level and tilted by 12 degrees about X and 5
+// about Y, and the settings dialog as the window's Settings button opens it.
+int RenderOscTools(int lang, const QString& suffix, const QDir& out, const QString& dir) {
+  int failures = 0;
+  qor::TOscMainForm osc;
+  osc.SetAdminEnable(true);
+  qor::TOscSettings stn = qor::DefaultOscSettings();
+  stn.Inc.Size = 300;
+  osc.SetOscSettings(stn);
+  osc.SetUtilGenSettings(SimLink(osc.UtilGenSettings(), lang));
+  osc.resize(1200, 800);
+  osc.show();
+  const struct {
+    const char* Tilt;
+    const char* Name;
+  } views[] = {{"0,0", "osc-accel-level"}, {"12,5", "osc-accel-tilted"}};
+  for (const auto& v : views) {
+    QProcess sim;
+    sim.setProgram(QStringLiteral(QOR_SENSOR_SIM));
+    sim.setArguments({QStringLiteral("--com"), QStringLiteral("99"), QStringLiteral("--memory"),
+                      dir + QStringLiteral("/accel-sensor.data"), QStringLiteral("--tilt"),
+                      QString::fromLatin1(v.Tilt)});
+    sim.start();
+    if (!sim.waitForReadyRead(10000) || !sim.readLine().startsWith("ready")) {
+      std::fprintf(stderr, "the simulated sensor did not start\n");
+      return failures + 1;
+    }
+    const int before = osc.FramesShown();
+    osc.CtrPanel().StartBtn()->click();
+    RunUntil([&] { return osc.FramesShown() >= before + 4; }, 30000);
+    if (!osc.AccelForm().isVisible())
+      osc.OscPanel().findChild<QToolButton*>(QStringLiteral("FAccelBtn"))->click();
+    RunUntil([&] { return osc.FramesShown() >= before + 8; }, 30000);
+    if (osc.FramesShown() < before + 8) {
+      std::fprintf(stderr, "the oscilloscope showed %d frames\n", osc.FramesShown() - before);
+      ++failures;
+    }
+    failures += Save(osc.AccelForm(), out, QString::fromLatin1(v.Name) + suffix);
+    osc.CtrPanel().StopBtn()->click();
+    sim.terminate();
+    sim.waitForFinished(5000);
+  }
+  osc.AccelForm().close();
+
+  QTimer::singleShot(0, &osc, [&] {
+    failures += Save(osc.OscSettingsForm(), out, QStringLiteral("osc-settings-window") + suffix);
+    osc.OscSettingsForm().CancelButton()->click();
+  });
+  osc.CtrPanel().OptionsBtn()->click();
+  osc.hide();
+  return failures;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -388,6 +443,7 @@ int main(int argc, char** argv) {
 
     failures += RenderConfiguration(lang, suffix, out, config.path());
     failures += RenderOscilloscope(lang, suffix, out, config.path());
+    failures += RenderOscTools(lang, suffix, out, config.path());
 
     // The sensor module's dialogs as a read shows them halfway through, with the
     // module's own texts; no operation runs, so no port is opened.

@@ -162,8 +162,7 @@ private slots:
       TExpect Expect; // none: the settings stay as they were
     } cases[] = {
         {"OK takes edits of two profiles, the unlisted size kept", edits, ok, edited},
-        {"Cancel takes nothing", edits, [](TOscSettingsForm& f) { f.CancelButton()->click(); },
-         {}},
+        {"Cancel takes nothing", edits, [](TOscSettingsForm& f) { f.CancelButton()->click(); }, {}},
         {"the close button takes nothing", edits, [](TOscSettingsForm& f) { f.close(); }, {}},
         {"ticking stores 1", [](TOscSettingsForm& f) { Click(f, "OscPointerEn"); }, ok,
          [](TOscSettings& s) { s.Osc.Prof[0].PointerEn = true; }},
