@@ -290,8 +290,11 @@ void TOscMainForm::ProcessFrame(const TOscMeasData& M) {
 }
 
 void TOscMainForm::closeEvent(QCloseEvent* event) {
-  // A hidden window must not leave the sensor streaming.
+  // A hidden window must not leave the sensor streaming, nor its tool window behind
+  // (closed, so that its side is kept).
   StopStream();
+  if (FAccelForm->isVisible())
+    FAccelForm->close();
   QWidget::closeEvent(event);
 }
 

@@ -263,6 +263,10 @@ private slots:
     QCOMPARE(tool.Size(), 310);
     QVERIFY(std::abs(tool.Calc().CalcAngleY() + 1.007) < 0.001);
     QCOMPARE(b.changes, 1); // the side did not change
+
+    // Closing the window takes the tool with it.
+    b.w.close();
+    QVERIFY(!tool.isVisible());
   }
 
   // A calibration is written only from a running stream, never over another
