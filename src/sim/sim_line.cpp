@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -71,33 +72,96 @@ std::optional<std::uint32_t> TSimPty::PeerBaud() const {
   return LineSpeed(FMaster);
 }
 
+namespace {
+
+std::filesystem::path LockPath(const std::filesystem::path& link) {
+  return link.parent_path() / ("." + link.filename().string() + ".lock");
+}
+
+// Where the simulator that held the lock before said its link led; empty if nothing.
+std::string RecordedTarget(int fd) {
+  std::string text;
+  char buf[512];
+  ssize_t n = 0;
+  while ((n = ::pread(fd, buf, sizeof buf, static_cast<off_t>(text.size()))) > 0)
+    text.append(buf, static_cast<std::size_t>(n));
+  return text;
+}
+
+void Record(int fd, const std::string& target) {
+  if (::ftruncate(fd, 0) != 0)
+    return; // the record only helps a later start after a kill
+  std::size_t done = 0;
+  while (done < target.size()) {
+    const ssize_t n =
+        ::pwrite(fd, target.data() + done, target.size() - done, static_cast<off_t>(done));
+    if (n <= 0)
+      return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+} // namespace
+
+TSimLink::~TSimLink() {
+  Remove();
+  if (FLock >= 0)
+    ::close(FLock);
+}
+
 bool TSimLink::Create(const std::filesystem::path& link, const std::filesystem::path& target,
                       TSimLineError& error) {
   namespace fs = std::filesystem;
   std::error_code ec;
   const fs::file_status st = fs::symlink_status(link, ec);
-  if (fs::exists(st)) {
-    // Left behind by a simulator that was killed: it leads nowhere, or to the
-    // pseudo-terminal that has just been made again under the same name.
-    const bool stale =
-        fs::is_symlink(st) && (!fs::exists(link, ec) || fs::read_symlink(link, ec) == target);
-    if (!stale) {
-      if (fs::is_symlink(st))
-        error = TSimLineError{"SIM_ERR_LINK_TAKEN_LINK", link.string(),
-                              fs::read_symlink(link, ec).string()};
-      else
-        error = TSimLineError{"SIM_ERR_LINK_TAKEN", link.string(), {}};
+  auto taken = [&]() {
+    if (fs::is_symlink(st))
+      error = TSimLineError{"SIM_ERR_LINK_TAKEN_LINK", link.string(),
+                            fs::read_symlink(link, ec).string()};
+    else
+      error = TSimLineError{"SIM_ERR_LINK_TAKEN", link.string(), {}};
+    return false;
+  };
+
+  const int lock = ::open(LockPath(link).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (lock < 0) {
+    const int err = errno;
+    // A folder that does not exist is told as the link's own failure below.
+    if (err != ENOENT) {
+      error = TSimLineError{"SIM_ERR_LINK", link.string(), ErrnoText(err)};
       return false;
+    }
+  } else if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+    ::close(lock); // a simulator that runs owns the name
+    return taken();
+  }
+
+  if (fs::exists(st)) {
+    bool stale = false;
+    if (fs::is_symlink(st)) {
+      const fs::path now = fs::read_symlink(link, ec);
+      stale = !fs::exists(link, ec) || now == target ||
+              (lock >= 0 && !now.empty() && now.string() == RecordedTarget(lock));
+    }
+    if (!stale) {
+      if (lock >= 0)
+        ::close(lock);
+      return taken();
     }
     fs::remove(link, ec);
   }
   fs::create_symlink(target, link, ec);
   if (ec) {
+    if (lock >= 0)
+      ::close(lock);
     error = TSimLineError{"SIM_ERR_LINK", link.string(), ec.message()};
     return false;
   }
+  if (lock >= 0)
+    Record(lock, target.string());
   FLink = link;
   FTarget = target;
+  FLock = lock;
   return true;
 }
 
@@ -108,6 +172,8 @@ void TSimLink::Remove() {
   // Someone may have put another link there meanwhile; that one stays.
   if (std::filesystem::read_symlink(FLink, ec) == FTarget && !ec)
     std::filesystem::remove(FLink, ec);
+  if (FLock >= 0)
+    Record(FLock, {});
   FLink.clear();
 }
 

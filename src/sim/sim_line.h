@@ -39,13 +39,17 @@ private:
   std::string FSlavePath;
 };
 
-// A symbolic link to the device, removed again by its owner. An existing link is
-// replaced only when it leads nowhere or to this very device (left behind by a
-// simulator that was killed); anything else at the place is left alone and refused.
+// A symbolic link to the device, removed again by its owner. The owner holds a lock
+// on a hidden file beside the link (".NAME.lock") for as long as it runs, and writes
+// into it where the link leads. An existing link is replaced only when no running
+// simulator holds that lock and the link leads nowhere, to this very device, or where
+// the simulator that made it (and was killed) recorded: its pseudo-terminal's number
+// may have gone to another program meanwhile. Anything else at the place is left
+// alone and refused.
 class TSimLink {
 public:
   TSimLink() = default;
-  ~TSimLink() { Remove(); }
+  ~TSimLink();
   TSimLink(const TSimLink&) = delete;
   TSimLink& operator=(const TSimLink&) = delete;
 
@@ -57,6 +61,7 @@ public:
 private:
   std::filesystem::path FLink;
   std::filesystem::path FTarget;
+  int FLock = -1;
 };
 
 } // namespace qor::sim

@@ -534,6 +534,26 @@ TEST(SimProgram, StartFailuresAreClearAndLeaveNothingBehind) {
   EXPECT_TRUE(sim.Ready()) << sim.ReadyLine();
   EXPECT_EQ(sim.Stop(SIGINT).Status, 0);
   EXPECT_FALSE(fs::exists(fs::symlink_status(dir.Path() / "ports" / "COM8")));
+
+  // The pseudo-terminal of a killed simulator may have gone to another program by the
+  // next start: the link is taken over when the killed simulator recorded it, and a
+  // link nobody recorded (the user's own) is left alone.
+  const fs::path other = dir.Path() / "another-programs-terminal";
+  std::ofstream(other) << "";
+  fs::create_symlink(other, dir.Path() / "ports" / "COM5");
+  r = RunProgram({QOR_SENSOR_SIM, "--com", "5"}, env);
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_NE(r.Err.find("COM5 already exists as a link to " + other.string()), std::string::npos)
+      << r.Err;
+  std::ofstream(dir.Path() / "ports" / ".COM5.lock") << other.string();
+  TSim reused({"--com", "5"}, dir.Path());
+  ASSERT_TRUE(reused.Ready()) << reused.ReadyLine();
+  EXPECT_EQ(fs::read_symlink(dir.Path() / "ports" / "COM5").string(), reused.Device());
+  EXPECT_EQ(reused.Stop(SIGKILL).Status, 128 + SIGKILL);
+  TSim after({"--com", "5"}, dir.Path());
+  EXPECT_TRUE(after.Ready()) << after.ReadyLine();
+  EXPECT_EQ(after.Stop(SIGINT).Status, 0);
+  EXPECT_TRUE(fs::exists(other));
 }
 
 } // namespace
