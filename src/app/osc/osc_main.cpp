@@ -2,8 +2,12 @@
 #include "lang_qt.h"
 
 #include "com_names.h"
+#include "conf_logic.h"
+#include "dac_panel_logic.h"
+#include "dac_write_msg_form.h"
 #include "main_start_form_lang.h"
 #include "osc_control_panel.h"
+#include "osc_dac_rom.h"
 #include "osc_main_lang.h"
 #include "osc_panel.h"
 #include "qt_runtime.h"
@@ -70,8 +74,10 @@ void TOscMainForm::Build(std::unique_ptr<ISerialPort> device) {
       std::make_unique<TSensorModule>(*FRuntime, *FPcsForm, *FPasswordPrompt, std::move(device));
   SetQorSensorIdentity(*FSensor);
   FSensor->SetOn_SM_Error([this](TSensorModule&, std::int32_t code) {
+    DACEndTest();
     DebugLine(QStringLiteral("SM Error %1").arg(code));
     FCtrPanel->SetMode(cpm_Normal);
+    FCtrPanel->DACSetOscEn(false);
   });
   FSensor->SetOn_SM_Lock_Control([this](TSensorModule&) {
     DebugLine(QStringLiteral("SM started"));
@@ -114,6 +120,7 @@ void TOscMainForm::Build(std::unique_ptr<ISerialPort> device) {
       OnChangeOscSettings();
   };
   layout->addWidget(FOscPanel, 1);
+  BuildDAC();
 
   SetLang(0);
   FCtrPanel->Init();
@@ -212,13 +219,17 @@ void TOscMainForm::StartStream() {
   FSensor->SetSM_Osc_Control_Data(FOscPanel->GetOscCtrlParam());
   FSensor->SetSM_Osc_Control_Data_DAC_Mode(0);
   FSensor->SM_Osc_Start();
+  FCtrPanel->DACSetOscEn(true);
 }
 
 void TOscMainForm::StopStream() {
+  DACEndTest();
   if (Streaming())
     FSensor->SM_Osc_Stop();
-  if (FCtrPanel)
+  if (FCtrPanel) {
     FCtrPanel->SetMode(cpm_Normal);
+    FCtrPanel->DACSetOscEn(false);
+  }
   if (FOscPanel)
     LockControls(false);
 }
@@ -243,6 +254,7 @@ void TOscMainForm::OscConnected() {
   const auto& sn = FSensor->RAM_Ext.Dev_SN;
   inf.SN.assign(sn.begin(), std::find(sn.begin(), sn.end(), '\0'));
   FCtrPanel->SetInfData(inf);
+  DACReadFromSensor();
 }
 
 void TOscMainForm::ProcessFrame(const TOscMeasData& M) {
@@ -259,6 +271,113 @@ void TOscMainForm::ProcessFrame(const TOscMeasData& M) {
   FOscPanel->UpdateCalcData(FOscCalcModule.CalcData());
   FOscPanel->UpdateOscData(M);
   ++FFramesShown;
+}
+
+// ---- The DAC tab ----------------------------------------------------------------------
+
+void TOscMainForm::BuildDAC() {
+  FCtrPanel->OnDACUpdate = [this](QObject*, const TOscPowerDAC& d) { DACUpdate(d); };
+  FCtrPanel->OnDACStartTest = [this](QObject*, const TOscPowerDAC& d, const TDACTestData&) {
+    DACStartTest(d);
+  };
+  FCtrPanel->OnDACStopTest = [this](QObject*) { DACStopTest(); };
+  FCtrPanel->OnDACStartCalc = [this](QObject*, const TOscPowerDAC&, int mode) {
+    DACStartCalc(mode);
+  };
+  FCtrPanel->OnDACWriteROM = [this](QObject*, bool correct) { DACWriteROM(correct); };
+  // Curves edited on the display: the DAC tab gets them, and so does what a write
+  // sends (a write right after a drag carries the drag).
+  FOscPanel->OnChangeOscDACData = [this](QObject*) {
+    FOscPowerDAC = FOscPanel->OscDACData();
+    FCtrPanel->SetOscDACDataLock(FOscPowerDAC);
+  };
+  FDACMsgForm = new TDACWriteMsgForm(this);
+  FDACMsgForm->OnOverwriteEvent = [this] { FCtrPanel->DACOverwriteData(); };
+}
+
+void TOscMainForm::DACReadFromSensor() {
+  TOscPowerDACData d;
+  if (DACReadFromROM(FROM, d)) {
+    FCtrPanel->SetOscDACFromSensor(d);
+    FOscPanel->UpdatePowerList(d.PowerInd.Count);
+    FCtrPanel->DACSetWriteTr(true);
+  } else {
+    // Without the sensor's image there is nothing to write the curves into.
+    FCtrPanel->DACSetWriteTr(false);
+  }
+  CalibReadFromROM(FROM, FCalibFactory, FCalibUser);
+}
+
+void TOscMainForm::DACUpdate(const TOscPowerDAC& Data) {
+  FOscPowerDAC = Data;
+  FOscPanel->SetOscDACData(Data);
+}
+
+void TOscMainForm::DACStartTest(const TOscPowerDAC& Data) {
+  if (FSensor->SM_Trans_Mode() != md_TrOsc) {
+    FCtrPanel->DACStopTest();
+    Message(T("STR_MSG_START_OSC"));
+    return;
+  }
+  TDACTestData test;
+  if (!DACTestDataFor(Data, test)) {
+    FCtrPanel->DACStopTest(); // the current gain entry has no curve to test
+    return;
+  }
+  // The test runs at the gain of the current entry; what the engineer had set comes
+  // back when it ends.
+  FOscPanelCtrlDataBuf = FOscPanel->GetOscCtrlParam();
+  TOscControlData ctr = FOscPanelCtrlDataBuf;
+  ctr.Power = Data.Param.PowerIndCur + 1;
+  FDACTestRun = true;
+  FOscPanel->SetOscCtrlParam(ctr);
+  FSensor->SetSM_Osc_Control_Data(ctr);
+  FSensor->SetSM_Osc_Control_Data_DAC_Mode(DACTestMode);
+  FSensor->SetSM_DAC_Test_Data(test);
+  FOscPanel->TestIndOn(DACEntryPower(Data.Data, Data.Param.PowerIndCur));
+  FCtrPanel->DACStartTestAfter();
+}
+
+void TOscMainForm::DACStopTest() {
+  FSensor->SetSM_Osc_Control_Data_DAC_Mode(0);
+  if (FDACTestRun) {
+    FSensor->SetSM_Osc_Control_Data(FOscPanelCtrlDataBuf);
+    FOscPanel->SetOscCtrlParam(FOscPanelCtrlDataBuf);
+  }
+  FDACTestRun = false;
+  FOscPanel->TestIndOff();
+}
+
+void TOscMainForm::DACEndTest() {
+  if (!FCtrPanel)
+    return;
+  if (FDACTestRun)
+    DACStopTest();
+  FCtrPanel->DACStopTest();
+}
+
+void TOscMainForm::DACStartCalc(int) {
+  if (FSensor->SM_Trans_Mode() != md_TrOsc)
+    Message(T("STR_MSG_START_OSC"));
+}
+
+void TOscMainForm::DACWriteROM(bool DataCorrect) {
+  if (!DataCorrect) {
+    FDACMsgForm->SetTexts(T("STR_DACWRN_NAME"), T("STR_DACWRN_TEXT"), T("STR_DACWRN_CANCEL_BTN"),
+                          T("STR_DACWRN_OVERWRITE_BTN"));
+    FDACMsgForm->move(frameGeometry().center() - FDACMsgForm->rect().center());
+    FDACMsgForm->show();
+    return;
+  }
+  if (FSensor->SM_Trans_Mode() != md_TrNo) {
+    Message(T("STR_MSG_STOP_OSC"));
+    return;
+  }
+  if (!DACWriteToROM(FROM, FOscPowerDAC.Data))
+    return; // nothing read from the sensor yet: no image to write into
+  // The device stores what it is sent, checksum included.
+  ConfImageForDevice(FROM, FSensor->ROM);
+  FSensor->SM_Write_ROM(FSensor->ROM);
 }
 
 void TOscMainForm::closeEvent(QCloseEvent* event) {

@@ -73,8 +73,8 @@ bool DACReadFromROM(const T_ROM_Module& rom, TOscPowerDACData& data) {
   if (!rom.DataFlag())
     return false;
   TOscPowerDACData d;
-  bool ok = rom.RM_Get_UInt8_Value("DAC_Mode", d.DAC_Mode) && ReadChannel(rom, Names[0], d.OscDAC[0]) &&
-            ReadChannel(rom, Names[1], d.OscDAC[1]) &&
+  bool ok = rom.RM_Get_UInt8_Value("DAC_Mode", d.DAC_Mode) &&
+            ReadChannel(rom, Names[0], d.OscDAC[0]) && ReadChannel(rom, Names[1], d.OscDAC[1]) &&
             rom.RM_Get_UInt8_Value("Power_Ind_Count", d.PowerInd.Count);
   d.PowerInd.Count = std::min<std::uint8_t>(d.PowerInd.Count, PowerIndMax);
   for (int i = 0; ok && i < d.PowerInd.Count; ++i)
@@ -87,7 +87,8 @@ bool DACReadFromROM(const T_ROM_Module& rom, TOscPowerDACData& data) {
 bool DACWriteToROM(T_ROM_Module& rom, const TOscPowerDACData& data) {
   if (!rom.DataFlag())
     return false;
-  bool ok = WriteChannel(rom, Names[0], data.OscDAC[0]) && WriteChannel(rom, Names[1], data.OscDAC[1]) &&
+  bool ok = WriteChannel(rom, Names[0], data.OscDAC[0]) &&
+            WriteChannel(rom, Names[1], data.OscDAC[1]) &&
             rom.RM_Set_UInt8_Value("Power_Ind_Count", data.PowerInd.Count);
   const int count = std::min<int>(data.PowerInd.Count, PowerIndMax);
   for (int i = 0; ok && i < count; ++i)

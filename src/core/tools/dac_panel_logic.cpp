@@ -203,8 +203,8 @@ void DACReplaceIncorrect(TOscPowerDACData& d, TDACResults& results) {
   for (int ch = 0; ch < 2; ++ch)
     if (!ChannelStorable(d.OscDAC[ch]))
       ClampChannel(d.OscDAC[ch]);
-  d.PowerInd.Count =
-      static_cast<std::uint8_t>(std::clamp<int>(d.PowerInd.Count, 1, static_cast<int>(PowerIndMax)));
+  d.PowerInd.Count = static_cast<std::uint8_t>(
+      std::clamp<int>(d.PowerInd.Count, 1, static_cast<int>(PowerIndMax)));
   for (TDACGraphStatus& r : results)
     if (r == gs_Error)
       r = gs_None;

@@ -69,9 +69,9 @@ TEST(DACPanelLogic, ButtonsFollowTestEditStreamAndPermission) {
     TDACPanelEnable Want;
   } cases[] = {
       {false, false, false, true, {true, true, true, false, false, true}},
-      {false, false, true, true, {true, true, true, true, true, false}}, // streaming: no write
-      {false, true, true, true, {true, true, true, false, false, false}}, // editing
-      {true, false, true, true, {false, false, false, false, true, false}}, // testing
+      {false, false, true, true, {true, true, true, true, true, false}},     // streaming: no write
+      {false, true, true, true, {true, true, true, false, false, false}},    // editing
+      {true, false, true, true, {false, false, false, false, true, false}},  // testing
       {false, false, false, false, {true, true, true, false, false, false}}, // nothing read
   };
   for (const TCase& c : cases)
@@ -159,7 +159,7 @@ TEST(DACPanelLogic, ResetAndReplaceTakeTheSavedData) {
   EXPECT_EQ(reset.OscDAC[1].Cur.Data_X[2], reset.OscDAC[1].Old.Data_X[2]);
   EXPECT_EQ(reset.OscDAC[0].Cur.Data_X[2].Points_X[0], 99); // other channel untouched
   EXPECT_EQ(reset.OscDAC[1].Cur.Data_X[0].Points_X[0], 98); // other characteristic too
-  DACResetCurrent(reset, 5);                                 // no such entry
+  DACResetCurrent(reset, 5);                                // no such entry
   DACResetAll(reset);
   EXPECT_EQ(reset.OscDAC[0].Cur, reset.OscDAC[0].Old);
   EXPECT_EQ(reset.OscDAC[1].Cur, reset.OscDAC[1].Old);
