@@ -61,8 +61,8 @@ struct TDACPanelEnable {
 TDACPanelEnable DACPanelEnable(bool testing, bool editing, bool streaming, bool writePermitted);
 
 // The gain-entry table: row r (1-based) shows entry r-1. Channel 0 or 1, characteristic
-// index and amplification; -1 for an entry beyond the count (or an index the channel's
-// amplification list does not hold, for the amplification).
+// index and amplification; -1 for an entry beyond the count (and, for the
+// amplification, an index beyond the ten a channel holds).
 int DACEntryChannel(const TPowerInd& ind, int entry);
 int DACEntryIndex(const TPowerInd& ind, int entry);
 int DACEntryPower(const TOscPowerDACData& d, int entry);

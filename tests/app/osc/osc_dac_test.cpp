@@ -218,6 +218,44 @@ private slots:
     QCOMPARE(p.Mode(), DPM_DEFAULT);
   }
 
+  // The tab button swaps the values for the DAC panel, which opens on its default page;
+  // the collapse button is away meanwhile.
+  void tabButtonShowsTheDACPanel() {
+    TOscControlPanel p;
+    p.resize(320, 760);
+    p.Init();
+    p.show();
+    p.SetDebugEnable(true);
+    p.DACPanel().ModeMenu()->actions().at(DPM_POW)->trigger();
+    QVERIFY(!p.DACPanel().isVisible());
+    QCOMPARE(p.TabModeBtn()->accessibleName(), QString("Calculation"));
+    p.TabModeBtn()->click();
+    QCOMPARE(p.TabMode(), tm_Noise);
+    QVERIFY(p.DACPanel().isVisible());
+    QCOMPARE(p.DACPanel().Mode(), DPM_DEFAULT);
+    QVERIFY(!p.HideBtn()->isVisible());
+    QVERIFY(!p.Table()->isVisible());
+    p.TabModeBtn()->click();
+    QVERIFY(!p.DACPanel().isVisible());
+    QVERIFY(p.HideBtn()->isVisible() && p.Table()->isVisible());
+  }
+
+  // A failed calculation's mark goes when the curve is edited by hand on the display.
+  void handEditClearsAFailedMark() {
+    TDACPanel p;
+    p.Init();
+    p.LoadCalcCharact(0, false, {}, 4);
+    QCOMPARE(p.ResultStrip()->Result(0), gs_Error);
+    QVERIFY(!p.DataCorrect());
+    TOscPowerDACData d = p.Data();
+    p.SetDataLock(d); // nothing changed: the mark stays
+    QCOMPARE(p.ResultStrip()->Result(0), gs_Error);
+    d.OscDAC[0].Cur.Data_X[0].Points_X[1] += 3;
+    p.SetDataLock(d);
+    QCOMPARE(p.ResultStrip()->Result(0), gs_None);
+    QVERIFY(p.DataCorrect());
+  }
+
   // The characteristics, the sensor information and the calibration come with the
   // connection; writing is permitted afterwards, but not while streaming.
   void connectionReadsTheCharacteristics() {
