@@ -4,6 +4,7 @@
 #include "conf_convert_form_lang.h"
 #include "conf_int_op_lang.h"
 #include "conf_main_lang.h"
+#include "dac_panel_lang.h"
 #include "main_start_form_lang.h"
 #include "osc_control_panel_lang.h"
 #include "osc_main_lang.h"
@@ -18,7 +19,7 @@ std::vector<const TLangTable*> AppLangTables() {
   return {&MainStartFormLang(),   &ConfMainLang(),        &ConfCharactFormLang(),
           &ConfConvertFormLang(), &ConfIntOPLang(),       &OscMainLang(),
           &OscPanelLang(),        &OscControlPanelLang(), &UtilSettingsFormLang(),
-          &OscSettingsFormLang(), &ToolAccelFormLang()};
+          &OscSettingsFormLang(), &ToolAccelFormLang(),   &DACPanelLang()};
 }
 
 } // namespace qor

@@ -9,6 +9,8 @@
 #include "conf_convert_form.h"
 #include "conf_int_op.h"
 #include "conf_main.h"
+#include "dac_panel.h"
+#include "dac_write_msg_form.h"
 #include "main_start_form.h"
 #include "manual_runtime.h"
 #include "osc_calc_module.h"
@@ -23,10 +25,12 @@
 #include "tool_accel_form.h"
 #include "util_settings_form.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
@@ -297,6 +301,37 @@ int RenderOscilloscope(int lang, const QString& suffix, const QDir& out, const Q
     failures += Save(osc, out, QString::fromLatin1(names[view]) + suffix);
     osc.CtrPanel().StopBtn()->click();
   }
+  // The DAC tab with the sensor's curves, saved and new, over the signal: streaming,
+  // then stopped with a calculation's results (one level failed) and the write warning.
+  osc.CtrPanel().HideBtn()->click();
+  osc.CtrPanel().TabModeBtn()->click();
+  qor::TDACPanel& dac = osc.CtrPanel().DACPanel();
+  const int before = osc.FramesShown();
+  osc.CtrPanel().StartBtn()->click();
+  RunUntil([&] { return osc.FramesShown() >= before + 12; }, 30000);
+  for (const char* box : {"FM1_PREV_SHOWALL_CHB", "FM1_NEW_SHOWCUR_CHB"})
+    dac.findChild<QCheckBox*>(QString::fromLatin1(box))->click();
+  failures += Save(osc, out, QStringLiteral("oscilloscope-dac") + suffix);
+  osc.CtrPanel().StopBtn()->click();
+  qor::TOscPowerDACData d = dac.Data();
+  d.PowerInd.Count = 3;
+  d.PowerInd.Value[1] = 0x21;
+  d.PowerInd.Value[2] = 0x02;
+  dac.SetData(d);
+  dac.LoadCalcLowLevel(260);
+  dac.LoadCalcCharact(0, true, qor::TDACPCharact{{4, 9, 16, 30, 0, 0, 0}, 5}, 4);
+  dac.LoadCalcCharact(1, false, {}, 4);
+  dac.LoadCalcCharact(2, true, qor::TDACPCharact{{3, 7, 12, 25, 0, 0, 0}, 6}, 4);
+  dac.findChild<QPushButton*>(QStringLiteral("FM1_WRITE_BTN"))->click();
+  RunUntil([&] { return osc.DACMsgForm().isVisible(); }, 2000);
+  failures += Save(osc, out, QStringLiteral("oscilloscope-dac-calculated") + suffix);
+  failures += Save(osc.DACMsgForm(), out, QStringLiteral("dac-write-warning") + suffix);
+  osc.DACMsgForm().CancelBtn()->click();
+  // The gain-entry page of the debug functions.
+  osc.SetDebugEnable(true);
+  dac.ModeMenu()->actions().at(qor::DPM_POW)->trigger();
+  failures += Save(dac, out, QStringLiteral("dac-panel-power") + suffix);
+  osc.SetDebugEnable(false);
   sim.terminate();
   sim.waitForFinished(5000);
   osc.hide();

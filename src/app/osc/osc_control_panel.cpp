@@ -1,7 +1,9 @@
 #include "osc_control_panel.h"
 #include "lang_qt.h"
 
+#include "dac_panel_lang.h"
 #include "glyph.h"
+#include "osc_calc_module.h"
 #include "osc_control_panel_lang.h"
 
 #include <QHeaderView>
@@ -71,6 +73,11 @@ TOscControlPanel::TOscControlPanel(QWidget* parent) : QFrame(parent) {
       OnDebug(this);
   });
   connect(FHideBtn, &QToolButton::clicked, this, [this] { HideClick(); });
+  FTabModeBtn = new QToolButton(FBtnPnl);
+  FTabModeBtn->setObjectName(QStringLiteral("FTabModeBtn"));
+  FTabModeBtn->setText(QStringLiteral("N"));
+  connect(FTabModeBtn, &QToolButton::clicked, this,
+          [this] { SetTabMode(FTabMode == tm_Default ? tm_Noise : tm_Default); });
 
   FTabPanel = new QWidget(this);
   FTabPanel->setObjectName(QStringLiteral("FTabPanel"));
@@ -97,6 +104,30 @@ TOscControlPanel::TOscControlPanel(QWidget* parent) : QFrame(parent) {
   for (auto& box : FBoxes)
     box = new TStrGridCheckBox{.Enable = true, .Checked = false};
   FTable->OnChecked = [this](QObject*, int, int, bool) { Checked(); };
+
+  FDACPnl = new TDACPanel(this);
+  FDACPnl->hide();
+  FDACPnl->OnChangeData = [this](QObject*) {
+    if (OnDACUpdate)
+      OnDACUpdate(this, FDACPnl->PowerDAC());
+  };
+  FDACPnl->OnChangeParam = FDACPnl->OnChangeData;
+  FDACPnl->OnStartTest = [this](QObject*, const TDACTestData& test) {
+    if (OnDACStartTest)
+      OnDACStartTest(this, FDACPnl->PowerDAC(), test);
+  };
+  FDACPnl->OnStopTest = [this](QObject*) {
+    if (OnDACStopTest)
+      OnDACStopTest(this);
+  };
+  FDACPnl->OnStartCalc = [this](QObject*, int mode) {
+    if (OnDACStartCalc)
+      OnDACStartCalc(this, FDACPnl->PowerDAC(), mode);
+  };
+  FDACPnl->OnWriteROM = [this](QObject*, bool correct) {
+    if (OnDACWriteROM)
+      OnDACWriteROM(this, correct);
+  };
 }
 
 TOscControlPanel::~TOscControlPanel() {
@@ -117,7 +148,10 @@ QLabel* TOscControlPanel::InfLabel(int line) const {
 }
 
 void TOscControlPanel::Init() {
+  FDACPnl->SetDataLock(DACDefaultData());
+  FDACPnl->Init();
   SetMode(cpm_Normal);
+  SetTabMode(tm_Default);
   UpdateUI();
   UpdateUISize();
 }
@@ -135,11 +169,13 @@ int TOscControlPanel::Lang() const {
 
 void TOscControlPanel::SetLang(int code) {
   FLang.SetLangByCode(static_cast<std::uint32_t>(code));
+  FDACPnl->SetLang(code);
   UpdateUI();
 }
 
 void TOscControlPanel::SetDebugEnable(bool value) {
   FDebugEn = value;
+  FDACPnl->SetDebugEnable(value);
   UpdateUISize();
 }
 
@@ -164,6 +200,16 @@ void TOscControlPanel::UpdateUI() {
   }
   FHideBtn->setIcon(
       ResourceIcon(narrow ? QStringLiteral("CTRP_Btn_Right") : QStringLiteral("CTRP_Btn_Left")));
+  // The tab button is named by the DAC panel's own caption.
+  TLangModule dac;
+  FillLangModule(dac, DACPanelLang());
+  dac.SetLangByCode(FLang.GetLangCodeCur());
+  FTabModeBtn->setAccessibleName(LangQText(dac, "STR_FORM_NAME"));
+  FTabModeBtn->setToolTip(FTabModeBtn->accessibleName());
+  FTabModeBtn->setVisible(!narrow);
+  FHideBtn->setVisible(FTabMode == tm_Default);
+  FTabPanel->setVisible(FTabMode == tm_Default);
+  FDACPnl->setVisible(FTabMode == tm_Noise);
 
   // The table: its shape, captions and header row.
   const int rows = FDebugEn ? RowsDebug : RowsNormal;
@@ -244,8 +290,10 @@ void TOscControlPanel::UpdateUISize() {
   const int inner = width - 6;
   FBtnPnl->setGeometry(3, 3, inner, bottom + 10);
   FHideBtn->setGeometry(inner - 10 - 24, 5, 24, 24);
+  FTabModeBtn->setGeometry(inner - 10 - 24, FBtnPnl->height() - 10 - 24, 24, 24);
   FTabPanel->setGeometry(3, FBtnPnl->geometry().bottom() + 1, inner,
                          std::max(0, height() - 3 - FBtnPnl->geometry().bottom() - 1));
+  FDACPnl->setGeometry(FTabPanel->geometry());
   FInfPnl->setGeometry(5, 5, width - 15, 75);
   FTable->setGeometry(5, 90, width - 15, std::max(0, FTabPanel->height() - 90 - 25));
 }
@@ -295,6 +343,60 @@ void TOscControlPanel::UpdateOscData(const TOscMeasData& Data) {
                                 c.ADCOffset, c.ADCSample, c.ADCStep};
   for (int i = 0; i < 7; ++i)
     FTable->SetCell(col, 14 + i, QString::number(rest[i]));
+}
+
+} // namespace qor
+
+namespace qor {
+
+void TOscControlPanel::SetTabMode(TOscCtrlTabMode Mode) {
+  FTabMode = Mode;
+  if (Mode == tm_Noise)
+    FDACPnl->SetMode(DPM_DEFAULT);
+  UpdateUI();
+}
+
+void TOscControlPanel::SetOscDACFromSensor(const TOscPowerDACData& Data) {
+  TOscPowerDACData d = Data;
+  for (TOscDACChannel& ch : d.OscDAC) {
+    DACApplyLevelRule(ch.Old);
+    ch.Cur = ch.Old;
+  }
+  FDACPnl->SetData(d);
+}
+
+void TOscControlPanel::SetOscDACDataLock(const TOscPowerDAC& Data) {
+  FDACPnl->SetDataLock(Data.Data);
+  FDACPnl->SetParamLock(Data.Param);
+}
+
+void TOscControlPanel::DACStopTest() {
+  FDACPnl->StopTest();
+}
+
+void TOscControlPanel::DACStartTestAfter() {
+  FDACPnl->StartTestAfter();
+}
+
+void TOscControlPanel::DACOverwriteData() {
+  FDACPnl->OverwriteData();
+}
+
+void TOscControlPanel::DACSetOscEn(bool Status) {
+  FDACPnl->SetOscEn(Status);
+}
+
+void TOscControlPanel::DACSetWriteTr(bool Status) {
+  FDACPnl->SetWriteTr(Status);
+}
+
+void TOscControlPanel::DACLoadCalcLowLevel(int LowLevel) {
+  FDACPnl->LoadCalcLowLevel(LowLevel);
+}
+
+void TOscControlPanel::DACLoadCalcCharact(int Index, bool CalcRes, const TDACPCharact& Charact,
+                                          int PointsCount) {
+  FDACPnl->LoadCalcCharact(Index, CalcRes, Charact, PointsCount);
 }
 
 } // namespace qor

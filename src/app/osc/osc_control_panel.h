@@ -1,10 +1,12 @@
 // The column on the left of the oscilloscope window: Start, Stop and Settings, the
 // sensor's information, and the values of the latest frame with one indicator check
-// box per value. It can collapse to a narrow column showing only the values. The panel
-// talks to its owner only: it fires events and offers setters.
+// box per value; on its second tab the DAC panel. It can collapse to a narrow column
+// showing only the values. The panel talks to its owner only: it fires events and
+// offers setters.
 #pragma once
 
 #include "ExtStringGrid.h"
+#include "dac_panel.h"
 #include "lang_module.h"
 #include "osc_data.h"
 #include "osc_types.h"
@@ -21,6 +23,7 @@ class QToolButton;
 namespace qor {
 
 enum TOscControlPanelMode { cpm_Normal, cpm_Osc };
+enum TOscCtrlTabMode { tm_Default, tm_Noise };
 
 // What the information block shows.
 struct TOscInfData {
@@ -33,6 +36,10 @@ struct TOscInfData {
 
 using TCtrlNotifyEvent = std::function<void(QObject* Sender)>;
 using TIndicationEvent = std::function<void(QObject* Sender, const TConvDataEn& IndicEn)>;
+using TDACDataEvent = std::function<void(QObject* Sender, const TOscPowerDAC& Data)>;
+using TDACTestEvent =
+    std::function<void(QObject* Sender, const TOscPowerDAC& Data, const TDACTestData& TestData)>;
+using TDACCalcEvent = std::function<void(QObject* Sender, const TOscPowerDAC& Data, int CalcMode)>;
 
 class TOscControlPanel final : public QFrame {
 public:
@@ -47,6 +54,22 @@ public:
   void UpdateOscData(const TOscMeasData& Data);
   void SetIndic(const TConvDataEn& IndicEn);
 
+  // ---- The DAC tab ----
+  // The characteristics read from the sensor: levels derived, the new data = the saved.
+  void SetOscDACFromSensor(const TOscPowerDACData& Data);
+  // Data and state changed on the display, without the DAC panel's change events.
+  void SetOscDACDataLock(const TOscPowerDAC& Data);
+  void DACStopTest();
+  void DACStartTestAfter();
+  void DACOverwriteData();
+  void DACSetOscEn(bool Status);
+  void DACSetWriteTr(bool Status);
+  // Results of a DAC calculation into the new data (see TDACPanel).
+  void DACLoadCalcLowLevel(int LowLevel);
+  void DACLoadCalcCharact(int Index, bool CalcRes, const TDACPCharact& Charact, int PointsCount);
+  TOscCtrlTabMode TabMode() const { return FTabMode; }
+  void SetTabMode(TOscCtrlTabMode Mode);
+
   int Lang() const;
   void SetLang(int code);
   bool DebugEnable() const { return FDebugEn; }
@@ -60,6 +83,11 @@ public:
   TCtrlNotifyEvent OnOptionsShow;
   TCtrlNotifyEvent OnDebug;
   TIndicationEvent OnIndication;
+  TDACDataEvent OnDACUpdate;
+  TDACTestEvent OnDACStartTest;
+  TCtrlNotifyEvent OnDACStopTest;
+  TDACCalcEvent OnDACStartCalc;
+  TDACWriteROMEvent OnDACWriteROM;
 
   // ---- For the program's tests and renders ----
   TExtStringGrid* Table() const { return FTable; }
@@ -67,6 +95,8 @@ public:
   QToolButton* StopBtn() const { return FStopBtn; }
   QToolButton* OptionsBtn() const { return FOptionsBtn; }
   QToolButton* HideBtn() const { return FHideBtn; }
+  QToolButton* TabModeBtn() const { return FTabModeBtn; }
+  TDACPanel& DACPanel() const { return *FDACPnl; }
   QLabel* InfLabel(int line) const;
 
 private:
@@ -81,6 +111,9 @@ private:
   bool FDebugEn = false;
   QWidget* FBtnPnl = nullptr;
   QToolButton* FHideBtn = nullptr;
+  QToolButton* FTabModeBtn = nullptr;
+  TOscCtrlTabMode FTabMode = tm_Default;
+  TDACPanel* FDACPnl = nullptr;
   QToolButton* FOptionsBtn = nullptr;
   QToolButton* FStartBtn = nullptr;
   QToolButton* FStopBtn = nullptr;

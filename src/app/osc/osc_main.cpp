@@ -3,9 +3,12 @@
 
 #include "com_names.h"
 #include "conf_logic.h"
+#include "dac_panel_logic.h"
+#include "dac_write_msg_form.h"
 #include "device_regs.h"
 #include "main_start_form_lang.h"
 #include "osc_control_panel.h"
+#include "osc_dac_rom.h"
 #include "osc_main_lang.h"
 #include "osc_panel.h"
 #include "osc_settings_form.h"
@@ -87,10 +90,12 @@ void TOscMainForm::Build(std::unique_ptr<ISerialPort> device) {
       std::make_unique<TSensorModule>(*FRuntime, *FPcsForm, *FPasswordPrompt, std::move(device));
   SetQorSensorIdentity(*FSensor);
   FSensor->SetOn_SM_Error([this](TSensorModule&, std::int32_t code) {
+    DACEndTest();
     DebugLine(QStringLiteral("SM Error %1").arg(code));
     FCtrPanel->SetMode(cpm_Normal);
     FOscConnected = false;
-    AccelWriteEnded(false);
+    ROMWriteEnded(false);
+    FCtrPanel->DACSetOscEn(false);
   });
   FSensor->SetOn_SM_Lock_Control([this](TSensorModule&) {
     DebugLine(QStringLiteral("SM started"));
@@ -133,6 +138,7 @@ void TOscMainForm::Build(std::unique_ptr<ISerialPort> device) {
       OnChangeOscSettings();
   };
   layout->addWidget(FOscPanel, 1);
+  BuildDAC();
 
   BuildAccelTool();
 
@@ -235,14 +241,18 @@ void TOscMainForm::StartStream() {
   FSensor->SetSM_Osc_Control_Data(FOscPanel->GetOscCtrlParam());
   FSensor->SetSM_Osc_Control_Data_DAC_Mode(0);
   FSensor->SM_Osc_Start();
+  FCtrPanel->DACSetOscEn(true);
 }
 
 void TOscMainForm::StopStream() {
   FOscConnected = false;
+  DACEndTest();
   if (Streaming())
     FSensor->SM_Osc_Stop();
-  if (FCtrPanel)
+  if (FCtrPanel) {
     FCtrPanel->SetMode(cpm_Normal);
+    FCtrPanel->DACSetOscEn(false);
+  }
   if (FOscPanel)
     LockControls(false);
 }
@@ -268,6 +278,7 @@ void TOscMainForm::OscConnected() {
   inf.SN.assign(sn.begin(), std::find(sn.begin(), sn.end(), '\0'));
   FCtrPanel->SetInfData(inf);
 
+  DACReadFromSensor();
   ReadAccelCalib();
   FOscConnected = true;
 }
@@ -287,6 +298,128 @@ void TOscMainForm::ProcessFrame(const TOscMeasData& M) {
   FOscPanel->UpdateOscData(M);
   FAccelForm->SetData(M.Conv.IncX, M.Conv.IncY, M.Conv.IncZ);
   ++FFramesShown;
+}
+
+// ---- The DAC tab ----------------------------------------------------------------------
+
+void TOscMainForm::BuildDAC() {
+  FCtrPanel->OnDACUpdate = [this](QObject*, const TOscPowerDAC& d) { DACUpdate(d); };
+  FCtrPanel->OnDACStartTest = [this](QObject*, const TOscPowerDAC& d, const TDACTestData&) {
+    DACStartTest(d);
+  };
+  FCtrPanel->OnDACStopTest = [this](QObject*) { DACStopTest(); };
+  FCtrPanel->OnDACStartCalc = [this](QObject*, const TOscPowerDAC&, int mode) {
+    DACStartCalc(mode);
+  };
+  FCtrPanel->OnDACWriteROM = [this](QObject*, bool correct) { DACWriteROM(correct); };
+  // Curves edited on the display: the DAC tab gets them, and so does what a write
+  // sends (a write right after a drag carries the drag).
+  FOscPanel->OnChangeOscDACData = [this](QObject*) {
+    FOscPowerDAC = FOscPanel->OscDACData();
+    FCtrPanel->SetOscDACDataLock(FOscPowerDAC);
+  };
+  FDACMsgForm = new TDACWriteMsgForm(this);
+  FDACMsgForm->OnOverwriteEvent = [this] { FCtrPanel->DACOverwriteData(); };
+}
+
+void TOscMainForm::DACReadFromSensor() {
+  TOscPowerDACData d;
+  if (DACReadFromROM(FROM, d)) {
+    FCtrPanel->SetOscDACFromSensor(d);
+    FOscPanel->UpdatePowerList(d.PowerInd.Count);
+    FCtrPanel->DACSetWriteTr(true);
+  } else {
+    // Without the sensor's image there is nothing to write the curves into.
+    FCtrPanel->DACSetWriteTr(false);
+  }
+}
+
+void TOscMainForm::DACUpdate(const TOscPowerDAC& Data) {
+  FOscPowerDAC = Data;
+  FOscPanel->SetOscDACData(Data);
+}
+
+void TOscMainForm::DACStartTest(const TOscPowerDAC& Data) {
+  if (FSensor->SM_Trans_Mode() != md_TrOsc) {
+    FCtrPanel->DACStopTest();
+    Message(T("STR_MSG_START_OSC"));
+    return;
+  }
+  TDACTestData test;
+  if (!DACTestDataFor(Data, test)) {
+    FCtrPanel->DACStopTest(); // the current gain entry has no curve to test
+    return;
+  }
+  // The test runs at the gain of the current entry; what the engineer had set comes
+  // back when it ends.
+  FOscPanelCtrlDataBuf = FOscPanel->GetOscCtrlParam();
+  TOscControlData ctr = FOscPanelCtrlDataBuf;
+  ctr.Power = Data.Param.PowerIndCur + 1;
+  FDACTestRun = true;
+  FOscPanel->SetOscCtrlParam(ctr);
+  FSensor->SetSM_Osc_Control_Data(ctr);
+  FSensor->SetSM_Osc_Control_Data_DAC_Mode(DACTestMode);
+  FSensor->SetSM_DAC_Test_Data(test);
+  FOscPanel->TestIndOn(DACEntryPower(Data.Data, Data.Param.PowerIndCur));
+  FCtrPanel->DACStartTestAfter();
+}
+
+void TOscMainForm::DACStopTest() {
+  FSensor->SetSM_Osc_Control_Data_DAC_Mode(0);
+  if (FDACTestRun) {
+    FSensor->SetSM_Osc_Control_Data(FOscPanelCtrlDataBuf);
+    FOscPanel->SetOscCtrlParam(FOscPanelCtrlDataBuf);
+  }
+  FDACTestRun = false;
+  FOscPanel->TestIndOff();
+}
+
+void TOscMainForm::DACEndTest() {
+  if (!FCtrPanel)
+    return;
+  if (FDACTestRun)
+    DACStopTest();
+  FCtrPanel->DACStopTest();
+}
+
+void TOscMainForm::DACStartCalc(int) {
+  if (FSensor->SM_Trans_Mode() != md_TrOsc)
+    Message(T("STR_MSG_START_OSC"));
+}
+
+void TOscMainForm::DACWriteROM(bool DataCorrect) {
+  if (!DataCorrect) {
+    FDACMsgForm->SetTexts(T("STR_DACWRN_NAME"), T("STR_DACWRN_TEXT"), T("STR_DACWRN_CANCEL_BTN"),
+                          T("STR_DACWRN_OVERWRITE_BTN"));
+    FDACMsgForm->move(frameGeometry().center() - FDACMsgForm->rect().center());
+    FDACMsgForm->show();
+    return;
+  }
+  if (FSensor->SM_Trans_Mode() != md_TrNo) {
+    Message(T("STR_MSG_STOP_OSC"));
+    return;
+  }
+  // The curves go into a copy of the sensor's configuration: the window's image takes
+  // them only when the sensor has stored them, so that a failed write leaves nothing
+  // behind that a later write would carry along unseen.
+  T_ROM_Module image;
+  if (FROM.DataFlag())
+    image.RM_Load_To_ROMMem(FROM.RM_ROMMem());
+  if (!DACWriteToROM(image, FOscPowerDAC.Data))
+    return; // nothing read from the sensor yet: no image to write into
+  // The device stores what it is sent, checksum included.
+  ConfImageForDevice(image, FDACWriteImage);
+  FDACWrite = true;
+  FSensor->SM_Write_ROM(FDACWriteImage);
+}
+
+void TOscMainForm::ROMWriteEnded(bool ok) {
+  if (std::exchange(FDACWrite, false)) {
+    if (ok)
+      FROM.RM_Load_To_ROMMem(FDACWriteImage);
+    return;
+  }
+  AccelWriteEnded(ok);
 }
 
 void TOscMainForm::closeEvent(QCloseEvent* event) {
@@ -323,7 +456,7 @@ void TOscMainForm::BuildAccelTool() {
   FOscPanel->OnAccelBtnEvent = [this](QObject*) { AccelBtnClick(); };
 
   FSensor->SetOn_SM_Write_AS_Data([this](TSensorModule&) { AccelWriteEnded(true); });
-  FSensor->SetOn_SM_Write_ROM([this](TSensorModule&) { AccelWriteEnded(true); });
+  FSensor->SetOn_SM_Write_ROM([this](TSensorModule&) { ROMWriteEnded(true); });
 }
 
 void TOscMainForm::ShowOscSettings() {
@@ -379,18 +512,11 @@ void TOscMainForm::AccelToolClosed() {
 }
 
 void TOscMainForm::ReadAccelCalib() {
-  const auto read = [this](const char* const(&names)[4], TCalibData& into) {
-    std::array<float, 4> v{};
-    for (int i = 0; i < 4; ++i)
-      if (!FROM.DataFlag() || !FROM.RM_Get_Float_Value(names[i], v[static_cast<std::size_t>(i)]))
-        return;
-    into = {v[0], v[1], v[2], v[3]};
-  };
   // A layout without the calibrations (or an image not understood) leaves them zero.
   FAccelCalF = {};
   FAccelCalU = {};
-  read(AccelFactoryNames, FAccelCalF);
-  read(AccelUserNames, FAccelCalU);
+  if (!CalibReadFromROM(FROM, FAccelCalF, FAccelCalU))
+    FAccelCalF = FAccelCalU = {};
   FAccelForm->SetCalibData(FAccelCalF, FAccelCalU);
 }
 

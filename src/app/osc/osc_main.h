@@ -2,9 +2,10 @@
 // calculations, the display panel and the control panel, and wires them: Start and Stop
 // become the sensor module's oscilloscope operations, every frame goes through the
 // calculations to the panels, and the sensor's information is read when the stream
-// connects. The window never leaves the sensor streaming: closing it, a stream error and
-// its destruction stop the stream through the sensor module (which restores the baud
-// rate).
+// connects, with the DAC characteristics that the DAC tab shows, edits, tests and writes
+// back. The window never leaves the sensor streaming or testing: closing it, a stream
+// error and its destruction end a DAC test (the control values go back to what they
+// were) and stop the stream through the sensor module (which restores the baud rate).
 #pragma once
 
 #include "ROM.h"
@@ -26,6 +27,7 @@ namespace qor {
 class IRuntime;
 class ISerialPort;
 class TAccelForm;
+class TDACWriteMsgForm;
 class TOscControlPanel;
 class TOscPanel;
 class TPasswordPrompt;
@@ -95,6 +97,12 @@ public:
   // The latest debug lines (the newest last; a bounded number is kept).
   const QStringList& DebugLines() const { return FDebugLines; }
   int FramesShown() const { return FFramesShown; }
+  // The DAC data and overlay state last reported by the DAC tab.
+  const TOscPowerDAC& OscPowerDAC() const { return FOscPowerDAC; }
+  // The display's control values saved when a DAC test started.
+  const TOscControlData& OscPanelCtrlDataBuf() const { return FOscPanelCtrlDataBuf; }
+  TDACWriteMsgForm& DACMsgForm() { return *FDACMsgForm; }
+  const T_ROM_Module& ROM() const { return FROM; }
 
 protected:
   void closeEvent(QCloseEvent* event) override;
@@ -123,6 +131,23 @@ private:
   // The end of a calibration write: the sensor module's completion or its error.
   void AccelWriteEnded(bool ok);
 
+  // ---- The DAC tab ----
+  void BuildDAC();
+  // The characteristics and the calibration from the image read on connection.
+  void DACReadFromSensor();
+  void DACUpdate(const TOscPowerDAC& Data);
+  void DACStartTest(const TOscPowerDAC& Data);
+  // The test ends: DAC mode 0, the control values from before the test back on the
+  // sensor module and the display, the test indicator off.
+  void DACStopTest();
+  // Ends a running test together with the DAC panel's test state (stream stop, error).
+  void DACEndTest();
+  void DACStartCalc(int CalcMode);
+  void DACWriteROM(bool DataCorrect);
+  // The end of a configuration write (the DAC curves or the user calibration): the
+  // sensor module's completion or its error.
+  void ROMWriteEnded(bool ok);
+
   std::unique_ptr<IRuntime> FOwnRuntime;
   IRuntime* FRuntime = nullptr;
   TLangModule FLang;
@@ -138,6 +163,12 @@ private:
   TOscControlPanel* FCtrPanel = nullptr;
   TOscPanel* FOscPanel = nullptr;
   TOscControlData FOscPanelCtrlDataBuf{};
+  TOscPowerDAC FOscPowerDAC{};
+  TDACWriteMsgForm* FDACMsgForm = nullptr;
+  bool FDACTestRun = false; // a test started here and not yet ended
+  // A DAC write that runs and the image it sends.
+  bool FDACWrite = false;
+  std::array<std::uint8_t, ROM_MEM_SIZE> FDACWriteImage{};
   QStringList FDebugLines;
   int FFramesShown = 0;
 

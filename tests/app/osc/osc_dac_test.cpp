@@ -1,0 +1,432 @@
+// The DAC tab offscreen: the DAC panel's boxes, buttons, pages and gain-entry table, and
+// the oscilloscope window's DAC work against the scripted sensor on the manual clock:
+// the characteristics read on connection, the write refused while streaming, the
+// warning and its two buttons, the test that gives the control values back however it
+// ends, and the image that reaches the sensor with a valid checksum.
+#include "Edit_Int.h"
+#include "dac_panel.h"
+#include "dac_write_msg_form.h"
+#include "fake_sensor.h"
+#include "fake_serial_port.h"
+#include "manual_runtime.h"
+#include "osc_control_panel.h"
+#include "osc_dac_rom.h"
+#include "osc_main.h"
+#include "osc_panel.h"
+#include "sensor_unit.h"
+#include "sensor_unit_forms.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace qor;
+using namespace std::chrono_literals;
+
+namespace {
+
+template <typename W = QPushButton> W* Child(const QObject& o, const char* name) {
+  W* w = o.findChild<W*>(QString::fromLatin1(name));
+  if (!w)
+    qFatal("no control %s", name);
+  return w;
+}
+
+// The sensor's image: layout 2.10 at its defaults with two gain entries, the second on
+// channel 2.
+std::array<std::uint8_t, ROM_MEM_SIZE> SensorImage() {
+  T_ROM_Module m;
+  std::array<std::uint8_t, ROM_MEM_SIZE> img{};
+  ROMFillDefaults(*m.RM_Layout(ROM_VER_0210.FullVer), img);
+  RM_Set_Header(img, ROM_VER_0210);
+  m.RM_Load_To_ROMMem(img);
+  m.RM_Set_UInt8_Value("Power_Ind_Count", 2);
+  m.RM_Set_UInt8_Value("Power_Ind_Value_001", 0x21);
+  m.RM_Set_UInt16_Value("DAC1_Low_Level", 300);
+  m.RM_Set_UInt8_Value("DAC1_Ch_000_Value_001", 40);
+  m.RM_Load_From_ROMMem(img);
+  RM_Set_Header(img, ROM_VER_0210);
+  return img;
+}
+
+// The window on the manual clock, wired to the scripted sensor with a real image.
+struct TBench {
+  TManualRuntime rt;
+  std::shared_ptr<test::TFakeSerialState> port = std::make_shared<test::TFakeSerialState>();
+  test::TFakeSensor dev{rt, port};
+  TOscMainForm w{rt, std::make_unique<test::TFakeSerialPort>(port)};
+  QStringList messages;
+
+  TBench() {
+    dev.Memory = SensorImage();
+    w.ShowMessage = [this](const QString& m) { messages << m; };
+    TUtilGenSettings g;
+    g.COMPort = "COM99";
+    g.COMBaudrate = 19200;
+    g.MBAddress = dev.Address;
+    w.SetUtilGenSettings(g);
+    w.resize(1000, 760);
+    w.show();
+    w.CtrPanel().TabModeBtn()->click();
+  }
+  TDACPanel& Panel() { return w.CtrPanel().DACPanel(); }
+  QPushButton* Btn(const char* name) { return Child(Panel(), name); }
+  bool Stream() {
+    const int before = w.FramesShown();
+    QTest::mouseClick(w.CtrPanel().StartBtn(), Qt::LeftButton);
+    return rt.AdvanceUntil([&] { return w.FramesShown() >= before + 2; }, 30s, 5ms);
+  }
+  void Stop() { QTest::mouseClick(w.CtrPanel().StopBtn(), Qt::LeftButton); }
+  bool Idle() {
+    return rt.AdvanceUntil([&] { return w.Sensor().SM_Status() == st_SM_Idle; }, 60s);
+  }
+  // Control values the engineer chose on the display.
+  TOscControlData Chosen() {
+    TOscControlData c = w.OscPanel().GetOscCtrlParam();
+    c.Period = 6;
+    c.Offset = 120;
+    c.Power = 0;
+    w.OscPanel().SetOscCtrlParam(c);
+    return w.OscPanel().GetOscCtrlParam();
+  }
+};
+
+const QString StartOsc = QStringLiteral("Oscilloscope not started (click button \"Start\")");
+const QString StopOsc = QStringLiteral("Oscilloscope is working (click button \"Stop\")");
+
+} // namespace
+
+class TOscDACTest : public QObject {
+  Q_OBJECT
+
+private slots:
+  void showBoxesFlagTheirGroup() {
+    TDACPanel p;
+    p.Init();
+    TOscPowerDACData d = DACDefaultData();
+    d.PowerInd.Count = 3;
+    p.SetData(d);
+    int params = 0;
+    p.OnChangeParam = [&](QObject*) { ++params; };
+    auto* all = Child<QCheckBox>(p, "FM1_PREV_SHOWALL_CHB");
+    auto* cur = Child<QCheckBox>(p, "FM1_PREV_SHOWCUR_CHB");
+    all->click();
+    QVERIFY(p.Param().OldGrEn[0] && p.Param().OldGrEn[2] && p.Param().OldHorGrEn);
+    cur->click();
+    QVERIFY(cur->isChecked() && !all->isChecked());
+    QVERIFY(p.Param().OldGrEn[0] && !p.Param().OldGrEn[1] && p.Param().OldHorGrEn);
+    QVERIFY(!p.Param().CurGrEn[0]); // the other group is untouched
+    QCOMPARE(params, 2);
+    // The display moves the current entry: "Show current" follows and says so.
+    TOscPowerDACParam moved = p.Param();
+    moved.PowerIndCur = 2;
+    p.SetParamLock(moved);
+    QVERIFY(!p.Param().OldGrEn[0] && p.Param().OldGrEn[2]);
+    QCOMPARE(params, 3);
+    cur->click();
+    QVERIFY(!p.Param().OldGrEn[2] && !p.Param().OldHorGrEn);
+  }
+
+  // While editing, calculation, test and write are off; a running test leaves only
+  // the test button; streaming disables the write even after a read.
+  void buttonsFollowTheState() {
+    TDACPanel p;
+    p.Init();
+    p.SetWriteTr(true);
+    auto enabled = [&](std::initializer_list<const char*> names) {
+      QStringList on;
+      for (const char* n : {"FM1_CALC_BTN", "FM1_EDIT_BTN", "FM1_COPYCUR_BTN", "FM1_COPYALL_BTN",
+                            "FM1_TEST_BTN", "FM1_WRITE_BTN"})
+        if (Child(p, n)->isEnabled())
+          on << n;
+      QStringList want;
+      for (const char* n : names)
+        want << n;
+      return on == want;
+    };
+    QVERIFY(enabled({"FM1_EDIT_BTN", "FM1_COPYCUR_BTN", "FM1_COPYALL_BTN", "FM1_WRITE_BTN"}));
+    p.SetOscEn(true);
+    QVERIFY(enabled(
+        {"FM1_CALC_BTN", "FM1_EDIT_BTN", "FM1_COPYCUR_BTN", "FM1_COPYALL_BTN", "FM1_TEST_BTN"}));
+    Child(p, "FM1_EDIT_BTN")->click();
+    QVERIFY(p.Param().GrEditEn);
+    QCOMPARE(Child(p, "FM1_EDIT_BTN")->text(), QString("Disable editing"));
+    QVERIFY(enabled({"FM1_EDIT_BTN", "FM1_COPYCUR_BTN", "FM1_COPYALL_BTN"}));
+    Child(p, "FM1_EDIT_BTN")->click();
+    p.StartTestAfter();
+    QVERIFY(enabled({"FM1_TEST_BTN"}));
+    QCOMPARE(Child(p, "FM1_TEST_BTN")->text(), QString("Stop test"));
+    p.SetLang(1);
+    QCOMPARE(Child(p, "FM1_TEST_BTN")->text(), QString("Стоп теста"));
+  }
+
+  void pagesAndGainEntryTable() {
+    TDACPanel p;
+    p.Init();
+    p.show();
+    QMenu* menu = p.ModeMenu();
+    const auto items = menu->actions();
+    QVERIFY(!items[1]->isEnabled()); // the extended page is never offered
+    QVERIFY(!items[2]->isEnabled()); // the gain page only with debug functions
+    p.SetDebugEnable(true);
+    QVERIFY(items[2]->isEnabled());
+
+    TOscPowerDACData d = DACDefaultData();
+    d.PowerInd.Count = 3;
+    d.PowerInd.Value[2] = 0x25;
+    p.SetData(d);
+    items[2]->trigger();
+    QCOMPARE(p.Mode(), DPM_POW);
+    QVERIFY(items[2]->isChecked());
+    QCOMPARE(p.TableCurRow(), 1);
+    QTableWidget* t = p.PowerTable();
+    QCOMPARE(t->rowCount(), 4);
+    QCOMPARE(t->item(3, 1)->text(), QString("1"));
+    QCOMPARE(t->item(3, 2)->text(), QString("5"));
+    d.PowerInd.Value[2] = 0x45;
+    p.SetData(d);
+    QCOMPARE(t->item(3, 1)->text(), QString("0"));
+    QCOMPARE(t->item(3, 2)->text(), QString("5"));
+
+    // Row 1 saved as channel 1, index 3, amplification 12.
+    int changes = 0;
+    p.OnChangeData = [&](QObject*) { ++changes; };
+    Child<QComboBox>(p, "FM3_DAC_CMB")->setCurrentIndex(1);
+    Child<TEditInt>(p, "FM3_INDEX_EDIT")->SetValue(3);
+    Child<TEditInt>(p, "FM3_POWER_EDIT")->SetValue(12);
+    Child(p, "FM3_SAVE_BTN")->click();
+    QCOMPARE(p.Data().PowerInd.Value[0], 0x23);
+    QCOMPARE(p.Data().OscDAC[1].PowerList.Items[3], 12);
+    QCOMPARE(changes, 1);
+    // The count field grows the table; a row beyond the entries is not saved.
+    Child<TEditInt>(p, "FM3_COUNT_EDIT")->SetValue(5);
+    QCOMPARE(p.Data().PowerInd.Count, 5);
+    QCOMPARE(t->rowCount(), 6);
+    QCOMPARE(changes, 2);
+    QCOMPARE(Child<QLabel>(p, "FM3_COUNT_LBL")->buddy(), Child<TEditInt>(p, "FM3_COUNT_EDIT"));
+
+    // Debug functions off: back on the default page.
+    p.SetDebugEnable(false);
+    QCOMPARE(p.Mode(), DPM_DEFAULT);
+  }
+
+  // The tab button swaps the values for the DAC panel, which opens on its default page;
+  // the collapse button is away meanwhile.
+  void tabButtonShowsTheDACPanel() {
+    TOscControlPanel p;
+    p.resize(320, 760);
+    p.Init();
+    p.show();
+    p.SetDebugEnable(true);
+    p.DACPanel().ModeMenu()->actions().at(DPM_POW)->trigger();
+    QVERIFY(!p.DACPanel().isVisible());
+    QCOMPARE(p.TabModeBtn()->accessibleName(), QString("Calculation"));
+    p.TabModeBtn()->click();
+    QCOMPARE(p.TabMode(), tm_Noise);
+    QVERIFY(p.DACPanel().isVisible());
+    QCOMPARE(p.DACPanel().Mode(), DPM_DEFAULT);
+    QVERIFY(!p.HideBtn()->isVisible());
+    QVERIFY(!p.Table()->isVisible());
+    p.TabModeBtn()->click();
+    QVERIFY(!p.DACPanel().isVisible());
+    QVERIFY(p.HideBtn()->isVisible() && p.Table()->isVisible());
+  }
+
+  // A failed calculation's mark goes when the curve is edited by hand on the display.
+  void handEditClearsAFailedMark() {
+    TDACPanel p;
+    p.Init();
+    p.LoadCalcCharact(0, false, {}, 4);
+    QCOMPARE(p.ResultStrip()->Result(0), gs_Error);
+    QVERIFY(!p.DataCorrect());
+    TOscPowerDACData d = p.Data();
+    p.SetDataLock(d); // nothing changed: the mark stays
+    QCOMPARE(p.ResultStrip()->Result(0), gs_Error);
+    d.OscDAC[0].Cur.Data_X[0].Points_X[1] += 3;
+    p.SetDataLock(d);
+    QCOMPARE(p.ResultStrip()->Result(0), gs_None);
+    QVERIFY(p.DataCorrect());
+  }
+
+  // The characteristics, the sensor information and the calibration come with the
+  // connection; writing is permitted afterwards, but not while streaming.
+  void connectionReadsTheCharacteristics() {
+    TBench b;
+    QVERIFY(!b.Btn("FM1_WRITE_BTN")->isEnabled());
+    QVERIFY(b.Stream());
+    const TOscPowerDACData& d = b.Panel().Data();
+    QCOMPARE(d.PowerInd.Count, 2);
+    QCOMPARE(d.OscDAC[0].Old.LowLevel, 300);
+    QCOMPARE(d.OscDAC[0].Old.Data_X[0].Points_X[1], 40);
+    QCOMPARE(d.OscDAC[0].Old.Points_Y[0], 2047); // levels derived
+    QCOMPARE(d.OscDAC[0].Cur, d.OscDAC[0].Old);
+    QCOMPARE(b.w.OscPowerDAC().Data, d);
+    QCOMPARE(b.w.OscPanel().OscDACData().Data, d);
+    QVERIFY(b.Panel().WriteTr());
+    QVERIFY(!b.Btn("FM1_WRITE_BTN")->isEnabled());
+    QVERIFY(b.Btn("FM1_TEST_BTN")->isEnabled());
+    b.Stop();
+    QVERIFY(b.Btn("FM1_WRITE_BTN")->isEnabled());
+    QVERIFY(b.messages.isEmpty());
+  }
+
+  // A write asked for while streaming writes nothing and says why.
+  void writeWhileStreamingIsRefused() {
+    TBench b;
+    QVERIFY(b.Stream());
+    const auto before = b.dev.Memory;
+    b.w.CtrPanel().OnDACWriteROM(nullptr, true);
+    QCOMPARE(b.messages, QStringList{StopOsc});
+    b.rt.Advance(2s);
+    QVERIFY(b.dev.Memory == before);
+    QVERIFY(b.dev.Commands.end() == std::find(b.dev.Commands.begin(), b.dev.Commands.end(), 256));
+    b.Stop();
+  }
+
+  // Written characteristics reach the sensor in an image whose checksum matches it.
+  void writeSendsTheImageWithItsChecksum() {
+    TBench b;
+    QVERIFY(b.Stream());
+    b.Stop();
+    b.Panel().LoadCalcLowLevel(700);
+    b.Panel().LoadCalcCharact(1, true, TDACPCharact{{3, 8, 20, 50, 90, 0, 0}, 6}, 5);
+    QCOMPARE(b.w.OscPowerDAC().Data.OscDAC[1].Cur.PointsCount, 5);
+    b.Btn("FM1_WRITE_BTN")->click();
+    QVERIFY(b.Idle());
+    QVERIFY2(b.messages.isEmpty(), qPrintable(b.messages.join('\n')));
+    QCOMPARE(RM_Stored_CRC(b.dev.Memory), RM_Image_CRC(b.dev.Memory));
+    T_ROM_Module stored;
+    stored.RM_Load_To_ROMMem(b.dev.Memory);
+    TOscPowerDACData back;
+    QVERIFY(DACReadFromROM(stored, back));
+    QCOMPARE(back.OscDAC[0].Old.LowLevel, 700);
+    QCOMPARE(back.OscDAC[1].Old.PointsCount, 5);
+    QCOMPARE(back.OscDAC[1].Old.Data_X[1].Points_X[4], 90);
+    QCOMPARE(back.OscDAC[1].Old.Data_X[1].Step, 6);
+    // Everything else of the image stays as the sensor had it.
+    std::uint8_t mode = 0;
+    QVERIFY(stored.RM_Get_UInt8_Value("Int_MB_Address", mode));
+    QCOMPARE(mode, 1);
+    b.w.PcsForm().hide();
+  }
+
+  // Data the check rejects bring the warning; Cancel leaves everything, Replace takes
+  // the saved characteristics for the rejected ones, after which the write goes on.
+  void warningDialogPaths() {
+    TBench b;
+    QVERIFY(b.Stream());
+    b.Stop();
+    b.Panel().LoadCalcCharact(0, true, TDACPCharact{{1, 2, 3, 4, 0, 0, 0}, 4}, 4);
+    b.Panel().LoadCalcCharact(1, false, TDACPCharact{}, 4); // a failed calculation
+    QCOMPARE(b.Panel().ResultStrip()->Result(0), gs_Ok);
+    QCOMPARE(b.Panel().ResultStrip()->Result(1), gs_Error);
+    const TOscPowerDACData edited = b.Panel().Data();
+    const auto before = b.dev.Memory;
+
+    for (const bool replace : {false, true}) {
+      b.Btn("FM1_WRITE_BTN")->click();
+      TDACWriteMsgForm& f = b.w.DACMsgForm();
+      QVERIFY(f.isVisible());
+      QCOMPARE(f.windowTitle(), QString("Warning"));
+      QVERIFY(f.TextLbl()->text().startsWith("Writing is not possible. Incorrect data."));
+      QCOMPARE(f.CancelBtn()->text(), QString("Cancel"));
+      QCOMPARE(f.OverwriteBtn()->text(), QString("Replace"));
+      QVERIFY(f.OverwriteBtn()->x() < f.CancelBtn()->x());
+      (replace ? f.OverwriteBtn() : f.CancelBtn())->click();
+      QVERIFY(!f.isVisible());
+      b.rt.Advance(1s);
+      QVERIFY(b.dev.Memory == before);
+      if (!replace)
+        QCOMPARE(b.Panel().Data(), edited);
+    }
+    // Replaced: the failed entry has its saved curve, the good one keeps the new.
+    const TOscPowerDACData& d = b.Panel().Data();
+    QCOMPARE(d.OscDAC[1].Cur.Data_X[1], d.OscDAC[1].Old.Data_X[1]);
+    QCOMPARE(d.OscDAC[0].Cur.Data_X[0].Points_X[0], 1);
+    QCOMPARE(b.Panel().ResultStrip()->Result(1), gs_None);
+    QVERIFY(b.Panel().DataCorrect());
+    QCOMPARE(b.w.OscPowerDAC().Data, d);
+    b.Btn("FM1_WRITE_BTN")->click();
+    QVERIFY(!b.w.DACMsgForm().isVisible());
+    QVERIFY(b.Idle());
+    QVERIFY(b.dev.Memory != before);
+    b.w.PcsForm().hide();
+  }
+
+  // The test is refused without a stream; with one it runs at the current entry's gain
+  // with the test characteristic, and its end gives back what the engineer had, however
+  // it ends.
+  void testGivesTheControlValuesBack() {
+    for (int way = 0; way < 4; ++way) {
+      TBench b;
+      b.Panel().SetOscEn(true); // the button as a stream would leave it
+      b.Btn("FM1_TEST_BTN")->click();
+      QCOMPARE(b.messages, QStringList{StartOsc});
+      QVERIFY(!b.Panel().TestEn());
+      b.messages.clear();
+
+      const TOscControlData chosen = b.Chosen();
+      QVERIFY(b.Stream());
+      TOscPowerDACParam p = b.Panel().Param();
+      p.PowerIndCur = 1;
+      p.PowerCurSyncEn = false;
+      b.Panel().SetParam(p);
+      b.Btn("FM1_TEST_BTN")->click();
+      QVERIFY(b.Panel().TestEn());
+      QCOMPARE(b.w.OscPanelCtrlDataBuf(), chosen);
+      QCOMPARE(b.w.Sensor().SM_Osc_Control_Data_DAC_Mode(), DACTestMode);
+      QCOMPARE(b.w.Sensor().SM_Osc_Control_Data().Power, 2);
+      QCOMPARE(b.w.OscPanel().GetOscCtrlParam().Power, 2);
+      const int writes = b.dev.DACWrites;
+      QVERIFY(b.rt.AdvanceUntil([&] { return b.dev.DACWrites > writes; }, 5s));
+      const TDACTestData sent =
+          DAC_Test_Decode(std::span<const std::uint8_t, DAC_TEST_SIZE>(b.dev.DACTest));
+      QCOMPARE(sent.Step, b.Panel().Data().OscDAC[1].Cur.Data_X[1].Step);
+      QCOMPARE(sent.LowLevel, b.Panel().Data().OscDAC[1].Cur.LowLevel);
+
+      switch (way) {
+      case 0:
+        b.Btn("FM1_TEST_BTN")->click();
+        QVERIFY(b.w.Streaming());
+        break;
+      case 1:
+        b.Stop();
+        break;
+      case 2:
+        b.w.close();
+        break;
+      case 3: {
+        b.dev.Silent = true; // the line breaks off
+        QTimer closer;
+        closer.setInterval(10);
+        QObject::connect(&closer, &QTimer::timeout, [] {
+          if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+        });
+        closer.start();
+        QVERIFY(b.Idle());
+        b.w.PcsForm().hide();
+        break;
+      }
+      }
+      QVERIFY(!b.Panel().TestEn());
+      QCOMPARE(b.w.Sensor().SM_Osc_Control_Data_DAC_Mode(), 0);
+      QCOMPARE(b.w.Sensor().SM_Osc_Control_Data(), chosen);
+      QCOMPARE(b.w.OscPanel().GetOscCtrlParam(), chosen);
+      if (way == 0)
+        b.Stop();
+      QVERIFY(!b.w.Streaming());
+    }
+  }
+};
+
+QTEST_MAIN(TOscDACTest)
+#include "osc_dac_test.moc"
