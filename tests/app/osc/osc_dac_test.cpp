@@ -315,6 +315,26 @@ private slots:
     std::uint8_t mode = 0;
     QVERIFY(stored.RM_Get_UInt8_Value("Int_MB_Address", mode));
     QCOMPARE(mode, 1);
+    // The window's image is now what the sensor holds.
+    QVERIFY(std::equal(b.dev.Memory.begin(), b.dev.Memory.end(), b.w.ROM().RM_ROMMem().begin()));
+    b.w.PcsForm().hide();
+  }
+
+  // A write the sensor refuses changes neither the sensor nor the window's image, so a
+  // later write (a user calibration) carries no curves the sensor never took.
+  void refusedWriteLeavesTheImage() {
+    TBench b;
+    QVERIFY(b.Stream());
+    b.Stop();
+    const auto before = b.dev.Memory;
+    const auto windowImage = b.w.ROM().RM_ROMMem();
+    b.dev.FailCommand = 1; // the store
+    b.dev.FailError = 2;
+    b.Panel().LoadCalcLowLevel(700);
+    b.Btn("FM1_WRITE_BTN")->click();
+    QVERIFY(b.Idle());
+    QVERIFY(b.dev.Memory == before);
+    QVERIFY(std::equal(windowImage.begin(), windowImage.end(), b.w.ROM().RM_ROMMem().begin()));
     b.w.PcsForm().hide();
   }
 
