@@ -6,6 +6,7 @@
 #include "conf_main_lang.h"
 #include "main_start_form_lang.h"
 #include "osc_control_panel_lang.h"
+#include "osc_debug_form_lang.h"
 #include "osc_main_lang.h"
 #include "osc_panel_lang.h"
 #include "osc_settings_form_lang.h"
@@ -18,7 +19,7 @@ std::vector<const TLangTable*> AppLangTables() {
   return {&MainStartFormLang(),   &ConfMainLang(),        &ConfCharactFormLang(),
           &ConfConvertFormLang(), &ConfIntOPLang(),       &OscMainLang(),
           &OscPanelLang(),        &OscControlPanelLang(), &UtilSettingsFormLang(),
-          &OscSettingsFormLang(), &ToolAccelFormLang()};
+          &OscSettingsFormLang(), &ToolAccelFormLang(),   &OscDebugFormLang()};
 }
 
 } // namespace qor

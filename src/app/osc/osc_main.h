@@ -8,6 +8,7 @@
 #pragma once
 
 #include "ROM.h"
+#include "dac_calc_result.h"
 #include "lang_module.h"
 #include "osc_calc_module.h"
 #include "osc_types.h"
@@ -23,6 +24,9 @@ namespace qor {
 
 class IRuntime;
 class ISerialPort;
+class TDACCalcModule;
+class TDACCalcPcsForm;
+class TOscDebugForm;
 class TOscControlPanel;
 class TOscPanel;
 class TPasswordPrompt;
@@ -68,8 +72,38 @@ public:
   // reports one).
   void ProcessFrame(const TOscMeasData& M);
 
+  // ---- Debug window ----
+  // The control panel's "Debug": shows the debug window.
+  void ShowDebugForm();
+  // The debug window's buttons: 0 clears its log, 1 starts the stream again with the
+  // display's control values (the control panel keeps its mode).
+  void DebugEvent(int DebugEventCode);
+
+  // ---- DAC calibration calculation ----
+  // A calculation request (mode 0 full, 1 without zero offset, 2 for the current gain):
+  // refused with a message unless the stream runs; otherwise the display's control
+  // values are kept, the calculation's parameters follow the DAC data and it starts.
+  void StartDACCalc(int CalcMode);
+  // Cancels a running calculation; its stop gives the control values back.
+  void StopDACCalc();
+  bool DACCalcWorking() const;
+  // A gain level's result: a valid one goes into the window's DAC data (the edited
+  // side of the level's channel) and to the display; its mark is kept either way.
+  void OnDACCalcResult(int PowerInd, bool CalcRes, const TDACPCharact& Data);
+  // The zero-offset stage's low level: the new low level of both channels.
+  void OnDACCalcLowLevel(int LowLevel);
+  const TOscPowerDAC& OscPowerDAC() const { return FOscPowerDAC; }
+  void SetOscPowerDAC(const TOscPowerDAC& value) { FOscPowerDAC = value; }
+  // The result of each gain level of the latest calculation.
+  const TDACCalcMarks& DACCalcMarks() const { return FDACCalcMarks; }
+  // The control values saved when a calculation started.
+  const TOscControlData& OscPanelCtrlDataBuf() const { return FOscPanelCtrlDataBuf; }
+
   // ---- For the program's tests and renders ----
   TSensorModule& Sensor() { return *FSensor; }
+  TOscDebugForm& DebugForm() { return *FDebugForm; }
+  TDACCalcModule& DACModule() { return *FDACModule; }
+  TDACCalcPcsForm& DACCalcPcsForm() { return *FDACCalcPcsForm; }
   TOscControlPanel& CtrPanel() { return *FCtrPanel; }
   TOscPanel& OscPanel() { return *FOscPanel; }
   TPcsForm& PcsForm() { return *FPcsForm; }
@@ -77,6 +111,9 @@ public:
   // The latest debug lines (the newest last; a bounded number is kept).
   const QStringList& DebugLines() const { return FDebugLines; }
   int FramesShown() const { return FFramesShown; }
+  // Told of every frame the sensor module hands over, once the window has shown it (the
+  // benchmark counts with it).
+  std::function<void(const TOscMeasData&)> OnFrameShown;
 
 protected:
   void closeEvent(QCloseEvent* event) override;
@@ -88,8 +125,12 @@ private:
   void OscConnected();
   void DebugLine(const QString& line);
   void Message(const QString& text);
-  void LockControls(bool lock);
+  void LockControls();
   QString T(const char* id) const;
+  void BuildDebugForm();
+  void DebugEnvelope();
+  void BuildDACCalc();
+  void DACCalcStopped();
 
   std::unique_ptr<IRuntime> FOwnRuntime;
   IRuntime* FRuntime = nullptr;
@@ -105,9 +146,22 @@ private:
   TOscCalcModule FOscCalcModule;
   TOscControlPanel* FCtrPanel = nullptr;
   TOscPanel* FOscPanel = nullptr;
-  TOscControlData FOscPanelCtrlDataBuf{};
   QStringList FDebugLines;
   int FFramesShown = 0;
+  // Who holds the controls: the sensor module while it connects, a DAC calculation.
+  bool FSMLocked = false;
+  bool FDACLocked = false;
+
+  // Debug window (`DebugForm`).
+  TOscDebugForm* FDebugForm = nullptr;
+  std::unique_ptr<TOscToolDebugData> FDebugData = std::make_unique<TOscToolDebugData>();
+
+  // DAC calibration calculation.
+  TOscControlData FOscPanelCtrlDataBuf{};
+  TDACCalcPcsForm* FDACCalcPcsForm = nullptr;
+  std::unique_ptr<TDACCalcModule> FDACModule;
+  TOscPowerDAC FOscPowerDAC{};
+  TDACCalcMarks FDACCalcMarks{};
 };
 
 } // namespace qor
