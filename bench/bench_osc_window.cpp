@@ -7,9 +7,9 @@
 // process of its own).
 //   qor_bench_osc_window [--seconds N]   measure for N seconds (default 10); .ci/run
 //                                        uses a short run
+#include "osc_control_panel.h"
 #include "osc_main.h"
 #include "osc_panel.h"
-#include "osc_control_panel.h"
 #include "plot_widget.h"
 #include "sensor_unit.h"
 #include "sim_process.h"

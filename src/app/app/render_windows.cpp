@@ -272,6 +272,10 @@ int RenderOscilloscope(int lang, const QString& suffix, const QDir& out, const Q
   }
   int failures = 0;
   qor::TOscMainForm osc;
+  osc.ShowMessage = [&](const QString& m) {
+    std::fprintf(stderr, "%s\n", qPrintable(m));
+    ++failures;
+  };
   qor::TOscSettings stn = qor::DefaultOscSettings();
   for (qor::TOscProfile& p : stn.Osc.Prof) {
     p.YMax = 1000;
@@ -304,8 +308,14 @@ int RenderOscilloscope(int lang, const QString& suffix, const QDir& out, const Q
   osc.CtrPanel().HideBtn()->click();
 
   // The noise calculation in its gain stage, with its progress window over the window.
+  // Messages go to the error output: a modal box would wait for a click forever.
+  osc.DACCalcPcsForm().Message = [&](const QString& m) {
+    std::fprintf(stderr, "%s\n", qPrintable(m));
+    ++failures;
+  };
+  const int shown = osc.FramesShown();
   osc.CtrPanel().StartBtn()->click();
-  RunUntil([&] { return osc.Streaming() && osc.FramesShown() > 0; }, 30000);
+  RunUntil([&] { return osc.FramesShown() > shown + 2; }, 30000);
   osc.StartDACCalc(0);
   RunUntil([&] { return osc.DACModule().OpType() == qor::os_Calc_Per; }, 15000);
   RunUntil([&] { return osc.DACModule().OpStep() == qor::ot_Calc; }, 5000);

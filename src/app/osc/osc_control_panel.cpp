@@ -185,6 +185,7 @@ void TOscControlPanel::UpdateUI() {
       ValueColW, FTable->fontMetrics().horizontalAdvance(T("STR_TB_COL_VALUE")) + CellPadding);
   if (narrow) {
     FTable->setColumnCount(1);
+    FTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Interactive);
     FTable->setColumnWidth(0, std::max(ValueColWNarrow, valueW));
     FTable->SetCell(0, 0, T("STR_TB_COL_VALUE"));
   } else {
@@ -192,6 +193,8 @@ void TOscControlPanel::UpdateUI() {
     FTable->setColumnWidth(0, 160);
     FTable->setColumnWidth(1, valueW);
     FTable->setColumnWidth(2, 30);
+    // The names take what the values and the boxes leave ("Качество установки, %").
+    FTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     FTable->SetCell(0, 0, T("STR_TB_COL_PARAM"));
     FTable->SetCell(1, 0, T("STR_TB_COL_VALUE"));
     FTable->SetCell(2, 0, QStringLiteral("I"));

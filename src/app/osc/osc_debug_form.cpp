@@ -30,6 +30,7 @@ TOscDebugForm::TOscDebugForm(QWidget* owner)
     : QWidget(owner, Qt::Tool), FADCData(std::make_unique<TOscToolDebugData>()) {
   setObjectName(QStringLiteral("TOscDebugForm"));
   FillLangModule(FLang, OscDebugFormLang());
+  FLang.SetLangByCode(0); // English only, whatever the utility's language
   QFont f = font();
   f.setPointSize(8);
   setFont(f);
@@ -129,7 +130,8 @@ void TOscDebugForm::UpdateADCData(const TOscToolDebugData& Data) {
 }
 
 QString TOscDebugForm::ADCFileName() const {
-  return QString::fromStdString(OscDebugFileName(FADCFileSaveEdit->text().toStdString(), *FADCData));
+  return QString::fromStdString(
+      OscDebugFileName(FADCFileSaveEdit->text().toStdString(), *FADCData));
 }
 
 bool TOscDebugForm::SaveADCToFile() {
@@ -138,9 +140,8 @@ bool TOscDebugForm::SaveADCToFile() {
       WriteFileAtomic(std::filesystem::path(name.toStdString()), OscDebugFileText(*FADCData));
   if (!error)
     return true;
-  const QString text =
-      QString::fromStdString(FormatLangText(FLang.GetStr("STR_ADC_SAVE_ERROR"),
-                                            {name.toStdString(), error.message()}));
+  const QString text = QString::fromStdString(
+      FormatLangText(FLang.GetStr("STR_ADC_SAVE_ERROR"), {name.toStdString(), error.message()}));
   if (ShowError)
     ShowError(text);
   else

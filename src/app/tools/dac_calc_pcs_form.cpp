@@ -61,8 +61,7 @@ void TDACCalcPcsForm::ShowMessage(const std::string& text) {
   if (Message)
     Message(t);
   else
-    QMessageBox::information(parentWidget() ? parentWidget()->window() : nullptr,
-                             windowTitle(), t);
+    QMessageBox::information(parentWidget() ? parentWidget()->window() : nullptr, windowTitle(), t);
 }
 
 void TDACCalcPcsForm::Exit() {

@@ -47,7 +47,8 @@ bool DACStoreCalcPoints(TOscPowerDACData& Data, std::int32_t powerInd,
 
 void DACStoreCalcLowLevel(TOscPowerDACData& Data, std::int32_t lowLevel) {
   for (TOscDACChannel& ch : Data.OscDAC) {
-    ch.Cur.LowLevel = static_cast<std::uint16_t>(std::clamp<std::int32_t>(lowLevel, 0, DACLowLevelMax));
+    ch.Cur.LowLevel =
+        static_cast<std::uint16_t>(std::clamp<std::int32_t>(lowLevel, 0, DACLowLevelMax));
     DACApplyLevelRule(ch.Cur);
   }
 }

@@ -104,8 +104,8 @@ private slots:
     QCOMPARE(f.windowTitle(), QString("Debug"));
     QCOMPARE(f.FileEdit()->maxLength(), 10);
     QCOMPARE(f.findChild<QLabel*>("FADCFileSaveLbl")->buddy(), f.FileEdit());
-    for (const char* name : {"FMemo", "FBPanel", "FTestBtn1", "FTestBtn2", "FADCFileSaveEdit",
-                             "FADCFileSaveBtn"})
+    for (const char* name :
+         {"FMemo", "FBPanel", "FTestBtn1", "FTestBtn2", "FADCFileSaveEdit", "FADCFileSaveBtn"})
       QVERIFY2(f.findChild<QWidget*>(name), name);
 
     f.AddLine("SM started");
@@ -174,9 +174,9 @@ private slots:
       f.FileEdit()->setText(base);
       QVERIFY(!f.SaveADCToFile());
       QCOMPARE(errors.size(), 1);
-      QVERIFY2(errors[0].startsWith(QString("Cannot write the file \"%1_per_0_pow_0.txt\": ")
-                                        .arg(base)),
-               qPrintable(errors[0]));
+      QVERIFY2(
+          errors[0].startsWith(QString("Cannot write the file \"%1_per_0_pow_0.txt\": ").arg(base)),
+          qPrintable(errors[0]));
       QCOMPARE(Listing(dir.Path()), before);
     }
     QVERIFY(std::filesystem::is_directory(dir.Path() / "busy_per_0_pow_0.txt"));
@@ -188,6 +188,10 @@ private slots:
     QToolButton* debugBtn = b.w.CtrPanel().findChild<QToolButton*>("FDebugBtn");
     QTest::mouseClick(debugBtn, Qt::LeftButton);
     QVERIFY(b.w.DebugForm().isVisible());
+    // A service tool: English whatever the window's language.
+    b.w.SetLang(1);
+    QCOMPARE(b.w.DebugForm().ClearBtn()->text(), QString("Clear"));
+    QCOMPARE(b.w.DebugForm().SaveBtn()->text(), QString("Save ADC to file"));
     QVERIFY(b.StreamFrames(6));
     const QString log = b.w.DebugForm().Memo()->toPlainText();
     for (const char* line : {"> SM started", "> SM osc started"})
@@ -239,8 +243,8 @@ private slots:
     QVERIFY2(b.messages.isEmpty(), qPrintable(b.messages.join('\n')));
   }
 
-  // The values column's header is whole in both languages, wide or collapsed, and the
-  // columns stay within the table.
+  // The values column's header and the parameter names are whole in both languages,
+  // wide or collapsed, and the columns stay within the table.
   void valuesHeaderFitsInBothLanguages() {
     for (int lang : {0, 1})
       for (bool narrow : {false, true}) {
@@ -257,6 +261,10 @@ private slots:
         QCOMPARE(header, QString(lang == 0 ? "Value" : "Значен."));
         QVERIFY2(t->fontMetrics().horizontalAdvance(header) + 6 <= t->columnWidth(col),
                  qPrintable(header));
+        // The parameter names are whole too.
+        for (int r = 1; !narrow && r < 7; ++r)
+          QVERIFY2(t->fontMetrics().horizontalAdvance(t->Cell(0, r)) + 6 <= t->columnWidth(0),
+                   qPrintable(t->Cell(0, r)));
         int total = 0;
         for (int c = 0; c < t->columnCount(); ++c)
           total += t->columnWidth(c);
@@ -339,8 +347,8 @@ private slots:
     QVERIFY(b.StreamFrames(2));
     b.w.StartDACCalc(2);
     QCOMPARE(b.w.DACCalcPcsForm().Label1()->text(), QString("Mode: for current gain"));
-    QVERIFY(b.rt.AdvanceUntil(
-        [&] { return b.w.Sensor().SM_Osc_Control_Data() == Ctrl(1, 2, 0); }, 2s, 5ms));
+    QVERIFY(b.rt.AdvanceUntil([&] { return b.w.Sensor().SM_Osc_Control_Data() == Ctrl(1, 2, 0); },
+                              2s, 5ms));
     QVERIFY(b.rt.AdvanceUntil([&] { return !b.w.DACCalcWorking(); }, 120s, 10ms));
     QCOMPARE(b.w.DACModule().SamplePeriod(), 20);
     QCOMPARE(b.w.DACCalcMarks()[0], cm_Failed);

@@ -82,9 +82,7 @@ TEST(DACStoreCalcLowLevel, BothChannelsWithTheirLevels) {
     EXPECT_EQ(ch.Cur.Points_Y[0], 2047);
     EXPECT_EQ(ch.Cur.Points_Y[1], 1234); // (2048 - 420) / 2 + 420
   }
-  const struct {
-    std::int32_t In, Stored;
-  } held[] = {{-5, 0}, {5000, 2047}};
+  const struct { std::int32_t In, Stored; } held[] = {{-5, 0}, {5000, 2047}};
   for (const auto& c : held) {
     DACStoreCalcLowLevel(d, c.In);
     EXPECT_EQ(d.OscDAC[0].Cur.LowLevel, c.Stored) << c.In;
