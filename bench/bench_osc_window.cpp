@@ -16,6 +16,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QToolButton>
 
 #include <sys/resource.h>
@@ -45,11 +47,19 @@ public:
   }
 };
 
+// Runs the event loop (sleeping while nothing happens, as the program does) until
+// `done` holds or `ms` have passed.
 bool RunUntil(const std::function<bool()>& done, int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms)
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
+  QEventLoop loop;
+  QTimer check;
+  QObject::connect(&check, &QTimer::timeout, [&] {
+    if (done())
+      loop.quit();
+  });
+  check.start(10);
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  if (!done())
+    loop.exec();
   return done();
 }
 

@@ -369,7 +369,9 @@ bool TOscMainForm::DACCalcWorking() const {
 }
 
 void TOscMainForm::StartDACCalc(int CalcMode) {
-  if (FSensor->SM_Trans_Mode() != md_TrOsc) {
+  // A stream still connecting delivers no frames yet: the calculation would only time
+  // out, so it counts as not started.
+  if (FSensor->SM_Trans_Mode() != md_TrOsc || FSMLocked) {
     Message(T("STR_MSG_START_OSC"));
     return;
   }

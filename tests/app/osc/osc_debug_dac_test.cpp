@@ -278,6 +278,16 @@ private slots:
     QCOMPARE(b.messages, QStringList{"Oscilloscope not started (click button \"Start\")"});
     QVERIFY(!b.w.DACCalcWorking());
     QVERIFY(!b.w.DACCalcPcsForm().isVisible());
+
+    // Nor while the stream is still connecting.
+    b.dev.Silent = true;
+    QTest::mouseClick(b.w.CtrPanel().StartBtn(), Qt::LeftButton);
+    b.rt.Advance(500ms);
+    b.messages.clear();
+    b.w.StartDACCalc(1);
+    QCOMPARE(b.messages, QStringList{"Oscilloscope not started (click button \"Start\")"});
+    QVERIFY(!b.w.DACCalcWorking());
+    b.w.StopStream();
   }
 
   // Started on a running stream: the engineer's values are kept, the calculation takes
