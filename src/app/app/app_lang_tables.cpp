@@ -7,6 +7,7 @@
 #include "dac_panel_lang.h"
 #include "main_start_form_lang.h"
 #include "osc_control_panel_lang.h"
+#include "osc_debug_form_lang.h"
 #include "osc_main_lang.h"
 #include "osc_panel_lang.h"
 #include "osc_settings_form_lang.h"
@@ -19,7 +20,8 @@ std::vector<const TLangTable*> AppLangTables() {
   return {&MainStartFormLang(),   &ConfMainLang(),        &ConfCharactFormLang(),
           &ConfConvertFormLang(), &ConfIntOPLang(),       &OscMainLang(),
           &OscPanelLang(),        &OscControlPanelLang(), &UtilSettingsFormLang(),
-          &OscSettingsFormLang(), &ToolAccelFormLang(),   &DACPanelLang()};
+          &OscSettingsFormLang(), &ToolAccelFormLang(),   &DACPanelLang(),
+          &OscDebugFormLang()};
 }
 
 } // namespace qor

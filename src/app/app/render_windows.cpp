@@ -9,12 +9,15 @@
 #include "conf_convert_form.h"
 #include "conf_int_op.h"
 #include "conf_main.h"
+#include "dac_calc_module.h"
+#include "dac_calc_pcs_form.h"
 #include "dac_panel.h"
 #include "dac_write_msg_form.h"
 #include "main_start_form.h"
 #include "manual_runtime.h"
 #include "osc_calc_module.h"
 #include "osc_control_panel.h"
+#include "osc_debug_form.h"
 #include "osc_main.h"
 #include "osc_panel.h"
 #include "osc_settings_form.h"
@@ -30,6 +33,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QProcess>
@@ -257,7 +261,8 @@ int RenderConfiguration(int lang, const QString& suffix, const QDir& out, const 
 }
 
 // The oscilloscope window streaming from the simulated sensor (level 300 mm) in the
-// line and the area profile, and with the control panel collapsed.
+// line and the area profile, and with the control panel collapsed; the progress window
+// of the noise calculation and the debug window.
 int RenderOscilloscope(int lang, const QString& suffix, const QDir& out, const QString& dir) {
   QProcess sim;
   sim.setProgram(QStringLiteral(QOR_SENSOR_SIM));
@@ -272,6 +277,10 @@ int RenderOscilloscope(int lang, const QString& suffix, const QDir& out, const Q
   }
   int failures = 0;
   qor::TOscMainForm osc;
+  osc.ShowMessage = [&](const QString& m) {
+    std::fprintf(stderr, "%s\n", qPrintable(m));
+    ++failures;
+  };
   qor::TOscSettings stn = qor::DefaultOscSettings();
   for (qor::TOscProfile& p : stn.Osc.Prof) {
     p.YMax = 1000;
@@ -331,6 +340,34 @@ int RenderOscilloscope(int lang, const QString& suffix, const QDir& out, const Q
   osc.SetDebugEnable(true);
   dac.ModeMenu()->actions().at(qor::DPM_POW)->trigger();
   failures += Save(dac, out, QStringLiteral("dac-panel-power") + suffix);
+
+  // The noise calculation in its gain stage, with its progress window over the window.
+  // Messages go to the error output: a modal box would wait for a click forever.
+  osc.DACCalcPcsForm().Message = [&](const QString& m) {
+    std::fprintf(stderr, "%s\n", qPrintable(m));
+    ++failures;
+  };
+  const int shown = osc.FramesShown();
+  osc.CtrPanel().StartBtn()->click();
+  RunUntil([&] { return osc.FramesShown() > shown + 2; }, 30000);
+  osc.StartDACCalc(0);
+  RunUntil([&] { return osc.DACModule().OpType() == qor::os_Calc_Per; }, 15000);
+  RunUntil([&] { return osc.DACModule().OpStep() == qor::ot_Calc; }, 5000);
+  if (osc.DACModule().OpType() != qor::os_Calc_Per) {
+    std::fprintf(stderr, "the noise calculation did not reach its gain stage\n");
+    ++failures;
+  }
+  failures += Save(osc.DACCalcPcsForm(), out, QStringLiteral("dac-calc-progress") + suffix);
+  osc.StopDACCalc();
+
+  // The debug window with the lines of the streams above and a file name typed in.
+  osc.SetDebugEnable(true);
+  RunUntil([&] { return osc.DebugForm().ADCData().ADC.Size > 0; }, 5000);
+  osc.CtrPanel().StopBtn()->click();
+  osc.DebugForm().FileEdit()->setText(QStringLiteral("noise"));
+  osc.ShowDebugForm();
+  failures += Save(osc.DebugForm(), out, QStringLiteral("osc-debug") + suffix);
+  osc.DebugForm().hide();
   osc.SetDebugEnable(false);
   sim.terminate();
   sim.waitForFinished(5000);

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace qor {
@@ -18,6 +19,9 @@ namespace {
 
 constexpr int BtnW = 120, BtnWNarrow = 36, BtnH = 36, Gap = 5;
 constexpr int RowsNormal = 7, RowsDebug = 21;
+constexpr int ValueColW = 60, ValueColWNarrow = 61;
+// Room a cell keeps around its text.
+constexpr int CellPadding = 12;
 constexpr const char* DebugRowNames[14] = {
     "mz",         "np",    "Co",    "N_imp1", "Gen_Per",    "UInt16[5]",  "UInt16[6]",
     "Comp level", "Inc X", "Inc Y", "Inc Z",  "ADC Offset", "ADC Sample", "ADC Step"};
@@ -158,9 +162,16 @@ void TOscControlPanel::Init() {
 
 void TOscControlPanel::SetMode(TOscControlPanelMode Mode) {
   FMode = Mode;
-  FOptionsBtn->setEnabled(Mode == cpm_Normal);
-  FStartBtn->setEnabled(Mode == cpm_Normal);
+  FOptionsBtn->setEnabled(Mode == cpm_Normal && !FLocked);
+  FStartBtn->setEnabled(Mode == cpm_Normal && !FLocked);
   FStopBtn->setEnabled(Mode == cpm_Osc);
+}
+
+void TOscControlPanel::SetLocked(bool locked) {
+  FLocked = locked;
+  FHideBtn->setEnabled(!locked);
+  FTabPanel->setEnabled(!locked);
+  SetMode(FMode);
 }
 
 int TOscControlPanel::Lang() const {
@@ -214,15 +225,22 @@ void TOscControlPanel::UpdateUI() {
   // The table: its shape, captions and header row.
   const int rows = FDebugEn ? RowsDebug : RowsNormal;
   FTable->setRowCount(rows);
+  // The values column is as wide as its header needs in the current language
+  // (the Russian "Значен." is wider than "Value").
+  const int valueW = std::max(
+      ValueColW, FTable->fontMetrics().horizontalAdvance(T("STR_TB_COL_VALUE")) + CellPadding);
   if (narrow) {
     FTable->setColumnCount(1);
-    FTable->setColumnWidth(0, 61);
+    FTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Interactive);
+    FTable->setColumnWidth(0, std::max(ValueColWNarrow, valueW));
     FTable->SetCell(0, 0, T("STR_TB_COL_VALUE"));
   } else {
     FTable->setColumnCount(3);
     FTable->setColumnWidth(0, 160);
-    FTable->setColumnWidth(1, 60);
+    FTable->setColumnWidth(1, valueW);
     FTable->setColumnWidth(2, 30);
+    // The names take what the values and the boxes leave ("Качество установки, %").
+    FTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     FTable->SetCell(0, 0, T("STR_TB_COL_PARAM"));
     FTable->SetCell(1, 0, T("STR_TB_COL_VALUE"));
     FTable->SetCell(2, 0, QStringLiteral("I"));

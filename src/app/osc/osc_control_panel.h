@@ -49,6 +49,10 @@ public:
   void Init();
   void SetMode(TOscControlPanelMode Mode);
   TOscControlPanelMode Mode() const { return FMode; }
+  // While locked (the sensor module connecting) only Stop and Debug stay usable, so that
+  // a connection can be given up.
+  void SetLocked(bool locked);
+  bool Locked() const { return FLocked; }
   void UpdateUI();
   void UpdateUISize();
   void UpdateOscData(const TOscMeasData& Data);
@@ -107,6 +111,7 @@ private:
 
   TLangModule FLang;
   TOscControlPanelMode FMode = cpm_Normal;
+  bool FLocked = false;
   bool FHideMode = false;
   bool FDebugEn = false;
   QWidget* FBtnPnl = nullptr;

@@ -3,12 +3,15 @@
 
 #include "com_names.h"
 #include "conf_logic.h"
+#include "dac_calc_module.h"
+#include "dac_calc_pcs_form.h"
 #include "dac_panel_logic.h"
 #include "dac_write_msg_form.h"
 #include "device_regs.h"
 #include "main_start_form_lang.h"
 #include "osc_control_panel.h"
 #include "osc_dac_rom.h"
+#include "osc_debug_form.h"
 #include "osc_main_lang.h"
 #include "osc_panel.h"
 #include "osc_settings_form.h"
@@ -65,14 +68,19 @@ TOscMainForm::TOscMainForm(IRuntime& runtime, std::unique_ptr<ISerialPort> devic
 }
 
 TOscMainForm::~TOscMainForm() {
+  // A calculation gives the control values back while the panels still exist; the
+  // module goes before its progress window.
+  StopDACCalc();
+  FDACModule.reset();
   // The program's end never leaves the sensor streaming.
   StopStream();
   // The module goes before the dialogs it holds.
   FSensor.reset();
 }
 
-// Every object of the window is made here, in this order: texts, the sensor module
-// with its events, the image, the control panel, the display panel.
+// Every object of the window is made here, in this order: the debug window, texts, the
+// sensor module with its events, the image, the control panel, the display panel, the
+// DAC calibration calculation.
 void TOscMainForm::Build(std::unique_ptr<ISerialPort> device) {
   setObjectName(QStringLiteral("OscMainForm"));
   QFont f = font();
@@ -81,6 +89,7 @@ void TOscMainForm::Build(std::unique_ptr<ISerialPort> device) {
   if (const QScreen* screen = QGuiApplication::primaryScreen();
       screen && !screen->availableGeometry().contains(frameGeometry()))
     move(0, 0);
+  BuildDebugForm();
 
   FillLangModule(FLang, OscMainLang());
 
@@ -91,6 +100,8 @@ void TOscMainForm::Build(std::unique_ptr<ISerialPort> device) {
   SetQorSensorIdentity(*FSensor);
   FSensor->SetOn_SM_Error([this](TSensorModule&, std::int32_t code) {
     DACEndTest();
+    // No frames follow: a running calculation ends now rather than on its watchdog.
+    StopDACCalc();
     DebugLine(QStringLiteral("SM Error %1").arg(code));
     FCtrPanel->SetMode(cpm_Normal);
     FOscConnected = false;
@@ -99,9 +110,13 @@ void TOscMainForm::Build(std::unique_ptr<ISerialPort> device) {
   });
   FSensor->SetOn_SM_Lock_Control([this](TSensorModule&) {
     DebugLine(QStringLiteral("SM started"));
-    LockControls(true);
+    FSMLocked = true;
+    LockControls();
   });
-  FSensor->SetOn_SM_Unlock_Control([this](TSensorModule&) { LockControls(false); });
+  FSensor->SetOn_SM_Unlock_Control([this](TSensorModule&) {
+    FSMLocked = false;
+    LockControls();
+  });
   FSensor->SetOn_SM_Osc_Connected([this](TSensorModule&) { OscConnected(); });
   FSensor->SetOn_SM_Osc_Read([this](TSensorModule& sm) { ProcessFrame(sm.SM_Osc_Meas_Data()); });
   FSensor->SetOn_SM_Check_Ver([](TSensorModule& sm, std::uint8_t dpv, std::uint8_t, std::uint8_t) {
@@ -121,6 +136,7 @@ void TOscMainForm::Build(std::unique_ptr<ISerialPort> device) {
   FCtrPanel->OnStart = [this](QObject*) { StartStream(); };
   FCtrPanel->OnStop = [this](QObject*) { StopStream(); };
   FCtrPanel->OnIndication = [this](QObject*, const TConvDataEn& en) { FOscPanel->UpdateIndic(en); };
+  FCtrPanel->OnDebug = [this](QObject*) { ShowDebugForm(); };
   layout->addWidget(FCtrPanel);
 
   FOscPanel = new TOscPanel(this);
@@ -142,6 +158,8 @@ void TOscMainForm::Build(std::unique_ptr<ISerialPort> device) {
 
   BuildAccelTool();
 
+  BuildDACCalc();
+
   SetLang(0);
   FCtrPanel->Init();
   UpdateUI();
@@ -162,11 +180,17 @@ void TOscMainForm::DebugLine(const QString& line) {
   FDebugLines.append(line);
   if (FDebugLines.size() > DebugLinesKept)
     FDebugLines.removeFirst();
+  if (FDebugForm)
+    FDebugForm->AddLine(line);
 }
 
-void TOscMainForm::LockControls(bool lock) {
-  FOscPanel->setEnabled(!lock);
-  FCtrPanel->setEnabled(!lock);
+void TOscMainForm::LockControls() {
+  // While the sensor module connects only Stop stays usable, so that the engineer can
+  // give up a connection; a calculation holds everything (its progress window cancels),
+  // and so does the settings dialog while it is open.
+  FOscPanel->setEnabled(!FSMLocked && !FDACLocked && !FDialogLocked);
+  FCtrPanel->setEnabled(!FDACLocked && !FDialogLocked);
+  FCtrPanel->SetLocked(FSMLocked);
 }
 
 void TOscMainForm::SetDebugEnable(bool value) {
@@ -247,14 +271,21 @@ void TOscMainForm::StartStream() {
 void TOscMainForm::StopStream() {
   FOscConnected = false;
   DACEndTest();
-  if (Streaming())
+  // Without frames a calculation could only time out.
+  StopDACCalc();
+  if (Streaming()) {
     FSensor->SM_Osc_Stop();
+    // Stopped while connecting: the module's progress dialog goes too, and with it
+    // the module's hold on the controls.
+    FPcsForm->CloseDialog();
+  }
+  FSMLocked = false;
   if (FCtrPanel) {
     FCtrPanel->SetMode(cpm_Normal);
     FCtrPanel->DACSetOscEn(false);
   }
   if (FOscPanel)
-    LockControls(false);
+    LockControls();
 }
 
 void TOscMainForm::OscConnected() {
@@ -290,6 +321,9 @@ void TOscMainForm::ProcessFrame(const TOscMeasData& M) {
     FOscCalcModule.CalculateOscOffsetData(M);
     FOscPanel->SetOscADCOffset(FOscCalcModule.OscADCOffset());
     FOscPanel->UpdateOscOffsetData(M);
+    DebugEnvelope();
+    if (OnFrameShown)
+      OnFrameShown(M);
     return;
   }
   FCtrPanel->UpdateOscData(M);
@@ -298,6 +332,128 @@ void TOscMainForm::ProcessFrame(const TOscMeasData& M) {
   FOscPanel->UpdateOscData(M);
   FAccelForm->SetData(M.Conv.IncX, M.Conv.IncY, M.Conv.IncZ);
   ++FFramesShown;
+  if (DACCalcWorking())
+    FDACModule->AddInData(M);
+  DebugEnvelope();
+  if (OnFrameShown)
+    OnFrameShown(M);
+}
+
+// ---- Debug window ----
+
+void TOscMainForm::BuildDebugForm() {
+  FDebugForm = new TOscDebugForm(this);
+  FDebugForm->OnDebugEvent = [this](QObject*, int code) { DebugEvent(code); };
+}
+
+void TOscMainForm::ShowDebugForm() {
+  FDebugForm->ShowCentered();
+}
+
+void TOscMainForm::DebugEvent(int DebugEventCode) {
+  if (DebugEventCode == 0) {
+    FDebugForm->Clear();
+  } else if (DebugEventCode == 1) {
+    FSensor->SetSM_Osc_Control_Data(FOscPanel->GetOscCtrlParam());
+    FSensor->SetSM_Osc_Control_Data_DAC_Mode(0);
+    FSensor->SM_Osc_Start();
+  }
+}
+
+void TOscMainForm::DebugEnvelope() {
+  if (!FDebugEn)
+    return;
+  // The record is large; one copy lives with the window.
+  TOscToolDebugData& d = *FDebugData;
+  const TADCAverMax& env = FOscCalcModule.CalcData().ADCAverMax;
+  d.ADC.Size = std::clamp<std::int32_t>(env.Size, 0, static_cast<std::int32_t>(OscADCMax));
+  std::copy(env.DataAver, env.DataAver + d.ADC.Size, d.ADC.Data);
+  const TOscControlData ctr = FSensor->SM_Osc_Control_Data();
+  d.Period = static_cast<std::uint16_t>(ctr.Period);
+  d.Power = static_cast<std::uint16_t>(ctr.Power);
+  FDebugForm->UpdateADCData(d);
+}
+
+// ---- DAC calibration calculation ----
+
+void TOscMainForm::BuildDACCalc() {
+  FDACCalcPcsForm = new TDACCalcPcsForm(this);
+  FDACModule = std::make_unique<TDACCalcModule>(*FRuntime, FDACCalcPcsForm);
+  TDACCalcModule& m = *FDACModule;
+  m.OnError = [this](const std::string& msg) {
+    // The DAC panel's test state would stop here; the calculation itself goes on.
+    DebugLine(QString::fromStdString(msg));
+  };
+  m.OnStart = [this] {
+    FDACLocked = true;
+    LockControls();
+  };
+  m.OnStop = [this] { DACCalcStopped(); };
+  m.OnUpdateOutData = [this](std::int32_t index) {
+    auto slot = std::make_unique<TGraphOsc>();
+    if (FDACModule->GetOutData(index, *slot))
+      FOscPanel->UpdateExtData(index, *slot);
+  };
+  m.OnUpdateCtrlData = [this](const TOscControlData& ctr) {
+    FSensor->SetSM_Osc_Control_Data(ctr);
+    FOscPanel->SetOscCtrlParam(ctr);
+  };
+  m.OnCalculatedLowLevel = [this](std::int32_t lowLevel) { OnDACCalcLowLevel(lowLevel); };
+  m.OnCalculatedPointsEvent = [this](std::int32_t level, bool res, const TDACPCharact& points) {
+    OnDACCalcResult(level, res, points);
+  };
+}
+
+bool TOscMainForm::DACCalcWorking() const {
+  return FDACModule && FDACModule->WorkFlag();
+}
+
+void TOscMainForm::StartDACCalc(int CalcMode) {
+  // A stream still connecting delivers no frames yet: the calculation would only time
+  // out, so it counts as not started.
+  if (FSensor->SM_Trans_Mode() != md_TrOsc || FSMLocked) {
+    Message(T("STR_MSG_START_OSC"));
+    return;
+  }
+  if (DACCalcWorking())
+    return;
+  // What the stop gives back: the values the engineer had before the calculation
+  // took the stream over.
+  FOscPanelCtrlDataBuf = FOscPanel->GetOscCtrlParam();
+  FDACModule->SetCalcParam(
+      DACCalcParamFor(FOscPowerDAC.Data, FOscPanelCtrlDataBuf.Power, FDACModule->GetCalcParam()));
+  FDACModule->SetPowerList(DACCalcPowerList(FOscPowerDAC.Data));
+  if (CalcMode != 2)
+    FDACCalcMarks.fill(cm_None);
+  FDACModule->SetLang(static_cast<std::uint32_t>(Lang()));
+  FDACModule->Start(CalcMode);
+}
+
+void TOscMainForm::StopDACCalc() {
+  if (DACCalcWorking())
+    FDACModule->Stop();
+}
+
+void TOscMainForm::DACCalcStopped() {
+  // The stream goes on with the engineer's values, in normal (not test) mode.
+  FSensor->SetSM_Osc_Control_Data(FOscPanelCtrlDataBuf);
+  FSensor->SetSM_Osc_Control_Data_DAC_Mode(0);
+  FOscPanel->SetOscCtrlParam(FOscPanelCtrlDataBuf);
+  FDACLocked = false;
+  LockControls();
+}
+
+void TOscMainForm::OnDACCalcResult(int PowerInd, bool CalcRes, const TDACPCharact& Data) {
+  if (PowerInd >= 0 && PowerInd < static_cast<int>(FDACCalcMarks.size()))
+    FDACCalcMarks[static_cast<std::size_t>(PowerInd)] = CalcRes ? cm_Ok : cm_Failed;
+  // The DAC tab takes the result into its new data and marks the level; its change
+  // reaches the window's DAC data and the display (DACUpdate).
+  FCtrPanel->DACLoadCalcCharact(PowerInd, CalcRes, Data,
+                                FDACModule->GetCalcParam().ApproximPointsNumber);
+}
+
+void TOscMainForm::OnDACCalcLowLevel(int LowLevel) {
+  FCtrPanel->DACLoadCalcLowLevel(LowLevel);
 }
 
 // ---- The DAC tab ----------------------------------------------------------------------
@@ -309,7 +465,7 @@ void TOscMainForm::BuildDAC() {
   };
   FCtrPanel->OnDACStopTest = [this](QObject*) { DACStopTest(); };
   FCtrPanel->OnDACStartCalc = [this](QObject*, const TOscPowerDAC&, int mode) {
-    DACStartCalc(mode);
+    StartDACCalc(mode);
   };
   FCtrPanel->OnDACWriteROM = [this](QObject*, bool correct) { DACWriteROM(correct); };
   // Curves edited on the display: the DAC tab gets them, and so does what a write
@@ -380,11 +536,6 @@ void TOscMainForm::DACEndTest() {
   if (FDACTestRun)
     DACStopTest();
   FCtrPanel->DACStopTest();
-}
-
-void TOscMainForm::DACStartCalc(int) {
-  if (FSensor->SM_Trans_Mode() != md_TrOsc)
-    Message(T("STR_MSG_START_OSC"));
 }
 
 void TOscMainForm::DACWriteROM(bool DataCorrect) {
@@ -460,7 +611,8 @@ void TOscMainForm::BuildAccelTool() {
 }
 
 void TOscMainForm::ShowOscSettings() {
-  LockControls(true);
+  FDialogLocked = true;
+  LockControls();
   FOscSettingsForm->SetLang(Lang());
   FOscSettingsForm->adjustSize();
   FOscSettingsForm->move(geometry().center() - FOscSettingsForm->rect().center());
@@ -475,7 +627,8 @@ void TOscMainForm::ShowOscSettings() {
     if (OnChangeOscSettings)
       OnChangeOscSettings();
   }
-  LockControls(false);
+  FDialogLocked = false;
+  LockControls();
   UpdateUI();
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "ROM.h"
+#include "dac_calc_result.h"
 #include "lang_module.h"
 #include "osc_calc_module.h"
 #include "osc_types.h"
@@ -27,7 +28,10 @@ namespace qor {
 class IRuntime;
 class ISerialPort;
 class TAccelForm;
+class TDACCalcModule;
+class TDACCalcPcsForm;
 class TDACWriteMsgForm;
+class TOscDebugForm;
 class TOscControlPanel;
 class TOscPanel;
 class TPasswordPrompt;
@@ -88,8 +92,35 @@ public:
   const TCalibData& AccelFactoryCalib() const { return FAccelCalF; }
   const TCalibData& AccelUserCalib() const { return FAccelCalU; }
 
+  // ---- Debug window ----
+  // The control panel's "Debug": shows the debug window.
+  void ShowDebugForm();
+  // The debug window's buttons: 0 clears its log, 1 starts the stream again with the
+  // display's control values (the control panel keeps its mode).
+  void DebugEvent(int DebugEventCode);
+
+  // ---- DAC calibration calculation ----
+  // A calculation request (mode 0 full, 1 without zero offset, 2 for the current gain):
+  // refused with a message unless the stream runs; otherwise the display's control
+  // values are kept, the calculation's parameters follow the DAC data and it starts.
+  void StartDACCalc(int CalcMode);
+  // Cancels a running calculation; its stop gives the control values back.
+  void StopDACCalc();
+  bool DACCalcWorking() const;
+  // A gain level's result: the DAC tab takes a valid one into its new data (the edited
+  // side of the level's channel), whence it reaches the window's DAC data and the
+  // display; its mark is kept either way.
+  void OnDACCalcResult(int PowerInd, bool CalcRes, const TDACPCharact& Data);
+  // The zero-offset stage's low level: the DAC tab's new low level of both channels.
+  void OnDACCalcLowLevel(int LowLevel);
+  // The result of each gain level of the latest calculation.
+  const TDACCalcMarks& DACCalcMarks() const { return FDACCalcMarks; }
+
   // ---- For the program's tests and renders ----
   TSensorModule& Sensor() { return *FSensor; }
+  TOscDebugForm& DebugForm() { return *FDebugForm; }
+  TDACCalcModule& DACModule() { return *FDACModule; }
+  TDACCalcPcsForm& DACCalcPcsForm() { return *FDACCalcPcsForm; }
   TOscControlPanel& CtrPanel() { return *FCtrPanel; }
   TOscPanel& OscPanel() { return *FOscPanel; }
   TPcsForm& PcsForm() { return *FPcsForm; }
@@ -99,10 +130,13 @@ public:
   int FramesShown() const { return FFramesShown; }
   // The DAC data and overlay state last reported by the DAC tab.
   const TOscPowerDAC& OscPowerDAC() const { return FOscPowerDAC; }
-  // The display's control values saved when a DAC test started.
+  // The display's control values saved when a DAC test or a calculation started.
   const TOscControlData& OscPanelCtrlDataBuf() const { return FOscPanelCtrlDataBuf; }
   TDACWriteMsgForm& DACMsgForm() { return *FDACMsgForm; }
   const T_ROM_Module& ROM() const { return FROM; }
+  // Told of every frame the sensor module hands over, once the window has shown it (the
+  // benchmark counts with it).
+  std::function<void(const TOscMeasData&)> OnFrameShown;
 
 protected:
   void closeEvent(QCloseEvent* event) override;
@@ -114,8 +148,12 @@ private:
   void OscConnected();
   void DebugLine(const QString& line);
   void Message(const QString& text);
-  void LockControls(bool lock);
+  void LockControls();
   QString T(const char* id) const;
+  void BuildDebugForm();
+  void DebugEnvelope();
+  void BuildDACCalc();
+  void DACCalcStopped();
 
   // The settings dialog and the accelerometer tool: made and wired here.
   void BuildAccelTool();
@@ -142,7 +180,6 @@ private:
   void DACStopTest();
   // Ends a running test together with the DAC panel's test state (stream stop, error).
   void DACEndTest();
-  void DACStartCalc(int CalcMode);
   void DACWriteROM(bool DataCorrect);
   // The end of a configuration write (the DAC curves or the user calibration): the
   // sensor module's completion or its error.
@@ -162,6 +199,13 @@ private:
   TOscCalcModule FOscCalcModule;
   TOscControlPanel* FCtrPanel = nullptr;
   TOscPanel* FOscPanel = nullptr;
+  QStringList FDebugLines;
+  int FFramesShown = 0;
+  // Who holds the controls: the sensor module while it connects, a DAC calculation.
+  bool FSMLocked = false;
+  bool FDACLocked = false;
+  bool FDialogLocked = false; // the settings dialog is open
+
   TOscControlData FOscPanelCtrlDataBuf{};
   TOscPowerDAC FOscPowerDAC{};
   TDACWriteMsgForm* FDACMsgForm = nullptr;
@@ -169,8 +213,6 @@ private:
   // A DAC write that runs and the image it sends.
   bool FDACWrite = false;
   std::array<std::uint8_t, ROM_MEM_SIZE> FDACWriteImage{};
-  QStringList FDebugLines;
-  int FFramesShown = 0;
 
   // Settings dialog and accelerometer tool.
   TOscSettingsForm* FOscSettingsForm = nullptr;
@@ -183,6 +225,15 @@ private:
   TAccelWrite FAccelWrite = TAccelWrite::None;
   TCalibData FAccelWriteData{};
   std::array<std::uint8_t, ROM_MEM_SIZE> FAccelWriteImage{};
+
+  // Debug window (`DebugForm`).
+  TOscDebugForm* FDebugForm = nullptr;
+  std::unique_ptr<TOscToolDebugData> FDebugData = std::make_unique<TOscToolDebugData>();
+
+  // DAC calibration calculation.
+  TDACCalcPcsForm* FDACCalcPcsForm = nullptr;
+  std::unique_ptr<TDACCalcModule> FDACModule;
+  TDACCalcMarks FDACCalcMarks{};
 };
 
 } // namespace qor

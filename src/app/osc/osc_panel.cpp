@@ -386,7 +386,9 @@ void TOscPanel::BuildControls() {
 
 void TOscPanel::SetOscSettings(const TOscGenSettings& value) {
   FOscStn = value;
-  ApplyProfile();
+  // The chosen profile decides the series' look (line or area, colours), not only the
+  // control values.
+  UpdateUI();
 }
 
 void TOscPanel::SetOscProf(const TOscProfile& value) {
@@ -514,6 +516,8 @@ void TOscPanel::UpdateUI() {
       b->setChecked(false);
     FProfGroup->setExclusive(true);
   }
+  // The stored profile first: the look below is the profile's.
+  ApplyProfile();
 
   if (FOscProf.GType == 0) {
     FChart->SetSeriesVisible(FLineSer, true);
@@ -542,7 +546,6 @@ void TOscPanel::UpdateUI() {
 
   ColourPowerCircle();
   RebuildOverlay();
-  ApplyProfile();
   RefreshIndicatorFonts();
   UpdateOsc();
 }

@@ -92,6 +92,10 @@ public:
   // For tests, renders and the benchmark: the chart, the zoom factor, the markers, and
   // the after-draw painting's cursor (as the mouse would leave it).
   TPlotWidget* Chart() const { return FChart; }
+  // Whether the envelope shows as a filled area (else as a line).
+  bool EnvelopeAsArea() const {
+    return FChart->SeriesVisible(FAreaSer) && !FChart->SeriesVisible(FLineSer);
+  }
   int AxisXScale() const { return FAxis.Zoom; }
   int MarkerCount() const { return static_cast<int>(FMarkers.size()); }
   void SetCursorPixel(QPointF pixel, bool overChart);

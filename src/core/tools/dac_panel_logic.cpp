@@ -238,6 +238,8 @@ bool DACLoadCalcCharact(TOscPowerDACData& d, int entry, const TDACPCharact& char
       !InRange(pointsCount, 2, static_cast<int>(DACPointsMax)))
     return false;
   TDACPData& cur = d.OscDAC[channel].Cur;
+  if (index >= cur.CharactCount)
+    return false; // the entry names a characteristic the channel does not have
   cur.Data_X[index] = charact;
   cur.PointsCount = static_cast<std::uint8_t>(pointsCount);
   DACApplyLevelRule(cur);

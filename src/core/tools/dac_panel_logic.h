@@ -101,8 +101,8 @@ bool DACTestDataFor(const TOscPowerDAC& dac, TDACTestData& test);
 void DACLoadCalcLowLevel(TOscPowerDACData& d, int lowLevel);
 // A calculated characteristic of gain entry `entry` with `pointsCount` points (2 to 7):
 // it becomes the new characteristic of the entry, and the channel's new points count
-// and levels follow. False (nothing changed) for an entry without channel or
-// characteristic, or a points count out of range.
+// and levels follow. False (nothing changed) for an entry without channel, one whose
+// characteristic lies outside the channel's, or a points count out of range.
 bool DACLoadCalcCharact(TOscPowerDACData& d, int entry, const TDACPCharact& charact,
                         int pointsCount);
 

@@ -80,6 +80,7 @@ private slots:
   void init();
   void cleanup();
   void profileSwitchAndSave();
+  void settingsBringTheProfilesLook();
   void limitEditsKeepTheirGap();
   void offsetPeriodAndPowerReportControlData();
   void powerListAndStoredControlData();
@@ -151,6 +152,19 @@ void TOscPanelTest::profileSwitchAndSave() {
   Find<QToolButton>("FProfBtn1")->click();
   QCOMPARE(P->OscProf().YMax, 100.0);
   QCOMPARE(Find<TEditFloat>("FMaxEdit")->Value(), 100.0);
+}
+
+// New settings whose chosen profile draws an area show an area at once, and back.
+void TOscPanelTest::settingsBringTheProfilesLook() {
+  TOscGenSettings stn = Profiles();
+  stn.Prof[0].GType = 0;
+  stn.Prof[1].GType = 1;
+  for (int pass = 0; pass < 2; ++pass)
+    for (int index : {1, 0}) {
+      stn.ProfIndex = index;
+      P->SetOscSettings(stn);
+      QCOMPARE(P->EnvelopeAsArea(), index == 1);
+    }
 }
 
 void TOscPanelTest::limitEditsKeepTheirGap() {
