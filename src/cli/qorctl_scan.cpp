@@ -188,9 +188,8 @@ std::string ScanHitText(const TScanHit& hit, const TLangModule& lang) {
   if (!ScanIsQorSensor(hit.Control))
     return t("QC_SCAN_FOREIGN", {where, IdBytesText(hit.Control.Config_ID)});
   const std::string sn = SerialNumberText(hit.Ext);
-  return t("QC_SCAN_SENSOR",
-           {where, sn.empty() ? "-" : sn, FirmwareText(hit.Control),
-            ROMVerToStr(hit.Control.Config_ID[3], hit.Control.Config_ID[4])});
+  return t("QC_SCAN_SENSOR", {where, sn.empty() ? "-" : sn, FirmwareText(hit.Control),
+                              ROMVerToStr(hit.Control.Config_ID[3], hit.Control.Config_ID[4])});
 }
 
 std::string ScanHitsJson(const std::vector<TScanHit>& hits) {
@@ -296,8 +295,7 @@ TScanReplyCheck TScanner::Read(std::uint8_t addr, std::uint16_t reg, std::uint16
     if (now >= deadline)
       break;
     // In short slices, so that Ctrl-C is noticed soon on a slow line.
-    FPort.WaitForInput(
-        std::min<TMillis>(std::chrono::ceil<TMillis>(deadline - now), TMillis(50)));
+    FPort.WaitForInput(std::min<TMillis>(std::chrono::ceil<TMillis>(deadline - now), TMillis(50)));
   }
   if (!got.empty()) {
     ++FStats.Answers;
@@ -436,8 +434,8 @@ int RunScan(const TScanArgs& a, std::ostream& out, std::ostream& err, const TDev
     if (a.Addr) {
       const auto given = ParseScanRange(*a.Addr);
       if (!given)
-        throw ECliFailure{t("QC_ERR_SCAN_RANGE", {*a.Addr, std::to_string(ScanAddrFirst),
-                                                  std::to_string(ScanAddrMax)})};
+        throw ECliFailure{t("QC_ERR_SCAN_RANGE",
+                            {*a.Addr, std::to_string(ScanAddrFirst), std::to_string(ScanAddrMax)})};
       range = *given;
     }
     const TUtilitySettingsModule stn = LoadUtilitySettings(env, a.Ports.empty(), err, lang);
@@ -475,9 +473,9 @@ int RunScan(const TScanArgs& a, std::ostream& out, std::ostream& err, const TDev
     for (const TPortChoice& port : ports) {
       if (stop())
         break;
-      err << t("QC_SCAN_PLAN", {port.Name, port.Device.string(), JoinRates(rateOrder),
-                                std::to_string(range.From), std::to_string(range.To),
-                                Seconds(silent)})
+      err << t("QC_SCAN_PLAN",
+               {port.Name, port.Device.string(), JoinRates(rateOrder), std::to_string(range.From),
+                std::to_string(range.To), Seconds(silent)})
           << "\n"
           << std::flush;
       std::unique_ptr<ISerialPort> device = env.MakePort ? env.MakePort() : MakePosixSerialPort();
@@ -531,8 +529,8 @@ int RunScan(const TScanArgs& a, std::ostream& out, std::ostream& err, const TDev
           if (garbled.size() > 8)
             list += ", ...";
           clearProgress();
-          note(t("QC_SCAN_GARBLED_AT", {port.Name, std::to_string(rate),
-                                        std::to_string(garbled.size()), list}));
+          note(t("QC_SCAN_GARBLED_AT",
+                 {port.Name, std::to_string(rate), std::to_string(garbled.size()), list}));
         }
       }
       if (const int e = scanner.PortError(); e != 0) {
@@ -552,8 +550,8 @@ int RunScan(const TScanArgs& a, std::ostream& out, std::ostream& err, const TDev
       out << ScanHitsJson(hits) << std::flush;
     const auto elapsed =
         std::chrono::duration_cast<microseconds>(std::chrono::steady_clock::now() - started);
-    note(t("QC_SCAN_DONE", {std::to_string(hits.size()), std::to_string(total.Probes),
-                            Seconds(elapsed)}));
+    note(t("QC_SCAN_DONE",
+           {std::to_string(hits.size()), std::to_string(total.Probes), Seconds(elapsed)}));
     if (stop()) {
       note(t("QC_FAIL_CANCELLED"));
       return QORCTL_CANCELLED;

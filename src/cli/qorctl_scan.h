@@ -124,10 +124,10 @@ std::string ScanHitsJson(const std::vector<TScanHit>& hits);
 
 // What the probes took, to compare with what the line itself needs.
 struct TScanStats {
-  std::int64_t Probes = 0;         // requests sent, identification reads included
-  std::int64_t Answers = 0;        // of which answered (data, exception or garbled)
-  std::chrono::microseconds Wire{0};    // wire time of every request and every reply byte
-  std::chrono::microseconds Waited{0};  // reply time-outs of the probes nobody answered
+  std::int64_t Probes = 0;             // requests sent, identification reads included
+  std::int64_t Answers = 0;            // of which answered (data, exception or garbled)
+  std::chrono::microseconds Wire{0};   // wire time of every request and every reply byte
+  std::chrono::microseconds Waited{0}; // reply time-outs of the probes nobody answered
 };
 
 // Runs probes over one open serial device; the device is the caller's.
