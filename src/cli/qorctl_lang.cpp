@@ -369,10 +369,10 @@ constexpr TLangTextRow Rows[] = {
       "%1: устройство отвечает исключением %2; это не датчик QOR"}},
     {"QC_SCAN_GARBLED", {"%1: garbled answer", "%1: искажённый ответ"}},
     {"QC_SCAN_GARBLED_AT",
-     {"%1 at %2 baud: garbled answers at %3 addresses (%4): another device, a wrong line "
-      "setting or noise",
-      "%1 на скорости %2: искажённые ответы по %3 адресам (%4): другое устройство, неверные "
-      "настройки линии или помехи"}},
+     {"%1, %2 baud, addresses %3: garbled answers (another device, a wrong line setting or "
+      "noise)",
+      "%1, %2 бод, адреса %3: искажённые ответы (другое устройство, неверные настройки линии "
+      "или помехи)"}},
     {"QC_SCAN_PLAN",
      {"Scanning %1 (%2): %3 baud, addresses %4 .. %5; at most %6 s if nothing answers",
       "Поиск на %1 (%2): %3 бод, адреса %4 .. %5; не более %6 с, если никто не ответит"}},

@@ -529,8 +529,7 @@ int RunScan(const TScanArgs& a, std::ostream& out, std::ostream& err, const TDev
           if (garbled.size() > 8)
             list += ", ...";
           clearProgress();
-          note(t("QC_SCAN_GARBLED_AT",
-                 {port.Name, std::to_string(rate), std::to_string(garbled.size()), list}));
+          note(t("QC_SCAN_GARBLED_AT", {port.Name, std::to_string(rate), list}));
         }
       }
       if (const int e = scanner.PortError(); e != 0) {

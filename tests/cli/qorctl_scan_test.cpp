@@ -2,13 +2,13 @@
 // reply and the result texts as tables; the scanner and the command over a scripted
 // sensor on a fake port that answers only at its own rate and address. Every frame a
 // scan sends is a read.
+#include "fake_sensor.h"
 #include "frame_crc.h"
 #include "manual_runtime.h"
 #include "qorctl.h"
 #include "qorctl_device.h"
 #include "qorctl_lang.h"
 #include "qorctl_scan.h"
-#include "fake_sensor.h"
 
 #include <gtest/gtest.h>
 
@@ -55,10 +55,12 @@ TEST(ScanPlan, RatesAndRangesFromTheCommandLine) {
     const char* Text;
     std::optional<std::pair<int, int>> Range;
   } ranges[] = {
-      {"17", std::pair{17, 17}},   {"1-246", std::pair{1, 246}},  {"10-20", std::pair{10, 20}},
-      {"0x10-0x11", std::pair{16, 17}}, {"247", std::pair{247, 247}}, {"0", std::nullopt},
-      {"248", std::nullopt},       {"20-10", std::nullopt},       {"1-", std::nullopt},
-      {"-5", std::nullopt},        {"a-b", std::nullopt},         {"1-2-3", std::nullopt},
+      {"17", std::pair{17, 17}},    {"1-246", std::pair{1, 246}},
+      {"10-20", std::pair{10, 20}}, {"0x10-0x11", std::pair{16, 17}},
+      {"247", std::pair{247, 247}}, {"0", std::nullopt},
+      {"248", std::nullopt},        {"20-10", std::nullopt},
+      {"1-", std::nullopt},         {"-5", std::nullopt},
+      {"a-b", std::nullopt},        {"1-2-3", std::nullopt},
       {"", std::nullopt},
   };
   for (const auto& c : ranges) {
@@ -95,12 +97,8 @@ TEST(ScanPlan, MostLikelyFirst) {
     std::uint8_t Stored;
     std::vector<std::uint8_t> First; // the order begins so
   } addrs[] = {
-      {{1, 246}, 1, {1, 2, 3}},
-      {{1, 246}, 17, {17, 1, 2, 3}},
-      {{10, 20}, 17, {17, 10, 11}},
-      {{10, 20}, 30, {10, 11, 12}},
-      {{17, 17}, 1, {17}},
-      {{1, 247}, 247, {247, 1, 2}},
+      {{1, 246}, 1, {1, 2, 3}},     {{1, 246}, 17, {17, 1, 2, 3}}, {{10, 20}, 17, {17, 10, 11}},
+      {{10, 20}, 30, {10, 11, 12}}, {{17, 17}, 1, {17}},           {{1, 247}, 247, {247, 1, 2}},
   };
   for (const auto& c : addrs) {
     const std::vector<std::uint8_t> order = ScanAddrOrder(c.Range, c.Stored);
@@ -120,10 +118,10 @@ TEST(ScanPlan, TimeOutsFollowTheWireTime) {
     std::uint16_t Registers;
     TMillis Timeout;
   } cases[] = {
-      {19200, 1, 58ms},  // 15 bytes: 7.8 ms on the wire, then the device's 50 ms
-      {9600, 1, 66ms},   // 15.6 ms
-      {1200, 1, 175ms},  // 125 ms
-      {115200, 1, 52ms}, // 1.3 ms
+      {19200, 1, 58ms},   // 15 bytes: 7.8 ms on the wire, then the device's 50 ms
+      {9600, 1, 66ms},    // 15.6 ms
+      {1200, 1, 175ms},   // 125 ms
+      {115200, 1, 52ms},  // 1.3 ms
       {115200, 48, 60ms}, // 109 bytes: 9.5 ms
       {1200, 48, 959ms},  // 908.3 ms
   };
@@ -432,17 +430,32 @@ TEST_F(ScanCommand, NobodyThereAndWrongInput) {
     int Code;
     std::string Out, Err;
   } cases[] = {
-      {"nobody at these rates", {"--port", "5", "--baud", "4800,19200", "--addr", "1-20"},
-       QORCTL_NO_ANSWER, "", "qorctl: 0 found, 40 requests"},
-      {"nobody, as JSON", {"--port", "5", "--baud", "4800", "--addr", "1-2", "--json"},
-       QORCTL_NO_ANSWER, "[]\n", "qorctl: 0 found, 2 requests"},
-      {"a rate that is none", {"--port", "5", "--baud", "96OO"}, QORCTL_ERROR, "",
+      {"nobody at these rates",
+       {"--port", "5", "--baud", "4800,19200", "--addr", "1-20"},
+       QORCTL_NO_ANSWER,
+       "",
+       "qorctl: 0 found, 40 requests"},
+      {"nobody, as JSON",
+       {"--port", "5", "--baud", "4800", "--addr", "1-2", "--json"},
+       QORCTL_NO_ANSWER,
+       "[]\n",
+       "qorctl: 0 found, 2 requests"},
+      {"a rate that is none",
+       {"--port", "5", "--baud", "96OO"},
+       QORCTL_ERROR,
+       "",
        "qorctl: --baud: 96OO is neither all nor baud rates from 50 to 4000000 separated by "
        "commas\n"},
-      {"a range upside down", {"--port", "5", "--addr", "20-10"}, QORCTL_ERROR, "",
+      {"a range upside down",
+       {"--port", "5", "--addr", "20-10"},
+       QORCTL_ERROR,
+       "",
        "qorctl: --addr: 20-10 is neither an address nor a range FROM-TO within 1 .. 247\n"},
       {"a port that is none", {"--port", "COMX"}, QORCTL_ERROR, "", "qorctl: "},
-      {"scan waits for nobody", {"--port", "5", "--wait", "3"}, QORCTL_ERROR, "",
+      {"scan waits for nobody",
+       {"--port", "5", "--wait", "3"},
+       QORCTL_ERROR,
+       "",
        "qorctl: option --wait does not apply to scan"},
   };
   for (const auto& c : cases) {

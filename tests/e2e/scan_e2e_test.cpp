@@ -1,0 +1,121 @@
+// qorctl scan against the real qor-sensor-sim on its pseudo-terminal, on real time: a
+// sensor whose stored configuration moved it to 9600 baud and address 17 is found among
+// other rates and addresses, one as delivered at 19200 and address 1 on the first probe,
+// nobody on a silent line, garbled answers said once; Ctrl+C ends a long scan. The
+// simulator's log shows that a scan only ever reads.
+#include "sim_process.h"
+
+#include <gtest/gtest.h>
+
+#include "pty_pair.h"
+
+#include <csignal>
+
+namespace qor::sim {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ScanE2E : public ::testing::Test {
+protected:
+  std::map<std::string, std::string> Env() const {
+    return {{"QOR_CONFIG_DIR", Dir.Path().string()}};
+  }
+  // The simulator on COM99, with its request log.
+  void StartSim(std::vector<std::string> args) {
+    args.insert(args.end(), {"--com", "99", "--verbose"});
+    Sim = std::make_unique<TSim>(args, Dir.Path());
+    ASSERT_TRUE(Sim->Ready()) << Sim->ReadyLine();
+  }
+  // The requests the simulator logged so far, each as its first six bytes in hex.
+  std::vector<std::string> Requests() {
+    std::vector<std::string> requests;
+    while (const auto line = Sim->ReadLine(200ms)) {
+      const std::size_t at = line->find("<- ");
+      if (at != std::string::npos)
+        requests.push_back(line->substr(at + 3, 17));
+    }
+    return requests;
+  }
+
+  TTempDir Dir;
+  std::unique_ptr<TSim> Sim;
+};
+
+TEST_F(ScanE2E, FindsASensorConfiguredAt9600AndAddress17AmongOtherRatesAndAddresses) {
+  // The line settings live in the sensor's configuration memory.
+  const fs::path memory = Dir.Path() / "sensor.data";
+  ASSERT_EQ(RunProgram({QORCTL, "new", "-o", memory.string()}, Env()).Status, 0);
+  ASSERT_EQ(RunProgram({QORCTL, "set", memory.string(), "Int_UART_Baudrate=96",
+                        "Int_MB_Address=17"},
+                       Env())
+                .Status,
+            0);
+  ASSERT_NO_FATAL_FAILURE(StartSim({"--memory", memory.string(), "--serial", "QOR-E2E-917"}));
+
+  TRunResult r = RunProgram(
+      {QORCTL, "scan", "--port", "COM99", "--baud", "19200,4800,9600", "--addr", "12-20"}, Env(),
+      30s);
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Out, "COM99 (" + Sim->Device() +
+                       "), 9600 8N1, address 17: serial number QOR-E2E-917, firmware 03.01 "
+                       "[B-02.01], configuration 02.10\n");
+  EXPECT_NE(r.Err.find("qorctl: 1 found"), std::string::npos) << r.Err;
+  const std::vector<std::string> requests = Requests();
+  EXPECT_FALSE(requests.empty());
+  for (const std::string& q : requests)
+    EXPECT_EQ(q.substr(3, 2), "03") << q; // reads only
+}
+
+TEST_F(ScanE2E, FindsASensorAsDeliveredFirstAndTellsItInJson) {
+  ASSERT_NO_FATAL_FAILURE(StartSim({"--serial", "QOR-E2E-001"}));
+  TRunResult r =
+      RunProgram({QORCTL, "scan", "--port", "COM99", "--addr", "1-2", "--json"}, Env(), 30s);
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Out, "[\n  {\"port\": \"COM99\", \"device\": \"" + Sim->Device() +
+                       "\", \"baud\": 19200, \"address\": 1, \"answer\": \"sensor\", "
+                       "\"serial_number\": \"QOR-E2E-001\", \"firmware\": \"03.01 [B-02.01]\", "
+                       "\"main_id\": \"01 01 4D 03 01\", \"config_id\": \"01 01 43 02 10\", "
+                       "\"layout\": \"02.10\", \"exception\": 0}\n]\n");
+  // 19200 and address 1 are asked first; the sensor's blocks follow at once.
+  const std::vector<std::string> requests = Requests();
+  ASSERT_GE(requests.size(), 4u);
+  EXPECT_EQ(requests[0], "01 03 00 00 00 01");
+  EXPECT_EQ(requests[1], "01 03 00 00 00 10");
+  EXPECT_EQ(requests[2], "01 03 00 C8 00 30");
+  EXPECT_EQ(requests[3], "02 03 00 00 00 01");
+}
+
+TEST_F(ScanE2E, NobodyOnASilentLineAndGarbledAnswersSaidOnce) {
+  test::TPtyPair silent;
+  TRunResult r = RunProgram({QORCTL, "scan", "--port", silent.SlavePath().string(), "--baud",
+                             "19200,9600", "--addr", "1-10"},
+                            Env(), 30s);
+  EXPECT_EQ(r.Status, 4) << r.Err;
+  EXPECT_EQ(r.Out, "");
+  EXPECT_NE(r.Err.find("qorctl: 0 found, 20 requests"), std::string::npos) << r.Err;
+
+  // Every answer with a broken checksum: somebody is there, but no sensor can be named.
+  ASSERT_NO_FATAL_FAILURE(StartSim({"--corrupt-rate", "1"}));
+  r = RunProgram({QORCTL, "scan", "--port", "COM99", "--baud", "19200", "--addr", "1-3"}, Env(),
+                 30s);
+  EXPECT_EQ(r.Status, 4) << r.Err;
+  EXPECT_EQ(r.Out, "");
+  EXPECT_NE(r.Err.find("qorctl: COM99, 19200 baud, addresses 1: garbled answers"),
+            std::string::npos)
+      << r.Err;
+}
+
+TEST_F(ScanE2E, CtrlCEndsALongScanCleanly) {
+  test::TPtyPair silent;
+  TProcess scan({QORCTL, "scan", "--port", silent.SlavePath().string(), "--baud", "all"}, Env());
+  std::this_thread::sleep_for(500ms);
+  ::kill(scan.Pid(), SIGINT);
+  const TRunResult r = scan.Wait(10s);
+  EXPECT_EQ(r.Status, 130) << r.Err;
+  EXPECT_NE(r.Err.find("qorctl: cancelled by the user"), std::string::npos) << r.Err;
+  EXPECT_EQ(r.Out, "");
+}
+
+} // namespace
+} // namespace qor::sim
