@@ -673,7 +673,7 @@ int TCtl::Run(const std::vector<std::string>& args) {
     if (name == "convert")
       return Convert(a);
     if (name == "scan")
-      return RunScan({a.Ports, a.Baud, a.Addr, a.Json}, FOut, FErr, FEnv);
+      return RunScan({a.Ports, a.Baud, a.Addr, a.Json, nullptr}, FOut, FErr, FEnv);
     if (name == "read" || name == "write" || name == "osc" || name == "write-as" ||
         name == "status" || name == "ports") {
       TDeviceArgs d;

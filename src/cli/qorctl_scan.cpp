@@ -300,6 +300,7 @@ TScanReplyCheck TScanner::Read(std::uint8_t addr, std::uint16_t reg, std::uint16
   if (!got.empty()) {
     ++FStats.Answers;
     FStats.Wire += ScanWireTime(got.size(), FBaud);
+    FStats.AnsweredWire += ScanWireTime(frame.size() + got.size(), FBaud);
     FGapDue = true;
     if (c.Kind == TScanReply::Incomplete)
       c.Kind = TScanReply::Garbled;
@@ -542,9 +543,12 @@ int RunScan(const TScanArgs& a, std::ostream& out, std::ostream& err, const TDev
       total.Probes += s.Probes;
       total.Answers += s.Answers;
       total.Wire += s.Wire;
+      total.AnsweredWire += s.AnsweredWire;
       total.Waited += s.Waited;
     }
     clearProgress();
+    if (a.Stats)
+      *a.Stats = total;
     if (a.Json)
       out << ScanHitsJson(hits) << std::flush;
     const auto elapsed =

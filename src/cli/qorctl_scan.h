@@ -124,10 +124,11 @@ std::string ScanHitsJson(const std::vector<TScanHit>& hits);
 
 // What the probes took, to compare with what the line itself needs.
 struct TScanStats {
-  std::int64_t Probes = 0;             // requests sent, identification reads included
-  std::int64_t Answers = 0;            // of which answered (data, exception or garbled)
-  std::chrono::microseconds Wire{0};   // wire time of every request and every reply byte
-  std::chrono::microseconds Waited{0}; // reply time-outs of the probes nobody answered
+  std::int64_t Probes = 0;                   // requests sent, identification reads included
+  std::int64_t Answers = 0;                  // of which answered (data, exception or garbled)
+  std::chrono::microseconds Wire{0};         // wire time of every request and every answer byte
+  std::chrono::microseconds AnsweredWire{0}; // of which the requests answered, with answers
+  std::chrono::microseconds Waited{0};       // reply time-outs of the requests nobody answered
 };
 
 // Runs probes over one open serial device; the device is the caller's.
@@ -169,6 +170,7 @@ struct TScanArgs {
   std::vector<std::string> Ports; // each may hold several names separated by commas
   std::optional<std::string> Baud, Addr;
   bool Json = false;
+  TScanStats* Stats = nullptr; // filled with the figures of every port's probes (benchmark)
 };
 
 // Runs qorctl scan; returns qorctl's exit status. The hits go to out as they are found

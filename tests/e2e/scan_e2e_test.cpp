@@ -46,11 +46,11 @@ TEST_F(ScanE2E, FindsASensorConfiguredAt9600AndAddress17AmongOtherRatesAndAddres
   // The line settings live in the sensor's configuration memory.
   const fs::path memory = Dir.Path() / "sensor.data";
   ASSERT_EQ(RunProgram({QORCTL, "new", "-o", memory.string()}, Env()).Status, 0);
-  ASSERT_EQ(RunProgram({QORCTL, "set", memory.string(), "Int_UART_Baudrate=96",
-                        "Int_MB_Address=17"},
-                       Env())
-                .Status,
-            0);
+  ASSERT_EQ(
+      RunProgram({QORCTL, "set", memory.string(), "Int_UART_Baudrate=96", "Int_MB_Address=17"},
+                 Env())
+          .Status,
+      0);
   ASSERT_NO_FATAL_FAILURE(StartSim({"--memory", memory.string(), "--serial", "QOR-E2E-917"}));
 
   TRunResult r = RunProgram(
