@@ -9,10 +9,10 @@
 //
 // A program of its own: a full scan takes minutes of real time. --short scans
 // addresses 1 to 2 only (a few seconds, for CI).
+#include "pty_pair.h"
 #include "qorctl.h"
 #include "qorctl_device.h"
 #include "qorctl_scan.h"
-#include "pty_pair.h"
 #include "sim_process.h"
 
 #include <cstdio>

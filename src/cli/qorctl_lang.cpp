@@ -374,8 +374,8 @@ constexpr TLangTextRow Rows[] = {
       "%1, %2 бод, адреса %3: искажённые ответы (другое устройство, неверные настройки линии "
       "или помехи)"}},
     {"QC_SCAN_PLAN",
-     {"Scanning %1 (%2): %3 baud, addresses %4 .. %5; at most %6 s if nothing answers",
-      "Поиск на %1 (%2): %3 бод, адреса %4 .. %5; не более %6 с, если никто не ответит"}},
+     {"Scanning %1 (%2): %3 baud, addresses %4 .. %5; about %6 s if nothing answers",
+      "Поиск на %1 (%2): %3 бод, адреса %4 .. %5; около %6 с, если никто не ответит"}},
     {"QC_SCAN_PROGRESS", {"%1, %2 baud, address %3 (%4 of %5)", "%1, %2 бод, адрес %3 (%4 из %5)"}},
     {"QC_SCAN_DONE", {"%1 found, %2 requests, %3 s", "найдено: %1, запросов: %2, %3 с"}},
     {"QC_SCAN_RATE_REFUSED",

@@ -27,7 +27,7 @@ using std::chrono::microseconds;
 
 std::optional<std::vector<std::uint32_t>> ParseScanRates(std::string_view text) {
   if (text == "all")
-    return std::vector<std::uint32_t>(ScanBaudRates.begin(), ScanBaudRates.end());
+    return std::vector<std::uint32_t>(UtilBaudRates.begin(), UtilBaudRates.end());
   std::vector<std::uint32_t> rates;
   for (;;) {
     const std::size_t comma = text.find(',');
@@ -423,7 +423,7 @@ int RunScan(const TScanArgs& a, std::ostream& out, std::ostream& err, const TDev
   auto note = [&](const std::string& text) { err << "qorctl: " << text << "\n" << std::flush; };
   try {
     // Everything is checked before the first port is opened.
-    std::vector<std::uint32_t> rates(ScanBaudRates.begin(), ScanBaudRates.end());
+    std::vector<std::uint32_t> rates(UtilBaudRates.begin(), UtilBaudRates.end());
     if (a.Baud) {
       const auto given = ParseScanRates(*a.Baud);
       if (!given)

@@ -12,6 +12,7 @@
 #include "lang_module.h"
 #include "runtime.h"
 #include "serial_port.h"
+#include "util_settings.h"
 
 #include <array>
 #include <chrono>
@@ -29,9 +30,6 @@ namespace qor::cli {
 
 struct TDeviceEnv;
 
-// The baud rates of the utility's settings list, in its order.
-inline constexpr std::array<std::uint32_t, 9> ScanBaudRates{1200,  2400,  4800,  9600,  14400,
-                                                            19200, 38400, 57600, 115200};
 // The line and address a sensor has when nobody changed them.
 inline constexpr std::uint32_t ScanUsualBaud = 19200;
 inline constexpr std::uint8_t ScanUsualAddr = 1;
@@ -52,8 +50,8 @@ constexpr std::size_t ScanReplyBytes(std::uint16_t registers) {
   return 5u + 2u * registers;
 }
 
-// --baud: "all" (the settings list) or rates separated by commas; none when the text
-// is neither or a rate lies outside ScanBaudMin .. ScanBaudMax.
+// --baud: "all" (the settings dialog's list, UtilBaudRates) or rates separated by commas; none when
+// the text is neither or a rate lies outside ScanBaudMin .. ScanBaudMax.
 std::optional<std::vector<std::uint32_t>> ParseScanRates(std::string_view text);
 // --addr: "A" or "FROM-TO" within 1 .. 247, FROM not above TO.
 struct TScanRange {

@@ -30,7 +30,7 @@ TBytes WithCrc(TBytes b) {
 }
 
 TEST(ScanPlan, RatesAndRangesFromTheCommandLine) {
-  const std::vector<std::uint32_t> all(ScanBaudRates.begin(), ScanBaudRates.end());
+  const std::vector<std::uint32_t> all(UtilBaudRates.begin(), UtilBaudRates.end());
   const struct {
     const char* Text;
     std::optional<std::vector<std::uint32_t>> Rates;
