@@ -229,11 +229,16 @@ int TScanner::Open(const fs::path& device) {
   if (const int e = FPort.Open(device); e != 0)
     return e;
   FPortError = 0;
-  if (!FPort.ReadLineSettings() || !FPort.ApplyTimeouts(TqeTimeouts{}) || !SetRate(FBaud)) {
+  const TqeCOMProperties props;
+  if (!FPort.ReadLineSettings() || !FPort.ApplyTimeouts(props.Timeouts()) || !SetRate(FBaud)) {
     const int e = FPort.LastError();
     FPort.Close();
     return e != 0 ? e : EIO;
   }
+  // The modem lines as the utility's port drives them (an RS-485 adapter may switch its
+  // direction with them); a device without them (a pty) is still a port.
+  FPort.SetRTS(props.RTS());
+  FPort.SetDTR(props.DTR());
   return 0;
 }
 
@@ -242,8 +247,15 @@ void TScanner::Close() {
 }
 
 bool TScanner::SetRate(std::uint32_t baud) {
+  // 8N1 and the modem-line control of the utility's port, at this rate.
+  const TqeCOMProperties props;
   TSerialLineSettings line;
   line.BaudRate = baud;
+  line.ByteSize = static_cast<std::uint8_t>(props.ByteSize() & 0xFF);
+  line.Parity = static_cast<std::uint8_t>(props.Parity() & 0xFF);
+  line.StopBits = static_cast<std::uint8_t>(props.StopBits() & 0xFF);
+  line.DTRControl = props.DTRControl();
+  line.RTSControl = props.RTSControl();
   if (!FPort.ApplyLineSettings(line))
     return false;
   FBaud = baud;

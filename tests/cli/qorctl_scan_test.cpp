@@ -286,7 +286,15 @@ TEST_F(ScanLine, TheScannerFindsTheSensorOnlyAtItsRateAndAddress) {
   ASSERT_TRUE(s.SetRate(19200));
   EXPECT_FALSE(s.ProbeAddress(17)); // the right address at the wrong rate
   ASSERT_TRUE(s.SetRate(9600));
-  EXPECT_EQ(Port->Line.BaudRate, 9600u);
+  // 8N1, and the modem lines as the utility's own port sets them.
+  TSerialLineSettings line;
+  line.BaudRate = 9600;
+  const TqeCOMProperties props;
+  line.DTRControl = props.DTRControl();
+  line.RTSControl = props.RTSControl();
+  EXPECT_EQ(Port->Line, line);
+  EXPECT_EQ(Port->DTR, props.DTR());
+  EXPECT_EQ(Port->RTS, props.RTS());
   EXPECT_FALSE(s.ProbeAddress(16));
   const std::optional<TScanHit> hit = s.ProbeAddress(17);
   ASSERT_TRUE(hit);
