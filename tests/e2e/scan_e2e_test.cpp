@@ -10,6 +10,7 @@
 #include "pty_pair.h"
 
 #include <csignal>
+#include <pty.h>
 
 namespace qor::sim {
 namespace {
@@ -115,6 +116,46 @@ TEST_F(ScanE2E, CtrlCEndsALongScanCleanly) {
   EXPECT_EQ(r.Status, 130) << r.Err;
   EXPECT_NE(r.Err.find("qorctl: cancelled by the user"), std::string::npos) << r.Err;
   EXPECT_EQ(r.Out, "");
+}
+
+// On a terminal a progress line, rewritten in place, says what is being tried; it is
+// wiped before the result and at the end.
+TEST_F(ScanE2E, AProgressLineOnATerminal) {
+  test::TPtyPair silent;
+  int master = -1, slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  const std::string port = silent.SlavePath().string();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(slave, STDERR_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, STDOUT_FILENO);
+    ::setenv("QOR_CONFIG_DIR", Dir.Path().c_str(), 1);
+    ::execl(QORCTL, QORCTL, "scan", "--port", port.c_str(), "--baud", "19200", "--addr", "1-2",
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(slave);
+  std::string err;
+  char buf[512];
+  for (;;) {
+    pollfd p{master, POLLIN, 0};
+    if (::poll(&p, 1, 10000) <= 0)
+      break;
+    const ssize_t n = ::read(master, buf, sizeof buf);
+    if (n <= 0)
+      break; // the program has ended and everything is read
+    err.append(buf, static_cast<std::size_t>(n));
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::close(master);
+  EXPECT_EQ(ExitStatus(status), 4) << err;
+  EXPECT_NE(err.find("\r\033[K" + port + ", 19200 baud, address 1 (1 of 2)"), std::string::npos)
+      << err;
+  EXPECT_NE(err.find("\r\033[K" + port + ", 19200 baud, address 2 (2 of 2)\r\033[Kqorctl: 0 found"),
+            std::string::npos)
+      << err;
 }
 
 } // namespace
