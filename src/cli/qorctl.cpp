@@ -298,17 +298,19 @@ void TCtl::Parse(const std::vector<std::string>& args, TArgs& a) const {
       }
       return false;
     };
-    // scan takes --port as often as it is given.
-    if (std::optional<std::string> port;
-        (a.Cmd->Options & optScan) && valued({"--port"}, optScan, port)) {
-      a.Ports.push_back(std::move(*port));
-      continue;
+    // scan takes --port as often as it is given, and its own --baud and --addr.
+    if (a.Cmd->Options & optScan) {
+      if (std::optional<std::string> port; valued({"--port"}, optScan, port)) {
+        a.Ports.push_back(std::move(*port));
+        continue;
+      }
+      if (valued({"--baud"}, optScan, a.Baud) || valued({"--addr"}, optScan, a.Addr))
+        continue;
     }
     if (valued({"-o", "--output"}, optOutput, a.Output) ||
         valued({"--layout"}, optLayout, a.Layout) || valued({"--port"}, optDevice, a.Port) ||
-        valued({"--baud"}, optDevice | optScan, a.Baud) ||
-        valued({"--addr"}, optDevice | optScan, a.Addr) || valued({"--wait"}, optDevice, a.Wait) ||
-        valued({"--password"}, optPassword, a.Password) ||
+        valued({"--baud"}, optDevice, a.Baud) || valued({"--addr"}, optDevice, a.Addr) ||
+        valued({"--wait"}, optDevice, a.Wait) || valued({"--password"}, optPassword, a.Password) ||
         valued({"--password-file"}, optPassword, a.PasswordFile) ||
         valued({"--frames"}, optOsc, a.Frames) || valued({"--period"}, optOsc, a.Period) ||
         valued({"--offset"}, optOsc, a.Offset) || valued({"--power"}, optOsc, a.Power) ||
