@@ -16,6 +16,7 @@
 #include <iostream>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace qor::cli {
 
@@ -282,7 +283,7 @@ TScanReplyCheck TScanner::Read(std::uint8_t addr, std::uint16_t reg, std::uint16
     FPortError = FPort.LastError() != 0 ? FPort.LastError() : EIO;
     return c;
   }
-  const TMillis timeout = ScanReplyTimeout(FBaud, count);
+  const TMillis timeout = ScanReplyTimeout(FBaud, count) + FExtraWait;
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   std::vector<std::uint8_t> got;
   for (;;) {
@@ -316,6 +317,16 @@ TScanReplyCheck TScanner::Read(std::uint8_t addr, std::uint16_t reg, std::uint16
     FGapDue = true;
     if (c.Kind == TScanReply::Incomplete)
       c.Kind = TScanReply::Garbled;
+    // A whole answer to the presence probe of another address is a device that answers
+    // later than the time-out allowed: it is asked again, with time.
+    if (c.Kind == TScanReply::Garbled && count == ScanProbeCount)
+      for (std::size_t i = 0; i < got.size(); ++i)
+        if (got[i] != addr && got[i] != 0 &&
+            CheckScanReply(std::span(got).subspan(i), got[i], ScanProbeCount).Kind ==
+                TScanReply::Data) {
+          FLate = got[i];
+          break;
+        }
   } else if (FPortError == 0 && !Stopped()) {
     FStats.Waited += timeout;
   }
@@ -359,6 +370,17 @@ std::optional<TScanHit> TScanner::ProbeAddress(std::uint8_t addr) {
     hit.Identified = true;
   }
   return hit;
+}
+
+std::optional<TScanHit> TScanner::ProbeSlowDevice(std::uint8_t addr) {
+  FExtraWait = ScanSlowDeviceWait;
+  std::optional<TScanHit> hit = ProbeAddress(addr);
+  FExtraWait = TMillis(0);
+  return hit;
+}
+
+std::optional<std::uint8_t> TScanner::TakeLateAnswer() {
+  return std::exchange(FLate, std::nullopt);
 }
 
 // ---- The command ----
@@ -519,20 +541,27 @@ int RunScan(const TScanArgs& a, std::ostream& out, std::ostream& err, const TDev
                                           std::to_string(done + 1), std::to_string(probesPerPort)})
                 << std::flush;
           ++done;
+          auto found = [&](std::optional<TScanHit> hit, std::uint8_t at) {
+            if (!hit)
+              return;
+            if (hit->Answer == TScanAnswer::Garbled) {
+              garbled.push_back(at);
+              return;
+            }
+            hit->PortName = port.Name;
+            hit->Device = port.Device;
+            if (!a.Json) {
+              clearProgress();
+              out << ScanHitText(*hit, lang) << "\n" << std::flush;
+            }
+            hits.push_back(std::move(*hit));
+          };
           std::optional<TScanHit> hit = scanner.ProbeAddress(addr);
-          if (!hit)
-            continue;
-          if (hit->Answer == TScanAnswer::Garbled) {
-            garbled.push_back(addr);
-            continue;
-          }
-          hit->PortName = port.Name;
-          hit->Device = port.Device;
-          if (!a.Json) {
-            clearProgress();
-            out << ScanHitText(*hit, lang) << "\n" << std::flush;
-          }
-          hits.push_back(std::move(*hit));
+          // An answer that came late belonged to an address asked before this one (this
+          // one was asked again by then, as for any garbled answer).
+          if (const auto late = scanner.TakeLateAnswer(); late && !stop())
+            found(scanner.ProbeSlowDevice(*late), *late);
+          found(std::move(hit), addr);
         }
         // Noise at one rate is said once, not once for each address.
         if (!garbled.empty()) {

@@ -74,6 +74,9 @@ std::chrono::microseconds ScanWireTime(std::size_t bytes, std::uint32_t baud);
 // reply, and the time a device may take before it answers (the Modbus master's
 // MBDeviceTurnaround); in whole milliseconds, rounded up.
 TMillis ScanReplyTimeout(std::uint32_t baud, std::uint16_t registers);
+// How much longer a device that answered late is waited for when it is asked again:
+// the Modbus master's usual reply time-out.
+inline constexpr TMillis ScanSlowDeviceWait{1000};
 // The silence a master keeps before the next request: 3.5 characters, at least 2 ms.
 std::chrono::microseconds ScanFrameGap(std::uint32_t baud);
 
@@ -145,6 +148,12 @@ public:
   // The presence probe at addr, then, if a device answers, its identification. A
   // garbled answer is asked again once. None when nobody answered (or on stop).
   std::optional<TScanHit> ProbeAddress(std::uint8_t addr);
+  // The same for a device that answers later than the reply time-out allows: every
+  // request waits ScanSlowDeviceWait longer.
+  std::optional<TScanHit> ProbeSlowDevice(std::uint8_t addr);
+  // The address whose answer to a presence probe came late, during a later probe
+  // (once; none when there was no such answer).
+  std::optional<std::uint8_t> TakeLateAnswer();
 
   // One read request and its reply, within the rate's reply time-out.
   TScanReplyCheck Read(std::uint8_t addr, std::uint16_t reg, std::uint16_t count);
@@ -160,6 +169,8 @@ private:
   std::uint32_t FBaud = ScanUsualBaud;
   bool FGapDue = false; // the line carried an answer: keep the silence before sending
   int FPortError = 0;
+  TMillis FExtraWait{0};
+  std::optional<std::uint8_t> FLate;
   TScanStats FStats;
 };
 

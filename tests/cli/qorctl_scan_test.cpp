@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <numeric>
 #include <sstream>
+#include <utility>
 
 namespace qor::cli {
 namespace {
@@ -429,6 +430,28 @@ TEST_F(ScanCommand, FindsTheSensorAmongOtherRatesAndAddresses) {
                                 "\"baud\": 9600, \"address\": 17, \"answer\": \"sensor\", "
                                 "\"serial_number\": \"QOR-000042\""))
       << r.Out;
+}
+
+// A device that answers later than the time-out: its answer arrives while the next
+// address is probed, and it is asked again with more time.
+TEST_F(ScanCommand, ADeviceThatAnswersLateIsAskedAgain) {
+  TBytes pending;
+  bool late = true;
+  Spoil = [&](const TBytes& request, const TBytes& reply) {
+    if (request[0] == 17 && late) {
+      late = false;
+      pending = reply;
+      return TBytes{};
+    }
+    TBytes out = std::exchange(pending, TBytes{});
+    out.insert(out.end(), reply.begin(), reply.end());
+    return out;
+  };
+  const TResult r = Run({"--port", "COM5", "--baud", "9600", "--addr", "16-18"});
+  EXPECT_EQ(r.Code, QORCTL_OK) << r.Err;
+  EXPECT_EQ(r.Out, "COM5 (/dev/ttyFAKE5), 9600 8N1, address 17: serial number QOR-000042, "
+                   "firmware 02.0A [B-00.00], configuration 02.10\n");
+  EXPECT_EQ(r.Err.find("garbled"), std::string::npos) << r.Err;
 }
 
 TEST_F(ScanCommand, NobodyThereAndWrongInput) {

@@ -107,6 +107,19 @@ TEST_F(ScanE2E, NobodyOnASilentLineAndGarbledAnswersSaidOnce) {
       << r.Err;
 }
 
+// A sensor that answers 80 ms late, after the 58 ms a probe at 19200 waits: its answer
+// comes while address 2 is probed, and address 1 is asked again with time.
+TEST_F(ScanE2E, ASlowSensorIsFoundByItsLateAnswer) {
+  ASSERT_NO_FATAL_FAILURE(StartSim({"--delay-ms", "80", "--serial", "QOR-E2E-SLOW"}));
+  const TRunResult r = RunProgram(
+      {QORCTL, "scan", "--port", "COM99", "--baud", "19200", "--addr", "1-3"}, Env(), 30s);
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Out, "COM99 (" + Sim->Device() +
+                       "), 19200 8N1, address 1: serial number QOR-E2E-SLOW, firmware 03.01 "
+                       "[B-02.01], configuration 02.10\n");
+  EXPECT_EQ(r.Err.find("garbled"), std::string::npos) << r.Err;
+}
+
 TEST_F(ScanE2E, CtrlCEndsALongScanCleanly) {
   test::TPtyPair silent;
   TProcess scan({QORCTL, "scan", "--port", silent.SlavePath().string(), "--baud", "all"}, Env());
