@@ -3,6 +3,7 @@
 #include "qor_version.h"
 #include "qorctl_device.h"
 #include "qorctl_lang.h"
+#include "qorctl_scan.h"
 
 #include <algorithm>
 #include <array>
@@ -98,6 +99,7 @@ enum : unsigned {
   optNames = 128,
   optForce = 256,
   optSafeWrite = 512, // --backup, --dry-run, --verify
+  optScan = 1024,     // --port (several), --baud (several), --addr (a range)
 };
 
 struct TCommandDef {
@@ -126,11 +128,13 @@ constexpr TCommandDef Commands[] = {
      optDevice | optPassword | optForce | optSafeWrite | optJson, 1, 1, false},
     {"osc", "QC_USAGE_OSC", "QC_HELP_OSC", optDevice | optOsc, 0, 0, false},
     {"write-as", "QC_USAGE_WRITE_AS", "QC_HELP_WRITE_AS", optDevice | optPassword, 4, 4, false},
+    {"scan", "QC_USAGE_SCAN", "QC_HELP_SCAN", optScan | optJson, 0, 0, false},
 };
 
 struct TArgs {
   const TCommandDef* Cmd = nullptr;
   std::vector<std::string> Files; // file names, and for get and set the names or assignments
+  std::vector<std::string> Ports; // scan: every --port given
   std::optional<std::string> Output;
   std::optional<std::string> Layout;
   std::optional<std::string> Port, Baud, Addr, Wait, Password, PasswordFile, Frames, Period, Offset,
@@ -294,6 +298,15 @@ void TCtl::Parse(const std::vector<std::string>& args, TArgs& a) const {
       }
       return false;
     };
+    // scan takes --port as often as it is given, and its own --baud and --addr.
+    if (a.Cmd->Options & optScan) {
+      if (std::optional<std::string> port; valued({"--port"}, optScan, port)) {
+        a.Ports.push_back(std::move(*port));
+        continue;
+      }
+      if (valued({"--baud"}, optScan, a.Baud) || valued({"--addr"}, optScan, a.Addr))
+        continue;
+    }
     if (valued({"-o", "--output"}, optOutput, a.Output) ||
         valued({"--layout"}, optLayout, a.Layout) || valued({"--port"}, optDevice, a.Port) ||
         valued({"--baud"}, optDevice, a.Baud) || valued({"--addr"}, optDevice, a.Addr) ||
@@ -661,6 +674,8 @@ int TCtl::Run(const std::vector<std::string>& args) {
       return New(a);
     if (name == "convert")
       return Convert(a);
+    if (name == "scan")
+      return RunScan({a.Ports, a.Baud, a.Addr, a.Json, nullptr}, FOut, FErr, FEnv);
     if (name == "read" || name == "write" || name == "osc" || name == "write-as" ||
         name == "status" || name == "ports") {
       TDeviceArgs d;

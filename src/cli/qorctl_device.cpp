@@ -134,6 +134,90 @@ TDeviceFailure DescribeDeviceFailure(const TDeviceOutcome& o, TDeviceOp op) {
 }
 
 namespace {
+std::string Hex2(std::uint8_t v) {
+  static constexpr char Digits[] = "0123456789ABCDEF";
+  return {Digits[v >> 4], Digits[v & 0x0F]};
+}
+} // namespace
+
+// The defaults are the utility's own settings, read without ever writing them. A
+// missing or damaged file is said once; the defaults then apply.
+TUtilitySettingsModule LoadUtilitySettings(const TDeviceEnv& env, bool noteMissing,
+                                           std::ostream& err, const TLangModule& lang) {
+  const fs::path file = env.SettingsFile.value_or(SettingsFilePath());
+  TRegDocument doc;
+  std::ifstream in(file, std::ios::binary);
+  if (in) {
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::optional<TRegParseError> error;
+    TRegDocument parsed = TRegDocument::Parse(ss.str(), error);
+    if (!error)
+      doc = std::move(parsed);
+    else
+      err << "qorctl: " << FormatLangText(lang.GetStr("QC_NOTE_SETTINGS_DAMAGED"), {file.string()})
+          << "\n";
+  } else if (noteMissing) {
+    err << "qorctl: " << FormatLangText(lang.GetStr("QC_NOTE_SETTINGS_MISSING"), {file.string()})
+        << "\n";
+  }
+  TUtilitySettingsModule stn(std::make_unique<TRegMemoryRegistry>(file.string(), doc));
+  try {
+    stn.LoadReg();
+  } catch (const std::exception&) {
+    // A value of the wrong kind has taken its default; the records are complete.
+  }
+  return stn;
+}
+
+// COMn (any case), a bare number or a device path.
+TPortChoice ChooseDevicePort(const std::string& text, const TDeviceEnv& env,
+                             const TLangModule& lang) {
+  TPortChoice c;
+  const auto list = [&] { return env.ListPorts ? env.ListPorts() : ListComPorts(); };
+  if (text.starts_with('/')) {
+    c.Device = text;
+    c.Name = text;
+    std::error_code ec;
+    const fs::path real = fs::weakly_canonical(c.Device, ec);
+    for (const TComPortInfo& p : list())
+      if (p.Device == c.Device || p.Link == c.Device || (!ec && p.Device == real)) {
+        c.Name = p.Name;
+        c.Number = p.Number;
+        break;
+      }
+  } else {
+    c.Number = ParseComPortText(text);
+    if (c.Number == 0)
+      throw ECliFailure{
+          FormatLangText(lang.GetStr("QC_ERR_BAD_PORT"), {text, std::to_string(MaxComPortNumber)})};
+    c.Name = ComPortName(c.Number);
+    c.Device = env.ResolvePort ? env.ResolvePort(c.Number) : ResolveComPort(c.Number);
+  }
+  return c;
+}
+
+std::string IdBytesText(const std::array<std::uint8_t, 5>& id) {
+  std::string r;
+  for (std::uint8_t b : id)
+    r += (r.empty() ? "" : " ") + Hex2(b);
+  return r;
+}
+
+// The firmware version when the sensor gives one, with its board.
+std::string FirmwareText(const T_RAM_Control& c) {
+  return c.Main_ID[2] != 0 ? Hex2(c.Main_ID[3]) + "." + Hex2(c.Main_ID[4]) + " [B-" +
+                                 Hex2(c.Board_Ver) + "." + Hex2(c.Board_Mod) + "]"
+                           : std::string("-");
+}
+
+std::string SerialNumberText(const T_RAM_Ext& e) {
+  std::string sn(e.Dev_SN.data(), e.Dev_SN.size());
+  sn.erase(std::find(sn.begin(), sn.end(), '\0'), sn.end());
+  return sn;
+}
+
+namespace {
 
 std::atomic<bool> Interrupted{false};
 extern "C" void OnInterrupt(int) {
@@ -144,11 +228,6 @@ extern "C" void OnInterrupt(int) {
 // configuration memory names them; their limits are the newest layout's.
 constexpr const char* ASParamNames[4] = {"AS_FAngle_X0", "AS_FAngle_Y0", "AS_FAngle_Z0",
                                          "AS_FAngle_D0"};
-
-std::string Hex2(std::uint8_t v) {
-  static constexpr char Digits[] = "0123456789ABCDEF";
-  return {Digits[v >> 4], Digits[v & 0x0F]};
-}
 
 // Seconds since 1970 as UTC date and time; "-" for none.
 std::string UtcText(std::uint32_t seconds) {
@@ -245,54 +324,15 @@ double TDeviceRun::Real(const std::string& text, const char* name) const {
   return v;
 }
 
-// The defaults are the utility's own settings, read without ever writing them. A
-// missing or damaged file is said once; the defaults then apply.
 void TDeviceRun::LoadDefaults() {
-  const fs::path file = FEnv.SettingsFile.value_or(SettingsFilePath());
-  TRegDocument doc;
-  std::ifstream in(file, std::ios::binary);
-  if (in) {
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::optional<TRegParseError> error;
-    TRegDocument parsed = TRegDocument::Parse(ss.str(), error);
-    if (!error)
-      doc = std::move(parsed);
-    else
-      Note("QC_NOTE_SETTINGS_DAMAGED", {file.string()});
-  } else if (!A.Port || !A.Baud || !A.Addr) {
-    Note("QC_NOTE_SETTINGS_MISSING", {file.string()});
-  }
-  FStn = TUtilitySettingsModule(std::make_unique<TRegMemoryRegistry>(file.string(), doc));
-  try {
-    FStn.LoadReg();
-  } catch (const std::exception&) {
-    // A value of the wrong kind has taken its default; the records are complete.
-  }
+  FStn = LoadUtilitySettings(FEnv, !A.Port || !A.Baud || !A.Addr, FErr, FLang);
 }
 
-// --port COMn (any case), a bare number or a device path; without it the settings'.
 void TDeviceRun::ChoosePort() {
-  const std::string text = A.Port.value_or(FStn.FUtilStn.Gen.COMPort);
-  const auto list = [&] { return FEnv.ListPorts ? FEnv.ListPorts() : ListComPorts(); };
-  if (text.starts_with('/')) {
-    FDevice = text;
-    FPortName = text;
-    std::error_code ec;
-    const fs::path real = fs::weakly_canonical(FDevice, ec);
-    for (const TComPortInfo& p : list())
-      if (p.Device == FDevice || p.Link == FDevice || (!ec && p.Device == real)) {
-        FPortName = p.Name;
-        FPortNum = p.Number;
-        break;
-      }
-  } else {
-    FPortNum = ParseComPortText(text);
-    if (FPortNum == 0)
-      Fail("QC_ERR_BAD_PORT", {text, std::to_string(MaxComPortNumber)});
-    FPortName = ComPortName(FPortNum);
-    FDevice = FEnv.ResolvePort ? FEnv.ResolvePort(FPortNum) : ResolveComPort(FPortNum);
-  }
+  const TPortChoice c = ChooseDevicePort(A.Port.value_or(FStn.FUtilStn.Gen.COMPort), FEnv, FLang);
+  FPortName = c.Name;
+  FDevice = c.Device;
+  FPortNum = c.Number;
   if (!A.Port)
     Note("QC_NOTE_DEFAULT_PORT", {FPortName});
 }
@@ -400,19 +440,9 @@ void TDeviceRun::PrintStatus(const TSensorModule& sm) const {
   const T_RAM_Control& c = sm.RAM.Control;
   const T_RAM_Data& d = sm.RAM.Data;
   const T_RAM_Ext& e = sm.RAM_Ext;
-  std::string sn(e.Dev_SN.data(), e.Dev_SN.size());
-  sn.erase(std::find(sn.begin(), sn.end(), '\0'), sn.end());
-  auto ids = [](const std::array<std::uint8_t, 5>& id) {
-    std::string r;
-    for (std::uint8_t b : id)
-      r += (r.empty() ? "" : " ") + Hex2(b);
-    return r;
-  };
-  // The firmware version when the sensor gives one, with its board.
-  const std::string firmware = c.Main_ID[2] != 0
-                                   ? Hex2(c.Main_ID[3]) + "." + Hex2(c.Main_ID[4]) + " [B-" +
-                                         Hex2(c.Board_Ver) + "." + Hex2(c.Board_Mod) + "]"
-                                   : std::string("-");
+  const std::string sn = SerialNumberText(e);
+  const auto ids = IdBytesText;
+  const std::string firmware = FirmwareText(c);
   const std::string layout = ROMVerToStr(c.Config_ID[3], c.Config_ID[4]);
   if (A.Json) {
     FOut << "{\n  \"serial_number\": " << JsonString(sn)

@@ -5,9 +5,12 @@
 #pragma once
 
 #include "com_names.h"
+#include "device_regs.h"
+#include "lang_module.h"
 #include "runtime.h"
 #include "sensor_dialogs.h"
 #include "serial_port.h"
+#include "util_settings.h"
 
 #include <filesystem>
 #include <functional>
@@ -93,6 +96,30 @@ private:
 // Runs one device command; returns qorctl's exit status. Progress goes to err.
 int RunDeviceCommand(const TDeviceArgs& a, std::ostream& out, std::ostream& err,
                      const TDeviceEnv& env);
+
+// The utility's settings, from which the device commands take their defaults; read
+// only, never written. A damaged file, and with noteMissing a missing one, is said on
+// err; the defaults then apply.
+TUtilitySettingsModule LoadUtilitySettings(const TDeviceEnv& env, bool noteMissing,
+                                           std::ostream& err, const TLangModule& lang);
+
+// A port as the command line names it (COMn in any case, the number alone, or a device
+// path): its COM name (the path when no COM name has it), number and device file.
+// Throws ECliFailure for a name that is no port.
+struct TPortChoice {
+  std::string Name;
+  std::filesystem::path Device;
+  std::int32_t Number = 1;
+};
+TPortChoice ChooseDevicePort(const std::string& text, const TDeviceEnv& env,
+                             const TLangModule& lang);
+
+// The sensor's identification as qorctl prints it: five bytes in hexadecimal ("01 01
+// 43 02 10"), the firmware version with the board ("03.01 [B-02.01]", "-" when the
+// sensor gives none) and the serial number up to its first zero byte.
+std::string IdBytesText(const std::array<std::uint8_t, 5>& id);
+std::string FirmwareText(const T_RAM_Control& c);
+std::string SerialNumberText(const T_RAM_Ext& e);
 
 // Replaces a file with new contents only once they are complete on disk; throws
 // ECliFailure naming the file and the reason.

@@ -330,6 +330,66 @@ constexpr TLangTextRow Rows[] = {
     {"QC_DUMP_HEADER",
      {"name\ttype\toffset\tvalue\tmin\tmax\tdefault",
       "имя\tтип\tсмещение\tзначение\tмин\tмакс\tпо умолчанию"}},
+    // qorctl scan. %1 of the results is QC_TARGET.
+    {"QC_USAGE_SCAN",
+     {"qorctl scan [--port P,...] [--baud B,...] every sensor that answers, at any rate and "
+      "address",
+      "qorctl scan [--port P,...] [--baud B,...] все отвечающие датчики на любой скорости и любом "
+      "адресе"}},
+    {"QC_HELP_SCAN",
+     {"Finds every device that answers: each port, each baud rate and each address is probed "
+      "with one\nread of an identification register, most likely first (the settings' rate and "
+      "address, 19200,\naddress 1). A device that answers is asked for its serial number, "
+      "firmware and configuration\nversion. Nothing is written to any device.\n"
+      "--port: ports to scan (COMn, a number or a device path), repeated or separated by "
+      "commas;\nthe settings' port without it. --baud: rates separated by commas, or all (the "
+      "settings list,\nthe default). --addr: A or FROM-TO within 1 .. 247 (1-246). --json: one "
+      "JSON array at the end.\nExit status 0 when a device answered, 4 when none did, 3 when a "
+      "port failed, 130 after Ctrl+C.",
+      "Находит все отвечающие устройства: каждый порт, каждая скорость и каждый адрес "
+      "проверяются\nодним чтением регистра идентификации, сначала самые вероятные (скорость и "
+      "адрес из настроек,\n19200, адрес 1). У ответившего устройства читаются серийный номер, "
+      "прошивка и версия\nконфигурации. В устройства ничего не записывается.\n"
+      "--port: порты (COMn, номер или путь к устройству), параметр повторяется или порты "
+      "идут через запятую;\nбез него — порт из настроек. --baud: скорости через запятую или all "
+      "(список настроек, по "
+      "умолчанию).\n--addr: A или FROM-TO в пределах 1 .. 247 (1-246). --json: один массив "
+      "JSON в конце.\nКод возврата 0, если устройство ответило, 4, если никто не ответил, 3 при "
+      "отказе порта, 130 после Ctrl+C."}},
+    {"QC_SCAN_SENSOR",
+     {"%1: serial number %2, firmware %3, configuration %4",
+      "%1: серийный номер %2, прошивка %3, конфигурация %4"}},
+    {"QC_SCAN_NO_ID",
+     {"%1: a device answers, but its identification could not be read",
+      "%1: устройство отвечает, но его идентификацию прочитать не удалось"}},
+    {"QC_SCAN_FOREIGN",
+     {"%1: a device with the identification %2 answers; not a QOR sensor",
+      "%1: отвечает устройство с идентификацией %2; это не датчик QOR"}},
+    {"QC_SCAN_EXCEPTION",
+     {"%1: a device answers with exception %2; not a QOR sensor",
+      "%1: устройство отвечает исключением %2; это не датчик QOR"}},
+    {"QC_SCAN_GARBLED", {"%1: garbled answer", "%1: искажённый ответ"}},
+    {"QC_SCAN_GARBLED_AT",
+     {"%1, %2 baud, addresses %3: garbled answers (another device, a wrong line setting or "
+      "noise)",
+      "%1, %2 бод, адреса %3: искажённые ответы (другое устройство, неверные настройки линии "
+      "или помехи)"}},
+    {"QC_SCAN_PLAN",
+     {"Scanning %1 (%2): %3 baud, addresses %4 .. %5; about %6 s if nothing answers",
+      "Поиск на %1 (%2): %3 бод, адреса %4 .. %5; около %6 с, если никто не ответит"}},
+    {"QC_SCAN_PROGRESS", {"%1, %2 baud, address %3 (%4 of %5)", "%1, %2 бод, адрес %3 (%4 из %5)"}},
+    {"QC_SCAN_DONE", {"%1 found, %2 requests, %3 s", "найдено: %1, запросов: %2, %3 с"}},
+    {"QC_SCAN_RATE_REFUSED",
+     {"%1 does not take %2 baud; that rate is skipped",
+      "%1 не поддерживает скорость %2; она пропущена"}},
+    {"QC_SCAN_PORT_FAILED",
+     {"%1 (%2) failed during the scan: %3", "отказ %1 (%2) во время поиска: %3"}},
+    {"QC_ERR_SCAN_RATES",
+     {"--baud: %1 is neither all nor baud rates from %2 to %3 separated by commas",
+      "--baud: %1 не является ни all, ни списком скоростей от %2 до %3 через запятую"}},
+    {"QC_ERR_SCAN_RANGE",
+     {"--addr: %1 is neither an address nor a range FROM-TO within %2 .. %3",
+      "--addr: %1 не является ни адресом, ни диапазоном FROM-TO в пределах %2 .. %3"}},
 };
 const TLangTable Table{"qorctl_lang", Rows};
 } // namespace

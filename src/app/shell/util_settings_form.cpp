@@ -18,9 +18,6 @@ namespace qor {
 
 namespace {
 
-constexpr const char* Baudrates[] = {"1200",  "2400",  "4800",  "9600",  "14400",
-                                     "19200", "38400", "57600", "115200"};
-
 // The open port list shows each COM name with its device; the closed one shows the
 // name only, as stored in the settings.
 class TPortItemDelegate final : public QStyledItemDelegate {
@@ -94,8 +91,8 @@ TUtilSettingsForm::TUtilSettingsForm(QWidget* parent) : QDialog(parent) {
   FGenPortBaudrateLbl = new QLabel(FGenPortGrb);
   FGenPortBaudrateCmb = new QComboBox(FGenPortGrb);
   FGenPortBaudrateCmb->setFixedSize(100, 24);
-  for (const char* rate : Baudrates)
-    FGenPortBaudrateCmb->addItem(QString::fromLatin1(rate));
+  for (std::int32_t rate : UtilBaudRates)
+    FGenPortBaudrateCmb->addItem(QString::number(rate));
 
   // 7. Modbus address.
   FGenMBGrb = new QGroupBox(FGenSheet);

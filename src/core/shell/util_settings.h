@@ -16,6 +16,11 @@
 
 namespace qor {
 
+// The baud rates the settings dialog offers for COMBaudrate, in its order (qorctl scan
+// tries the same ones).
+inline constexpr std::array<std::int32_t, 9> UtilBaudRates{1200,  2400,  4800,  9600,  14400,
+                                                           19200, 38400, 57600, 115200};
+
 struct TUtilGenSettings {
   std::int32_t Lang = 0;
   std::int32_t Left = 0;
