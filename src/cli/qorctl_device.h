@@ -55,6 +55,8 @@ struct TDeviceArgs {
   bool DryRun = false;               // write: only the differences, nothing written
   bool Verify = false;               // write: read back and compare after the write
   bool Json = false;                 // status, ports
+  std::optional<std::string> Trace;  // every command with the sensor: the line trace file
+  bool Stats = false;                // ... and the line statistics on stderr
 };
 
 // The device operations, for the wording of a failure.
