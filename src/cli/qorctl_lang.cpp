@@ -333,12 +333,12 @@ constexpr TLangTextRow Rows[] = {
 
     // The line trace and statistics of the device commands (--trace FILE, --stats).
     {"QC_HELP_TRACE",
-     {"--trace FILE writes one line per frame on the line (time in ms, TX or RX, request, "
-      "attempt, verdict, bytes)\nand a summary at its end; --stats prints the summary on "
-      "stderr. Both go with every command that talks to the sensor.",
-      "--trace FILE записывает по строке на каждый кадр в линии (время в мс, TX или RX, запрос, "
-      "попытка, итог, байты)\nи сводку в конце; --stats выводит сводку в stderr. Оба действуют "
-      "для каждой команды, работающей с датчиком."}},
+     {"--trace FILE: one line per Modbus frame (time in ms, TX or RX, request, attempt, "
+      "verdict,\nbytes) and a summary at the end; --stats: the summary on stderr. Both for "
+      "every command\nthat talks to the sensor.",
+      "--trace FILE: по строке на каждый кадр Modbus (время в мс, TX или RX, запрос, попытка, "
+      "итог,\nбайты) и сводка в конце; --stats: сводка в stderr. Оба для каждой команды,\n"
+      "работающей с датчиком."}},
     {"QC_STATS_TITLE", {"Line statistics:", "Статистика обмена:"}},
     {"QC_STATS_COUNTS",
      {"requests %1, retries %2, time-outs %3, CRC errors %4, exception replies %5, other bad "

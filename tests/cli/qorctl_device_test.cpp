@@ -538,6 +538,14 @@ TEST_F(QorCtlDevice, TraceWritesEveryFrameAndTheSummary) {
   EXPECT_EQ(stats.Code, QORCTL_OK) << stats.Err;
   EXPECT_NE(stats.Err.find("Line statistics:\n  requests "), std::string::npos);
   EXPECT_EQ(stats.Err.find("line trace saved"), std::string::npos);
+
+  // Each command that talks to the sensor says so in its help; the others do not.
+  for (const char* command : {"status", "read", "write", "osc", "write-as", "ports", "info"}) {
+    const TResult help = Run({command, "--help"});
+    const bool device = std::string_view(command) != "ports" && std::string_view(command) != "info";
+    EXPECT_EQ(help.Out.find("--trace FILE: one line per Modbus frame") != std::string::npos, device)
+        << command;
+  }
 }
 
 // A command that fails still leaves its trace: that is when it is wanted most.
