@@ -52,9 +52,8 @@ void BM_ObserverPerFrame(benchmark::State& state) {
     break;
   }
   std::int64_t answers = 0;
-  mb.SetOnMBAnswer([&](qor::TCustomModbus&, std::uint8_t, const std::uint8_t*, std::int32_t) {
-    ++answers;
-  });
+  mb.SetOnMBAnswer(
+      [&](qor::TCustomModbus&, std::uint8_t, const std::uint8_t*, std::int32_t) { ++answers; });
   mb.MBOpen();
   for (auto _ : state) {
     mb.MBRegRead(1, 0, 16);
@@ -64,9 +63,9 @@ void BM_ObserverPerFrame(benchmark::State& state) {
   mb.SetMBObserver(nullptr);
   if (answers != static_cast<std::int64_t>(state.iterations()))
     state.SkipWithError("a request went unanswered");
-  state.counters["per_frame"] = benchmark::Counter(
-      2.0 * static_cast<double>(state.iterations()),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_frame"] =
+      benchmark::Counter(2.0 * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["trace_bytes_per_frame"] =
       static_cast<double>(written) / (2.0 * static_cast<double>(state.iterations()));
 }
