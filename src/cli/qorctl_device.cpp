@@ -603,7 +603,12 @@ void TDeviceRun::BeginTrace() {
     FTraceFile = std::make_unique<TAtomicFileWriter>(trace);
     if (const std::error_code ec = FTraceFile->Error())
       Fail("QC_ERR_TRACE_OPEN", {*A.Trace, ec.message()});
-    write = [file = FTraceFile.get()](std::string_view text) { return file->Write(text); };
+    write = [file = FTraceFile.get(), check = FEnv.TraceWriteCheck](std::string_view text) {
+      if (check)
+        if (const std::error_code ec = check(text))
+          return ec;
+      return file->Write(text);
+    };
   }
   FTrace = std::make_unique<TLineTrace>(FEnv.Runtime->Now(), std::move(write));
   if (!A.Trace)

@@ -17,6 +17,8 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace qor::cli {
@@ -42,6 +44,9 @@ struct TDeviceEnv {
   std::function<std::int64_t()> WallClock;
   // Ctrl-C handling: the real program stops cleanly on SIGINT.
   bool HandleInterrupt = false;
+  // Sees each piece of the line trace before it goes to the file; an error it returns
+  // stands for a failed write (tests: a disk that fills up halfway).
+  std::function<std::error_code(std::string_view)> TraceWriteCheck;
 };
 
 // The options of a device command as given on the command line.

@@ -563,6 +563,33 @@ TEST_F(QorCtlDevice, TraceOfAFailedCommandShowsTheTimeOuts) {
   EXPECT_NE(r.Err.find("qorctl: no answer from a sensor"), std::string::npos) << r.Err;
 }
 
+// A trace whose writing fails halfway (a full disk) harms nothing else: the read runs
+// to its end and saves its file, the partial trace is removed, and the failure is said
+// and ends the run with status 2.
+TEST_F(QorCtlDevice, ATraceThatFailsHalfwayLeavesTheCommandWhole) {
+  int pieces = 0;
+  Env.TraceWriteCheck = [&](std::string_view) {
+    return ++pieces > 10 ? std::make_error_code(std::errc::no_space_on_device) : std::error_code();
+  };
+  const TResult r =
+      Run({"read", "-o", P("dev.data"), "--port", "COM7", "--trace", P("t.trace"), "--stats"});
+  EXPECT_EQ(r.Code, QORCTL_ERROR);
+  EXPECT_EQ(Bytes("dev.data"), Vec(Dev.Memory));
+  EXPECT_NE(r.Err.find("  Operation completed successfully\n"), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("Line statistics:\n  requests " + std::to_string(Dev.Log.size()) + ","),
+            std::string::npos)
+      << r.Err;
+  EXPECT_NE(r.Err.find("qorctl: " + P("t.trace") +
+                       ": the line trace could not be written: No space left on device; no trace "
+                       "file was left (the command itself ran to its end)\n"),
+            std::string::npos)
+      << r.Err;
+  EXPECT_EQ(r.Err.find("line trace saved"), std::string::npos);
+  EXPECT_EQ(pieces, 11); // nothing more was tried after the failure
+  for (const auto& e : fs::directory_iterator(FDir))
+    EXPECT_TRUE(e.path().filename() == "dev.data") << e.path();
+}
+
 // A trace that cannot be written is said before anything is sent; a trace never
 // replaces the command's own files.
 TEST_F(QorCtlDevice, ATraceThatCannotBeWrittenStopsTheCommandBeforeTheSensor) {
