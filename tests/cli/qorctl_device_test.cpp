@@ -548,6 +548,29 @@ TEST_F(QorCtlDevice, TraceWritesEveryFrameAndTheSummary) {
   }
 }
 
+// The stream's own function 100 and the writes of write-as are traced like any frame.
+TEST_F(QorCtlDevice, OscAndWriteAsTraceTheirFrames) {
+  const TResult osc = Run(
+      {"osc", "--port", "COM7", "--frames", "3", "--csv", P("f.csv"), "--trace", P("osc.trace")});
+  ASSERT_EQ(osc.Code, QORCTL_OK) << osc.Err;
+  const std::vector<std::uint8_t> raw = Bytes("osc.trace");
+  const std::string text(raw.begin(), raw.end());
+  std::size_t frames = 0;
+  for (std::size_t at = text.find("\tok\t01 64 "); at != std::string::npos;
+       at = text.find("\tok\t01 64 ", at + 1))
+    ++frames;
+  EXPECT_GE(frames, 3u) << text;
+  EXPECT_NE(text.find("\tTX\t"), std::string::npos);
+
+  const TResult as =
+      Run({"write-as", "0.01", "-0.02", "0", "1.5", "--port", "COM7", "--trace", P("as.trace")});
+  ASSERT_EQ(as.Code, QORCTL_OK) << as.Err;
+  const std::vector<std::uint8_t> asRaw = Bytes("as.trace");
+  // The accelerometer block: function 16, 8 registers at 280 (0x0118).
+  EXPECT_NE(std::string(asRaw.begin(), asRaw.end()).find("\tsent\t01 10 01 18 00 08 10 "),
+            std::string::npos);
+}
+
 // A command that fails still leaves its trace: that is when it is wanted most.
 TEST_F(QorCtlDevice, TraceOfAFailedCommandShowsTheTimeOuts) {
   Dev.Silent = true;
