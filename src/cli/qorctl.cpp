@@ -147,6 +147,9 @@ struct TArgs {
   bool Force = false;
   bool Help = false;
   bool Version = false;
+  // The line trace of the device commands: --trace FILE, --stats.
+  std::optional<std::string> Trace;
+  bool Stats = false;
 };
 
 // The number of single-character edits between two names, letter case ignored.
@@ -216,7 +219,7 @@ void TCtl::Help(std::ostream& os) const {
   os << FLang.GetStr("QC_HELP_TITLE") << "\n\n" << FLang.GetStr("QC_HELP_USAGE") << "\n";
   for (const TCommandDef& cmd : Commands)
     Usage(os, cmd);
-  os << "\n" << FLang.GetStr("QC_HELP_NOTES") << "\n";
+  os << "\n" << FLang.GetStr("QC_HELP_NOTES") << "\n" << FLang.GetStr("QC_HELP_TRACE") << "\n";
 }
 
 // A name the layout does not have, with the closest name it has when one is near.
@@ -327,6 +330,8 @@ void TCtl::Parse(const std::vector<std::string>& args, TArgs& a) const {
     if (flag("--json", optJson, a.Json) || flag("--clamp", optClamp, a.Clamp) ||
         flag("--names", optNames, a.Names) || flag("--force", optForce, a.Force) ||
         flag("--dry-run", optSafeWrite, a.DryRun) || flag("--verify", optSafeWrite, a.Verify))
+      continue;
+    if (valued({"--trace"}, optDevice, a.Trace) || flag("--stats", optDevice, a.Stats))
       continue;
     throw ECliFailure{T("QC_ERR_UNKNOWN_OPTION", {s})};
   }
@@ -656,6 +661,8 @@ int TCtl::Run(const std::vector<std::string>& args) {
         FOut << FLang.GetStr("QC_HELP_USAGE") << "\n";
         Usage(FOut, *a.Cmd);
         FOut << "\n" << FLang.GetStr(a.Cmd->HelpId) << "\n";
+        if (a.Cmd->Options & optDevice)
+          FOut << FLang.GetStr("QC_HELP_TRACE") << "\n";
       } else {
         Help(FOut);
       }
@@ -698,6 +705,8 @@ int TCtl::Run(const std::vector<std::string>& args) {
       d.Backup = a.Backup;
       d.DryRun = a.DryRun;
       d.Verify = a.Verify;
+      d.Trace = a.Trace;
+      d.Stats = a.Stats;
       return RunDeviceCommand(d, FOut, FErr, FEnv);
     }
     return Diff(a);

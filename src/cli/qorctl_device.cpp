@@ -6,8 +6,10 @@
 #include "config_dir.h"
 #include "device_regs.h"
 #include "loop_runtime.h"
+#include "qor_version.h"
 #include "qorctl.h"
 #include "qorctl_lang.h"
+#include "qorctl_trace.h"
 #include "reg_file.h"
 #include "sensor_identity.h"
 #include "sensor_unit.h"
@@ -249,6 +251,10 @@ public:
   }
   int Run();
   int Ports();
+  // Ends the line trace whatever ended the command: the statistics on stderr, the
+  // trace file's summary and its name. result: the command's exit status; a trace that
+  // could not be written turns a success into QORCTL_ERROR.
+  int EndTrace(int result);
 
 private:
   std::string T(const char* id, std::initializer_list<std::string> values = {}) const;
@@ -271,6 +277,7 @@ private:
   int SafeWrite(TSensorModule& sm, TTermPcsView& view, TROMMemView image);
   void SensorImage(const TSensorModule& sm, const char* what, T_ROM_Module& m) const;
   std::string BackupName(const TSensorModule& sm) const;
+  void BeginTrace();
 
   const TDeviceArgs& A;
   std::ostream& FOut;
@@ -294,6 +301,9 @@ private:
   // write: the file's layout, refused when it is older than the sensor's.
   TROMVer FFileVer{};
   std::optional<TROMVer> FOlderThanSensor;
+  // --trace, --stats: the master's observer and the trace file it writes to.
+  std::unique_ptr<TAtomicFileWriter> FTraceFile;
+  std::unique_ptr<TLineTrace> FTrace;
 };
 
 std::string TDeviceRun::T(const char* id, std::initializer_list<std::string> values) const {
@@ -601,6 +611,70 @@ private:
   std::optional<TAtomicFileWriter> FFile;
 };
 
+// The trace file is opened before anything is sent, beside its final name; it takes
+// that name once the command has ended.
+void TDeviceRun::BeginTrace() {
+  if (!A.Trace && !A.Stats)
+    return;
+  TLineTrace::TWrite write;
+  if (A.Trace) {
+    const fs::path trace = *A.Trace;
+    auto same = [&](const std::string& other) {
+      std::error_code e1, e2;
+      if (fs::exists(trace, e1) && fs::exists(other, e2))
+        return fs::equivalent(trace, other, e1);
+      return fs::weakly_canonical(trace, e1) == fs::weakly_canonical(other, e2) && !e1 && !e2;
+    };
+    for (const std::optional<std::string>& other :
+         {A.Output, A.Csv,
+          A.Command == "write" ? std::optional(A.Positional[0]) : std::optional<std::string>()})
+      if (other && same(*other))
+        Fail("QC_ERR_TRACE_SAME", {*A.Trace, *other});
+    FTraceFile = std::make_unique<TAtomicFileWriter>(trace);
+    if (const std::error_code ec = FTraceFile->Error())
+      Fail("QC_ERR_TRACE_OPEN", {*A.Trace, ec.message()});
+    write = [file = FTraceFile.get(), check = FEnv.TraceWriteCheck](std::string_view text) {
+      if (check)
+        if (const std::error_code ec = check(text))
+          return ec;
+      return file->Write(text);
+    };
+  }
+  FTrace = std::make_unique<TLineTrace>(FEnv.Runtime->Now(), std::move(write));
+  if (!A.Trace)
+    return;
+  const std::time_t now =
+      FEnv.WallClock ? static_cast<std::time_t>(FEnv.WallClock()) : std::time(nullptr);
+  char version[16];
+  std::snprintf(version, sizeof version, "%02u.%02u", QorVersionMajor, QorVersionMinor);
+  FTrace->WriteText("# qorctl " + std::string(version) + " " + A.Command + " port=" + FPortName +
+                    " device=" + FDevice.string() + " baud=" + std::to_string(FBaud) +
+                    " address=" + std::to_string(FAddr) + "\n# started " +
+                    UtcText(static_cast<std::uint32_t>(now)) + "\n" + std::string(TraceColumns) +
+                    "\n");
+}
+
+int TDeviceRun::EndTrace(int result) {
+  if (!FTrace)
+    return result;
+  if (A.Stats)
+    FErr << StatsText(FTrace->Stats(), FLang) << std::flush;
+  if (!FTraceFile)
+    return result;
+  std::error_code ec = FTrace->End();
+  if (ec)
+    FTraceFile->Abandon();
+  else
+    ec = FTraceFile->Commit();
+  FTraceFile.reset();
+  if (ec) {
+    Note("QC_ERR_TRACE_WRITE", {*A.Trace, ec.message()});
+    return result == QORCTL_OK ? QORCTL_ERROR : result;
+  }
+  Note("QC_TRACE_SAVED", {*A.Trace});
+  return result;
+}
+
 int TDeviceRun::Run() {
   if (A.Command == "ports")
     return Ports();
@@ -665,6 +739,7 @@ int TDeviceRun::Run() {
     };
   }
   TDeviceEnv& env = FEnv;
+  BeginTrace();
 
   TTermPcsView view(FErr);
   TTermPasswordPrompt prompt(password, FEnv.In ? *FEnv.In : std::cin,
@@ -680,6 +755,8 @@ int TDeviceRun::Run() {
   if (env.WallClock)
     sm.SetWallClock(env.WallClock);
   SetQorSensorIdentity(sm);
+  if (FTrace)
+    sm.MB.SetMBObserver(FTrace.get());
   sm.SetOn_SM_Check_Ver(
       [this](TSensorModule& m, std::uint8_t dpv, std::uint8_t ver, std::uint8_t sub) {
         std::int32_t status = ConfigVerStatus(dpv, ver, sub);
@@ -798,7 +875,14 @@ int TDeviceRun::Run() {
 int RunDeviceCommand(const TDeviceArgs& a, std::ostream& out, std::ostream& err,
                      const TDeviceEnv& env) {
   try {
-    return TDeviceRun(a, out, err, env).Run();
+    TDeviceRun run(a, out, err, env);
+    int result = QORCTL_ERROR;
+    try {
+      result = run.Run();
+    } catch (const std::exception& e) {
+      err << "qorctl: " << e.what() << "\n";
+    }
+    return run.EndTrace(result);
   } catch (const std::exception& e) {
     err << "qorctl: " << e.what() << "\n";
   }

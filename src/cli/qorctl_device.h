@@ -20,6 +20,8 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace qor::cli {
@@ -45,6 +47,9 @@ struct TDeviceEnv {
   std::function<std::int64_t()> WallClock;
   // Ctrl-C handling: the real program stops cleanly on SIGINT.
   bool HandleInterrupt = false;
+  // Sees each piece of the line trace before it goes to the file; an error it returns
+  // stands for a failed write (tests: a disk that fills up halfway).
+  std::function<std::error_code(std::string_view)> TraceWriteCheck;
 };
 
 // The options of a device command as given on the command line.
@@ -58,6 +63,8 @@ struct TDeviceArgs {
   bool DryRun = false;               // write: only the differences, nothing written
   bool Verify = false;               // write: read back and compare after the write
   bool Json = false;                 // status, ports
+  std::optional<std::string> Trace;  // every command with the sensor: the line trace file
+  bool Stats = false;                // ... and the line statistics on stderr
 };
 
 // The device operations, for the wording of a failure.

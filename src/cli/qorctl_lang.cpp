@@ -390,6 +390,37 @@ constexpr TLangTextRow Rows[] = {
     {"QC_ERR_SCAN_RANGE",
      {"--addr: %1 is neither an address nor a range FROM-TO within %2 .. %3",
       "--addr: %1 не является ни адресом, ни диапазоном FROM-TO в пределах %2 .. %3"}},
+
+    // The line trace and statistics of the device commands (--trace FILE, --stats).
+    {"QC_HELP_TRACE",
+     {"--trace FILE: one line per Modbus frame (time in ms, TX or RX, request, attempt, "
+      "verdict,\nbytes) and a summary at the end; --stats: the summary on stderr. Both for "
+      "every command\nthat talks to the sensor.",
+      "--trace FILE: по строке на каждый кадр Modbus (время в мс, TX или RX, запрос, попытка, "
+      "итог,\nбайты) и сводка в конце; --stats: сводка в stderr. Оба для каждой команды,\n"
+      "работающей с датчиком."}},
+    {"QC_STATS_TITLE", {"Line statistics:", "Статистика обмена:"}},
+    {"QC_STATS_COUNTS",
+     {"requests %1, retries %2, time-outs %3, CRC errors %4, exception replies %5, other bad "
+      "replies %6",
+      "запросов %1, повторов %2, тайм-аутов %3, ошибок CRC %4, ответов с исключением %5, "
+      "прочих неверных ответов %6"}},
+    {"QC_STATS_ROUND_TRIP",
+     {"round trip: median %1 ms, maximum %2 ms (%3 replies)",
+      "время ответа: медиана %1 мс, максимум %2 мс (ответов: %3)"}},
+    {"QC_STATS_NO_REPLY", {"round trip: no reply came", "время ответа: ответов не было"}},
+    {"QC_TRACE_SAVED", {"line trace saved as %1", "трассировка обмена сохранена в %1"}},
+    {"QC_ERR_TRACE_OPEN",
+     {"%1: the line trace cannot be written: %2; nothing was sent",
+      "%1: трассировку обмена записать нельзя: %2; ничего не отправлено"}},
+    {"QC_ERR_TRACE_WRITE",
+     {"%1: the line trace could not be written: %2; no trace file was left (the command "
+      "itself ran to its end)",
+      "%1: трассировку обмена записать не удалось: %2; файл трассировки не оставлен (сама "
+      "команда выполнена до конца)"}},
+    {"QC_ERR_TRACE_SAME",
+     {"--trace %1 names the same file as %2; nothing was sent",
+      "--trace %1 указывает на тот же файл, что и %2; ничего не отправлено"}},
 };
 const TLangTable Table{"qorctl_lang", Rows};
 } // namespace

@@ -472,5 +472,184 @@ TEST_F(QorCtlDevice, OscKeepsTheFramesWhenTheLineBreaksOff) {
   EXPECT_EQ(rows, 5u);
 }
 
+// --trace and --stats over the scripted sensor: one line per frame, the lost request
+// as its time-out and its repetition, the summary at the end of the file and on the
+// terminal.
+TEST_F(QorCtlDevice, TraceWritesEveryFrameAndTheSummary) {
+  int seen = 0;
+  Dev.DropNext = [&] { return ++seen == 3; }; // the third request is lost once
+  const TResult r =
+      Run({"read", "-o", P("dev.data"), "--port", "COM7", "--trace", P("line.trace"), "--stats"});
+  ASSERT_EQ(r.Code, QORCTL_OK) << r.Err;
+  EXPECT_EQ(Bytes("dev.data"), Vec(Dev.Memory));
+  const std::vector<std::uint8_t> raw = Bytes("line.trace");
+  std::vector<std::string> lines;
+  {
+    std::istringstream in(std::string(raw.begin(), raw.end()));
+    for (std::string l; std::getline(in, l);)
+      lines.push_back(l);
+  }
+  ASSERT_GT(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "# qorctl " + std::string(lines[0].substr(9, 5)) +
+                          " read port=COM7 device=/dev/ttyFAKE7 baud=19200 address=1");
+  EXPECT_EQ(lines[1], "# started 2023-11-14 22:13:20 UTC");
+  EXPECT_EQ(lines[2], "# time_ms\tdir\trequest\tattempt\tverdict\tbytes");
+  std::size_t tx = 0, ok = 0, timeouts = 0, retries = 0;
+  std::string lastTime = "0";
+  for (std::size_t i = 3; i < lines.size() && !lines[i].starts_with('#'); ++i) {
+    std::vector<std::string> f;
+    std::istringstream in(lines[i]);
+    for (std::string x; std::getline(in, x, '\t');)
+      f.push_back(x);
+    ASSERT_GE(f.size(), 5u) << lines[i];
+    EXPECT_LE(std::stod(lastTime), std::stod(f[0])) << lines[i];
+    lastTime = f[0];
+    if (f[1] == "TX") {
+      ++tx;
+      EXPECT_EQ(f[4], "sent");
+      if (f[3] != "1")
+        ++retries;
+    }
+    ok += f[4] == "ok";
+    timeouts += f[4] == "time-out";
+  }
+  // Every request the sensor saw, and the one it lost.
+  EXPECT_EQ(tx, Dev.Log.size() + 1);
+  EXPECT_EQ(ok, Dev.Log.size());
+  EXPECT_EQ(timeouts, 1u);
+  EXPECT_EQ(retries, 1u);
+  const std::string n = std::to_string(Dev.Log.size());
+  const std::string text(raw.begin(), raw.end());
+  EXPECT_NE(text.find("# summary\n# requests\t" + n +
+                      "\n# retries\t1\n# time-outs\t1\n# crc-errors\t0\n# exceptions\t0\n"
+                      "# bad-replies\t0\n# round-trips\t" +
+                      n + "\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(r.Err.find("Line statistics:\n  requests " + n +
+                       ", retries 1, time-outs 1, CRC errors 0, exception replies 0, other bad "
+                       "replies 0\n  round trip: median "),
+            std::string::npos)
+      << r.Err;
+  EXPECT_NE(r.Err.find("qorctl: line trace saved as " + P("line.trace") + "\n"), std::string::npos);
+
+  // --stats alone writes no file.
+  const TResult stats = Run({"status", "--port", "COM7", "--stats"});
+  EXPECT_EQ(stats.Code, QORCTL_OK) << stats.Err;
+  EXPECT_NE(stats.Err.find("Line statistics:\n  requests "), std::string::npos);
+  EXPECT_EQ(stats.Err.find("line trace saved"), std::string::npos);
+
+  // Each command that talks to the sensor says so in its help; the others do not.
+  for (const char* command : {"status", "read", "write", "osc", "write-as", "ports", "info"}) {
+    const TResult help = Run({command, "--help"});
+    const bool device = std::string_view(command) != "ports" && std::string_view(command) != "info";
+    EXPECT_EQ(help.Out.find("--trace FILE: one line per Modbus frame") != std::string::npos, device)
+        << command;
+  }
+}
+
+// The stream's own function 100 and the writes of write-as are traced like any frame.
+TEST_F(QorCtlDevice, OscAndWriteAsTraceTheirFrames) {
+  const TResult osc = Run(
+      {"osc", "--port", "COM7", "--frames", "3", "--csv", P("f.csv"), "--trace", P("osc.trace")});
+  ASSERT_EQ(osc.Code, QORCTL_OK) << osc.Err;
+  const std::vector<std::uint8_t> raw = Bytes("osc.trace");
+  const std::string text(raw.begin(), raw.end());
+  std::size_t frames = 0;
+  for (std::size_t at = text.find("\tok\t01 64 "); at != std::string::npos;
+       at = text.find("\tok\t01 64 ", at + 1))
+    ++frames;
+  EXPECT_GE(frames, 3u) << text;
+  EXPECT_NE(text.find("\tTX\t"), std::string::npos);
+
+  const TResult as =
+      Run({"write-as", "0.01", "-0.02", "0", "1.5", "--port", "COM7", "--trace", P("as.trace")});
+  ASSERT_EQ(as.Code, QORCTL_OK) << as.Err;
+  const std::vector<std::uint8_t> asRaw = Bytes("as.trace");
+  // The accelerometer block: function 16, 8 registers at 280 (0x0118).
+  EXPECT_NE(std::string(asRaw.begin(), asRaw.end()).find("\tsent\t01 10 01 18 00 08 10 "),
+            std::string::npos);
+}
+
+// A command that fails still leaves its trace: that is when it is wanted most.
+TEST_F(QorCtlDevice, TraceOfAFailedCommandShowsTheTimeOuts) {
+  Dev.Silent = true;
+  const TResult r =
+      Run({"status", "--port", "COM2", "--wait", "0", "--trace", P("t.trace"), "--stats"});
+  EXPECT_EQ(r.Code, QORCTL_NO_ANSWER);
+  const std::vector<std::uint8_t> raw = Bytes("t.trace");
+  const std::string text(raw.begin(), raw.end());
+  EXPECT_NE(text.find("\tTX\t1\t1\tsent\t01 03 00 00 00 10 44 06\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\tRX\t1\t1\ttime-out\t\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("# round-trip-median-ms\t-\n"), std::string::npos) << text;
+  EXPECT_NE(r.Err.find("  round trip: no reply came\n"), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("qorctl: no answer from a sensor"), std::string::npos) << r.Err;
+}
+
+// A trace whose writing fails halfway (a full disk) harms nothing else: the read runs
+// to its end and saves its file, the partial trace is removed, and the failure is said
+// and ends the run with status 2.
+TEST_F(QorCtlDevice, ATraceThatFailsHalfwayLeavesTheCommandWhole) {
+  int pieces = 0;
+  Env.TraceWriteCheck = [&](std::string_view) {
+    return ++pieces > 10 ? std::make_error_code(std::errc::no_space_on_device) : std::error_code();
+  };
+  const TResult r =
+      Run({"read", "-o", P("dev.data"), "--port", "COM7", "--trace", P("t.trace"), "--stats"});
+  EXPECT_EQ(r.Code, QORCTL_ERROR);
+  EXPECT_EQ(Bytes("dev.data"), Vec(Dev.Memory));
+  EXPECT_NE(r.Err.find("  Operation completed successfully\n"), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("Line statistics:\n  requests " + std::to_string(Dev.Log.size()) + ","),
+            std::string::npos)
+      << r.Err;
+  EXPECT_NE(r.Err.find("qorctl: " + P("t.trace") +
+                       ": the line trace could not be written: No space left on device; no trace "
+                       "file was left (the command itself ran to its end)\n"),
+            std::string::npos)
+      << r.Err;
+  EXPECT_EQ(r.Err.find("line trace saved"), std::string::npos);
+  EXPECT_EQ(pieces, 11); // nothing more was tried after the failure
+  for (const auto& e : fs::directory_iterator(FDir))
+    EXPECT_TRUE(e.path().filename() == "dev.data") << e.path();
+}
+
+// A trace that cannot be written is said before anything is sent; a trace never
+// replaces the command's own files.
+TEST_F(QorCtlDevice, ATraceThatCannotBeWrittenStopsTheCommandBeforeTheSensor) {
+  ASSERT_EQ(Run({"new", "-o", P("site.data")}).Code, QORCTL_OK);
+  const std::vector<std::uint8_t> site = Bytes("site.data");
+  struct TCase {
+    std::vector<std::string> Args;
+    std::string Message;
+  };
+  const TCase cases[] = {
+      {{"read", "-o", P("a.data"), "--trace", P("no/such/folder/t.trace")},
+       "qorctl: " + P("no/such/folder/t.trace") +
+           ": the line trace cannot be written: No such file or directory; nothing was sent\n"},
+      {{"read", "-o", P("a.data"), "--trace", P("a.data")},
+       "qorctl: --trace " + P("a.data") + " names the same file as " + P("a.data") +
+           "; nothing was sent\n"},
+      {{"read", "-o", P("a.data"), "--trace", P("./a.data")},
+       "names the same file as " + P("a.data")},
+      {{"osc", "--csv", P("f.csv"), "--trace", P("f.csv")}, "names the same file as"},
+      {{"write", P("site.data"), "--trace", P("site.data")}, "names the same file as"},
+      {{"ports", "--trace", P("t.trace")}, "qorctl: option --trace does not apply to ports\n"},
+      {{"info", P("site.data"), "--stats"}, "qorctl: option --stats does not apply to info\n"},
+      {{"read", "-o", P("a.data"), "--trace"}, "qorctl: option --trace needs a value\n"},
+  };
+  for (const TCase& c : cases) {
+    const TResult r = Run(c.Args);
+    EXPECT_EQ(r.Code, QORCTL_ERROR) << c.Message;
+    EXPECT_NE(r.Err.find(c.Message), std::string::npos) << r.Err;
+  }
+  EXPECT_TRUE(Dev.Log.empty());
+  EXPECT_FALSE(fs::exists(P("a.data")));
+  EXPECT_FALSE(fs::exists(P("f.csv")));
+  EXPECT_EQ(Bytes("site.data"), site);
+  // Nothing was left beside the files either.
+  for (const auto& e : fs::directory_iterator(FDir))
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+}
+
 } // namespace
 } // namespace qor::cli

@@ -15,6 +15,8 @@
 #include <csignal>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <sstream>
 #include <thread>
 
 namespace qor::sim {
@@ -642,6 +644,85 @@ TEST_F(SensorE2E, QorctlOscStreamsUntilCtrlC) {
       << r.Err;
   for (const auto& e : fs::directory_iterator(Dir.Path()))
     EXPECT_FALSE(e.path().filename().string().starts_with(".frames.csv.tmp"));
+}
+
+// qorctl's line trace against the simulator's own log, with lost requests and spoilt
+// replies drawn from a fixed seed: each lost request is one time-out, each spoilt reply
+// one CRC error, and every frame in the trace is the very frame on the line.
+TEST_F(SensorE2E, QorctlTraceCountsTheInjectedFaults) {
+  ASSERT_NO_FATAL_FAILURE(
+      StartSim({"--drop-rate", "0.15", "--corrupt-rate", "0.15", "--seed", "2", "--verbose"}));
+  const std::map<std::string, std::string> env{{"QOR_CONFIG_DIR", Dir.Path().string()}};
+  const fs::path read = Dir.Path() / "read.data";
+  const fs::path trace = Dir.Path() / "line.trace";
+  const TRunResult r = RunProgram({QORCTL, "read", "-o", read.string(), "--port", "COM99",
+                                   "--trace", trace.string(), "--stats"},
+                                  env, 60s);
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(FileBytes(read), Original);
+  DrainLog();
+
+  // The simulator's side: what it received, what it sent and what it did to them.
+  std::vector<std::string> received, sent;
+  std::size_t dropped = 0, corrupted = 0;
+  auto hexOf = [](const std::string& line, std::size_t arrow) {
+    const std::string rest = line.substr(arrow + 3);
+    return rest.substr(0, rest.find(" ("));
+  };
+  for (const std::string& l : Log) {
+    if (const std::size_t a = l.find("<- "); a != std::string::npos) {
+      received.push_back(hexOf(l, a));
+      dropped += l.find("dropped: not answered") != std::string::npos;
+    } else if (const std::size_t b = l.find("-> "); b != std::string::npos) {
+      sent.push_back(hexOf(l, b));
+      corrupted += l.find("CRC corrupted") != std::string::npos;
+    }
+  }
+  // The seed gives both faults, and never three in a row for one request.
+  ASSERT_GT(dropped, 0u);
+  ASSERT_GT(corrupted, 0u);
+
+  // The trace's side.
+  const Bytes raw = FileBytes(trace);
+  std::istringstream in(std::string(raw.begin(), raw.end()));
+  std::vector<std::string> tx, rx;
+  std::map<std::string, std::string> summary;
+  std::size_t timeouts = 0, crcErrors = 0;
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> f;
+    std::istringstream fields(line);
+    for (std::string x; std::getline(fields, x, '\t');)
+      f.push_back(x);
+    if (line.starts_with("# ") && f.size() == 2)
+      summary[f[0].substr(2)] = f[1];
+    if (line.starts_with('#') || f.size() < 5)
+      continue;
+    const std::string bytes = f.size() > 5 ? f[5] : "";
+    if (f[1] == "TX")
+      tx.push_back(bytes);
+    else if (f[4] == "time-out")
+      ++timeouts;
+    else
+      rx.push_back(bytes);
+    crcErrors += f[4] == "crc-error";
+  }
+  EXPECT_EQ(tx, received);
+  EXPECT_EQ(rx, sent);
+  EXPECT_EQ(timeouts, dropped);
+  EXPECT_EQ(crcErrors, corrupted);
+  EXPECT_EQ(summary["requests"], "25");
+  EXPECT_EQ(summary["retries"], std::to_string(dropped + corrupted));
+  EXPECT_EQ(summary["time-outs"], std::to_string(dropped));
+  EXPECT_EQ(summary["crc-errors"], std::to_string(corrupted));
+  EXPECT_EQ(summary["exceptions"], "0");
+  EXPECT_EQ(summary["round-trips"], std::to_string(sent.size()));
+  // The same counts on the terminal.
+  EXPECT_NE(r.Err.find("Line statistics:\n  requests 25, retries " +
+                       std::to_string(dropped + corrupted) + ", time-outs " +
+                       std::to_string(dropped) + ", CRC errors " + std::to_string(corrupted) +
+                       ", exception replies 0, other bad replies 0\n"),
+            std::string::npos)
+      << r.Err;
 }
 
 } // namespace

@@ -219,6 +219,27 @@ void TCustomModbus::Notify(const TMBNotifyEvent& event) {
     event(*this);
 }
 
+void TCustomModbus::SetMBObserver(IMBObserver* observer) {
+  std::lock_guard lock(FObserverLock);
+  FObserver.store(observer, std::memory_order_release);
+}
+
+void TCustomModbus::ObserveSlow(TMBFrameKind kind, std::span<const std::uint8_t> bytes,
+                                std::optional<TSteadyTime> at) {
+  TMBFrameEvent e;
+  e.Kind = kind;
+  e.Time = at ? *at : FRuntime.Now();
+  e.Bytes = bytes;
+  {
+    std::lock_guard lock(FLock);
+    e.Request = FMBRequestId;
+    e.Attempt = FMBErrorCount + 1;
+  }
+  std::lock_guard lock(FObserverLock);
+  if (IMBObserver* observer = FObserver.load(std::memory_order_acquire))
+    observer->OnMBFrame(e);
+}
+
 void TCustomModbus::MBReset() {
   {
     std::lock_guard lock(FLock);
@@ -233,6 +254,8 @@ void TCustomModbus::MBReset() {
   FMBReqDevAddr = 0;
   FMBReqFunct = 0;
   FMBReqRxDataCount = 0;
+  FBadCrcSeen = false;
+  FBadCrcFrame.clear();
 }
 
 void TCustomModbus::MBOpen() {
@@ -283,6 +306,8 @@ bool TCustomModbus::SendRequest(TqeBuf frame, std::uint32_t replySize) {
   for (std::uint8_t b : frame)
     FMBTxBuffer.Add(b);
   FMBRxBuffer.Clear();
+  FBadCrcSeen = false;
+  FBadCrcFrame.clear();
   FMBReqDevAddr = frame[0];
   FMBReqFunct = frame[1];
   FMBReqRxDataCount = replySize;
@@ -294,6 +319,7 @@ bool TCustomModbus::SendRequest(TqeBuf frame, std::uint32_t replySize) {
     ++FMBRequestId;
   }
   FComPort->Send(frame, qeNoSuccessEvent, qeManageErrors, qeErrorEvent);
+  Observe(mf_Request, frame);
   SetStatus(MB_ST_BUSY);
   StartResponseTimer(frame.size());
   return true;
@@ -327,7 +353,10 @@ void TCustomModbus::MBRequestRepeat() {
     return;
   const TqeBuf frame(FMBTxBuffer.Data(), FMBTxBuffer.Data() + FMBTxBuffer.Count());
   FMBRxBuffer.Clear();
+  FBadCrcSeen = false;
+  FBadCrcFrame.clear();
   FComPort->Send(frame, qeNoSuccessEvent, qeManageErrors, qeErrorEvent);
+  Observe(mf_Request, frame);
   SetStatus(MB_ST_BUSY);
   StartResponseTimer(frame.size());
 }
@@ -374,21 +403,30 @@ void TCustomModbus::CheckReply() {
       if (next < 0) {
         FTimer->Stop();
         SetErrorCode(MB_ERR_CRC);
+        Observe(mf_CrcError, {p, size});
         return;
       }
+      if (!FBadCrcSeen && FObserver.load(std::memory_order_acquire)) {
+        FBadCrcFrame.assign(p, p + size);
+        FBadCrcTime = FRuntime.Now();
+      }
+      FBadCrcSeen = true;
       FMBRxBuffer.Delete(0, next);
       continue;
     }
     FTimer->Stop();
     if (exception) {
       SetErrorCode(MB_ERR_EXCEPTION + p[2]);
+      Observe(mf_Exception, {p, size});
       return;
     }
     const std::uint8_t function = p[1];
     if (!IsReplyFunction(function)) {
       SetErrorCode(MB_ERR_FUNCTION);
+      Observe(mf_BadFunction, {p, size});
       return;
     }
+    Observe(mf_Reply, {p, size});
     {
       std::lock_guard lock(FLock);
       FMBErrorCount = 0;
@@ -401,11 +439,20 @@ void TCustomModbus::CheckReply() {
   }
 }
 
+// A reply whose CRC was wrong, after which the master waited in vain for another
+// start within its bytes, is still a CRC error when the time is up.
 void TCustomModbus::ResponseTimeout() {
   FTimer->Stop();
-  std::lock_guard lock(FLock);
-  if (FMBStatus == MB_ST_BUSY && FMBErrorCode == MB_ERR_NONE)
-    FMBErrorCode = MB_ERR_TIMEOUT;
+  {
+    std::lock_guard lock(FLock);
+    if (FMBStatus != MB_ST_BUSY || FMBErrorCode != MB_ERR_NONE)
+      return;
+    FMBErrorCode = FBadCrcSeen ? MB_ERR_CRC : MB_ERR_TIMEOUT;
+  }
+  if (FBadCrcSeen)
+    Observe(mf_CrcError, FBadCrcFrame, FBadCrcTime);
+  else
+    Observe(mf_Timeout, {FMBRxBuffer.Data(), static_cast<std::size_t>(FMBRxBuffer.Count())});
 }
 
 // Window thread: one failed attempt is either repeated or, with its attempts used

@@ -7,10 +7,13 @@
 #include "qeRS232.h"
 #include "runtime.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -81,6 +84,34 @@ TqeBuf MBFrameOscRead(std::uint8_t devAddr, const std::uint8_t* data, std::uint1
 // The length of the oscilloscope reply (function 100), CRC included.
 inline constexpr std::uint32_t MBOscReplySize = 464;
 
+// What became of one frame on the line, as the master tells its observer.
+enum TMBFrameKind : std::uint8_t {
+  mf_Request,     // a request went out (Attempt 1) or went out again (Attempt 2, 3, ...)
+  mf_Reply,       // a whole reply with a good CRC and a function the master serves
+  mf_Exception,   // an exception reply with a good CRC (its code is Bytes[2])
+  mf_CrcError,    // a whole reply whose CRC is wrong
+  mf_BadFunction, // a reply with a good CRC and a function the master does not serve
+  mf_Timeout,     // no complete good reply within the reply time-out; Bytes: what came
+};
+
+struct TMBFrameEvent {
+  TMBFrameKind Kind = mf_Request;
+  TSteadyTime Time{};                  // the runtime's clock when the master met the frame
+  std::uint64_t Request = 0;           // MBRequestId of the request the frame belongs to
+  std::int32_t Attempt = 1;            // 1 for the first sending, 2 for the first repetition, ...
+  std::span<const std::uint8_t> Bytes; // the frame; valid only during the call
+};
+
+// Watches every frame the master sends and meets, for a line trace or statistics.
+// It is called on the thread that handles the frame (the window thread here, a
+// repetition may come from the worker thread), one call at a time, and must not call
+// back into the master.
+class IMBObserver {
+public:
+  virtual ~IMBObserver() = default;
+  virtual void OnMBFrame(const TMBFrameEvent& event) = 0;
+};
+
 class TCustomModbus;
 // Request: the request the error belongs to (MBRequestId when it was sent), so that a
 // report that arrives late can be told from one of a newer request.
@@ -139,6 +170,9 @@ public:
   void SetOnMBAfterOpen(TMBNotifyEvent h) { FOnMBAfterOpen = std::move(h); }
   void SetOnMBBeforeClose(TMBNotifyEvent h) { FOnMBBeforeClose = std::move(h); }
   void SetOnMBAfterClose(TMBNotifyEvent h) { FOnMBAfterClose = std::move(h); }
+  // The observer of every frame (not owned; null: none). Once this returns, the old
+  // observer is no longer called and may go.
+  void SetMBObserver(IMBObserver* observer);
 
   // One round of the worker thread (every 10 ms).
   bool WorkerRound();
@@ -156,6 +190,15 @@ private:
   void RaiseError(std::uint32_t code, std::uint64_t request);
   void StartResponseTimer(std::size_t requestBytes);
   void Notify(const TMBNotifyEvent& event);
+  // Tells the observer, when there is one; costs one atomic load when there is none.
+  // at: when the master met the frame, if not now.
+  void Observe(TMBFrameKind kind, std::span<const std::uint8_t> bytes,
+               std::optional<TSteadyTime> at = std::nullopt) {
+    if (FObserver.load(std::memory_order_acquire))
+      ObserveSlow(kind, bytes, at);
+  }
+  void ObserveSlow(TMBFrameKind kind, std::span<const std::uint8_t> bytes,
+                   std::optional<TSteadyTime> at);
 
   IRuntime& FRuntime;
   std::unique_ptr<TqeRS232> FComPort;
@@ -171,6 +214,11 @@ private:
   // Wider than a reply can be, so that a large register count cannot wrap around to a
   // short length and pass a wrong reply.
   std::uint32_t FMBReqRxDataCount = 0;
+  // This attempt met a whole reply with a wrong CRC and then waited for another start
+  // in its bytes: a time-out that follows is the CRC error, not a silent device.
+  bool FBadCrcSeen = false;
+  std::vector<std::uint8_t> FBadCrcFrame; // that reply and when it came, kept only for
+  TSteadyTime FBadCrcTime{};              // an observer
 
   // The master's lock: status, error code and attempt count, and the error handler
   // that the worker thread calls.
@@ -186,6 +234,9 @@ private:
   TMBNotifyEvent FOnMBAfterOpen;
   TMBNotifyEvent FOnMBBeforeClose;
   TMBNotifyEvent FOnMBAfterClose;
+
+  std::atomic<IMBObserver*> FObserver{nullptr};
+  std::mutex FObserverLock; // held while the observer is called or replaced
 
   std::unique_ptr<IThreadHandle> FThread;
 };

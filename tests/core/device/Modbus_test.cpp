@@ -500,5 +500,135 @@ TEST(TCustomModbus, ErrorTextsInBothLanguages) {
   EXPECT_EQ(MBErrorText(77), "unknown error 77");
 }
 
+// ---- The frame observer ----
+
+// Records every frame it is told, with its bytes copied.
+struct TRecorder final : IMBObserver {
+  struct TFrame {
+    TMBFrameKind Kind;
+    TSteadyTime Time;
+    std::uint64_t Request;
+    std::int32_t Attempt;
+    TBytes Bytes;
+  };
+  std::vector<TFrame> Frames;
+  void OnMBFrame(const TMBFrameEvent& e) override {
+    Frames.push_back(
+        {e.Kind, e.Time, e.Request, e.Attempt, TBytes(e.Bytes.begin(), e.Bytes.end())});
+  }
+  // "Request 1/1" ... : kind, request and attempt of each frame.
+  std::vector<std::string> Summary() const {
+    static constexpr const char* Names[] = {"Request", "Reply",       "Exception",
+                                            "Crc",     "BadFunction", "Timeout"};
+    std::vector<std::string> s;
+    for (const TFrame& f : Frames)
+      s.push_back(std::string(Names[f.Kind]) + " " + std::to_string(f.Request) + "/" +
+                  std::to_string(f.Attempt));
+    return s;
+  }
+};
+
+// Each attempt is told as the request that went out and what became of it: the reply
+// with its verdict or the time-out, with the attempt's number, and the error the
+// owner then hears agrees with the last verdict.
+TEST(TCustomModbus, TheObserverHearsEveryFrameWithItsAttempt) {
+  TBytes badCrc = WithRefCrc({0x01, 0x03, 0x02, 0x00, 0x07});
+  badCrc.back() ^= 0x01;
+  // A wrong CRC in a reply whose data hold the slave's address: the master waits for
+  // a reply that might start there, and the time-out that ends the wait is still the
+  // CRC error.
+  TBytes badCrcWithAddress = WithRefCrc({0x01, 0x03, 0x02, 0x01, 0x01});
+  badCrcWithAddress[5] ^= 0xFF;
+  const TBytes good = WithRefCrc({0x01, 0x03, 0x02, 0x12, 0x34});
+  const TBytes stray = Concat({0x01, 0x44}, good);
+  struct TCase {
+    const char* Name;
+    std::vector<TBytes> Replies; // one per attempt; empty: silent
+    std::vector<std::string> Frames;
+    std::vector<std::int32_t> Errors;
+    TBytes FirstReplyBytes; // the bytes of the frame after the first request
+  };
+  const std::vector<TCase> cases{
+      {"answered", {good}, {"Request 1/1", "Reply 1/1"}, {}, good},
+      {"silent",
+       {{}, {}, {}},
+       {"Request 1/1", "Timeout 1/1", "Request 1/2", "Timeout 1/2", "Request 1/3", "Timeout 1/3"},
+       {1},
+       {}},
+      {"wrong CRC, then answered",
+       {badCrc, good},
+       {"Request 1/1", "Crc 1/1", "Request 1/2", "Reply 1/2"},
+       {},
+       badCrc},
+      {"wrong CRC with the address in its data",
+       {badCrcWithAddress, badCrcWithAddress, badCrcWithAddress},
+       {"Request 1/1", "Crc 1/1", "Request 1/2", "Crc 1/2", "Request 1/3", "Crc 1/3"},
+       {2},
+       badCrcWithAddress},
+      {"exception 2",
+       {WithRefCrc({0x01, 0x83, 0x02}), good},
+       {"Request 1/1", "Exception 1/1", "Request 1/2", "Reply 1/2"},
+       {},
+       WithRefCrc({0x01, 0x83, 0x02})},
+      {"a function the master does not serve",
+       {WithRefCrc({0x01, 0x04, 0x02, 0x00, 0x07}), good},
+       {"Request 1/1", "BadFunction 1/1", "Request 1/2", "Reply 1/2"},
+       {},
+       WithRefCrc({0x01, 0x04, 0x02, 0x00, 0x07})},
+      {"stray bytes that begin with the address before a good reply",
+       {stray},
+       {"Request 1/1", "Reply 1/1"},
+       {},
+       good},
+      {"a half reply",
+       {TBytes(good.begin(), good.begin() + 3), good},
+       {"Request 1/1", "Timeout 1/1", "Request 1/2", "Reply 1/2"},
+       {},
+       TBytes(good.begin(), good.begin() + 3)},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TMaster m;
+    TRecorder rec;
+    m.mb.SetMBObserver(&rec);
+    std::size_t n = 0;
+    m.device = [&](const TBytes&) { return n < c.Replies.size() ? c.Replies[n++] : TBytes{}; };
+    const TSteadyTime start = m.rt.Now();
+    ASSERT_TRUE(m.mb.MBRegRead(1, 0, 1));
+    m.rt.Advance(10s);
+    EXPECT_EQ(rec.Summary(), c.Frames);
+    EXPECT_EQ(m.errors, c.Errors);
+    ASSERT_GE(rec.Frames.size(), 2u);
+    EXPECT_EQ(rec.Frames[0].Bytes, MBFrameRegRead(1, 0, 1));
+    EXPECT_EQ(rec.Frames[1].Bytes, c.FirstReplyBytes);
+    // In time order, on the runtime's clock; a time-out after the reply time-out.
+    EXPECT_EQ(rec.Frames[0].Time, start);
+    for (std::size_t i = 1; i < rec.Frames.size(); ++i)
+      EXPECT_LE(rec.Frames[i - 1].Time, rec.Frames[i].Time);
+    if (rec.Frames[1].Kind == mf_Timeout)
+      EXPECT_EQ(rec.Frames[1].Time - rec.Frames[0].Time, m.mb.MBReplyTimeout());
+    else
+      EXPECT_LT(rec.Frames[1].Time - rec.Frames[0].Time, 100ms);
+  }
+}
+
+TEST(TCustomModbus, RequestsCountOnAndAnObserverCanGo) {
+  TMaster m;
+  TRecorder rec;
+  m.mb.SetMBObserver(&rec);
+  m.device = [](const TBytes&) { return WithRefCrc({0x01, 0x06, 0x00, 0x07, 0x01, 0x00}); };
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(m.mb.MBRegSingleWrite(1, 7, 256));
+    m.rt.Advance(50ms);
+  }
+  EXPECT_EQ(rec.Summary(), (std::vector<std::string>{"Request 1/1", "Reply 1/1", "Request 2/1",
+                                                     "Reply 2/1", "Request 3/1", "Reply 3/1"}));
+  m.mb.SetMBObserver(nullptr);
+  ASSERT_TRUE(m.mb.MBRegSingleWrite(1, 7, 256));
+  m.rt.Advance(50ms);
+  EXPECT_EQ(rec.Frames.size(), 6u);
+  EXPECT_EQ(m.answers.size(), 4u);
+}
+
 } // namespace
 } // namespace qor
