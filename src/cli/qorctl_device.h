@@ -51,6 +51,8 @@ struct TDeviceArgs {
   std::optional<std::string> Output, Port, Baud, Addr, Password, PasswordFile, Wait;
   std::optional<std::string> Frames, Period, Offset, Power, Csv;
   std::optional<std::string> Backup; // write: the folder for the sensor's configuration
+  std::optional<std::string> Record; // osc: the echo recording to write while streaming
+  std::optional<std::string> From;   // osc: a recording to convert instead of a sensor
   bool Force = false;                // write: a file of an older layout than the sensor's
   bool DryRun = false;               // write: only the differences, nothing written
   bool Verify = false;               // write: read back and compare after the write

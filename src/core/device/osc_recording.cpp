@@ -44,8 +44,7 @@ std::uint64_t GetLE(const std::uint8_t* p, std::size_t bytes) {
 }
 
 std::uint16_t CrcOf(const std::string& bytes, std::size_t count) {
-  return Crc16Modbus(
-      std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), count));
+  return Crc16Modbus(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), count));
 }
 
 // The record's checksum in its last two bytes.

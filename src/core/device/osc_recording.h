@@ -25,7 +25,7 @@
 
 namespace qor {
 
-inline constexpr std::array<std::uint8_t, 8> OSC_REC_MAGIC{0x89, 'Q', 'O', 'R',
+inline constexpr std::array<std::uint8_t, 8> OSC_REC_MAGIC{0x89, 'Q', 'O',  'R',
                                                            'E',  'C', 0x0D, 0x0A};
 inline constexpr std::uint16_t OSC_REC_VERSION = 1;
 // The header of version 1, its checksum included. A longer header of the same version
