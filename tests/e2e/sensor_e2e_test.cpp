@@ -6,6 +6,7 @@
 #include "ROM.h"
 #include "fake_sensor_dialogs.h"
 #include "loop_runtime.h"
+#include "osc_recording.h"
 #include "qeRS232.h"
 #include "sensor_unit.h"
 #include "sim_process.h"
@@ -642,6 +643,50 @@ TEST_F(SensorE2E, QorctlOscStreamsUntilCtrlC) {
       << r.Err;
   for (const auto& e : fs::directory_iterator(Dir.Path()))
     EXPECT_FALSE(e.path().filename().string().starts_with(".frames.csv.tmp"));
+}
+
+// An echo recorded from the simulator, replayed through it and recorded again gives the
+// same frames, again and again in a loop, from a sensor with the recorded identity; and
+// --from turns the recording into the rows the stream gave.
+TEST_F(SensorE2E, ARecordingReplayedAndRecordedAgainGivesTheSameFrames) {
+  ASSERT_NO_FATAL_FAILURE(StartSim({"--serial", "QOR-ECHO-7", "--level", "640"}));
+  Sm.reset();
+  const std::map<std::string, std::string> env{{"QOR_CONFIG_DIR", Dir.Path().string()}};
+  const fs::path first = Dir.Path() / "first.qrec", live = Dir.Path() / "live.csv";
+  TRunResult r = RunProgram({QORCTL, "osc", "--port", "COM99", "--frames", "12", "--record",
+                             first.string(), "--csv", live.string()},
+                            env, 60s);
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(Sim->Stop().Status, 0);
+
+  Sim = std::make_unique<TSim>(std::vector<std::string>{"--com", "99", "--replay", first.string()},
+                               Dir.Path());
+  ASSERT_TRUE(Sim->Ready()) << Sim->ReadyLine();
+  r = RunProgram({QORCTL, "status", "--port", "COM99", "--json"}, env);
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  EXPECT_NE(r.Out.find("\"serial_number\": \"QOR-ECHO-7\""), std::string::npos) << r.Out;
+  const fs::path second = Dir.Path() / "second.qrec";
+  r = RunProgram({QORCTL, "osc", "--port", "COM99", "--frames", "30", "--record", second.string()},
+                 env, 60s);
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(Sim->Stop().Status, 0);
+
+  TOscRecording a, b;
+  TOscRecError e = LoadOscRecording(first, a);
+  ASSERT_TRUE(e.Ok()) << OscRecErrorText(e, 0);
+  e = LoadOscRecording(second, b);
+  ASSERT_TRUE(e.Ok()) << OscRecErrorText(e, 0);
+  ASSERT_EQ(a.Frames.size(), 12u);
+  ASSERT_EQ(b.Frames.size(), 30u);
+  EXPECT_EQ(b.Header.Identity, a.Header.Identity);
+  EXPECT_EQ(OscRecSerial(b.Header.Identity), "QOR-ECHO-7");
+  for (std::size_t k = 0; k < b.Frames.size(); ++k)
+    EXPECT_EQ(b.Frames[k].Payload, a.Frames[k % a.Frames.size()].Payload) << "frame " << k;
+
+  const fs::path converted = Dir.Path() / "converted.csv";
+  r = RunProgram({QORCTL, "osc", "--from", first.string(), "--csv", converted.string()}, env);
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(FileBytes(converted), FileBytes(live));
 }
 
 } // namespace
