@@ -86,8 +86,8 @@ std::vector<std::uint8_t> ReadExactly(int fd, std::size_t n, std::chrono::millis
 
 int main(int argc, char** argv) {
   const bool shortRun = argc > 1 && std::string_view(argv[1]) == "--short";
-  const std::size_t n = shortRun ? 8 : 40;          // frames in the recording
-  const std::size_t asked = shortRun ? 12 : 50;     // frames replayed, past the loop's start
+  const std::size_t n = shortRun ? 8 : 40;      // frames in the recording
+  const std::size_t asked = shortRun ? 12 : 50; // frames replayed, past the loop's start
   TTempDir dir;
   const std::filesystem::path rec = dir.Path() / "bench.qrec";
   const std::vector<std::uint64_t> times = WriteRecording(rec, n);
@@ -120,14 +120,16 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < asked; ++i) {
     if (!WriteAll(fd, request))
       return 1;
-    const std::vector<std::uint8_t> reply = ReadExactly(fd, 4 + OSC_REPLY_SIZE, std::chrono::seconds(3));
+    const std::vector<std::uint8_t> reply =
+        ReadExactly(fd, 4 + OSC_REPLY_SIZE, std::chrono::seconds(3));
     const Clock::time_point at = Clock::now();
     if (reply.empty() || !HasValidCrc16(reply)) {
       std::fprintf(stderr, "frame %zu did not come whole\n", i);
       return 1;
     }
     const std::size_t k = i % n;
-    const std::size_t mark = reply[2 + OSC_REPLY_TABLE_SIZE] | (reply[3 + OSC_REPLY_TABLE_SIZE] << 8);
+    const std::size_t mark =
+        reply[2 + OSC_REPLY_TABLE_SIZE] | (reply[3 + OSC_REPLY_TABLE_SIZE] << 8);
     if (mark != k)
       ++wrong;
     if (i > 0) {

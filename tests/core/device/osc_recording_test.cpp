@@ -124,7 +124,7 @@ TEST(OscRecording, DamageIsFoundWhereItIsAndTheFramesBeforeItStay) {
       {"cut inside frame 1", cut(FrameAt(1) + 100), orf_ShortFrame, FrameAt(1) + 100, 1,
        "inside frame 1 (which begins at byte 537)"},
       {"cut between frames", cut(FrameAt(2)), orf_NoEnd, FrameAt(2), 2,
-       "without its end record (2 frames are intact)"},
+       "without its end record (intact frames: 2)"},
       {"cut inside the end record", cut(EndAt + 3), orf_ShortEnd, EndAt + 3, 3,
        "inside the end record"},
       {"sample of frame 2 spoilt", [](std::string& s) { s[FrameAt(2) + 300] ^= 0x01; },
