@@ -649,6 +649,15 @@ private:
   std::uint32_t FCount = 0;
 };
 
+// Two of osc's files that are one and the same: one would overwrite the other.
+bool SameFile(const std::optional<std::string>& a, const std::optional<std::string>& b) {
+  if (!a || !b)
+    return false;
+  std::error_code ea, eb;
+  const fs::path pa = fs::weakly_canonical(*a, ea), pb = fs::weakly_canonical(*b, eb);
+  return !ea && !eb && pa == pb;
+}
+
 // osc --from: a recording's frames as the same CSV rows, without a sensor. A recording
 // damaged after its header gives the rows of the frames before the damage, and says
 // where it lies (exit status 1).
@@ -660,6 +669,8 @@ int TDeviceRun::FromRecording() {
   for (const auto& [given, name] : deviceOnly)
     if (*given)
       Fail("QC_ERR_FROM_OPTION", {name});
+  if (SameFile(A.From, A.Csv))
+    Fail("QC_ERR_SAME_FILE", {"--from", "--csv", *A.Csv});
   std::optional<std::int32_t> frames;
   if (A.Frames)
     frames = Number<std::int32_t>(A.Frames, "--frames", 0, 1, 100000000);
@@ -755,6 +766,8 @@ int TDeviceRun::Run() {
     }
     asData = AS_Data_Block(TCalibData{v[0], v[1], v[2], v[3]});
   } else if (A.Command == "osc") {
+    if (SameFile(A.Record, A.Csv))
+      Fail("QC_ERR_SAME_FILE", {"--record", "--csv", *A.Csv});
     if (A.Frames)
       frames = Number<std::int32_t>(A.Frames, "--frames", 0, 1, 100000000);
     const TOscGenSettings& osc = FStn.FOscStn.Osc;

@@ -527,6 +527,11 @@ TEST_F(QorCtlDevice, OscRecordKeepsTheFramesAndFromGivesTheSameRows) {
   r = Run({"osc", "--frames", "2", "--record", P("quiet.qrec")});
   ASSERT_EQ(r.Code, QORCTL_OK) << r.Err;
   EXPECT_EQ(r.Out, "");
+  // The recording and the CSV in one file would overwrite each other.
+  r = Run({"osc", "--record", P("one"), "--csv", FDir.string() + "/./one"});
+  EXPECT_EQ(r.Code, QORCTL_ERROR);
+  EXPECT_NE(r.Err.find("--record and --csv both name"), std::string::npos) << r.Err;
+  EXPECT_FALSE(fs::exists(P("one")));
 }
 
 // Ctrl-C ends a recorded stream normally, and a line that breaks off ends it too: the
@@ -648,6 +653,14 @@ TEST_F(QorCtlDevice, OscFromADamagedRecordingSaysWhere) {
     }
     EXPECT_TRUE(Dev.Commands.empty()); // no sensor was asked
   }
+  // Converted into itself, the recording would be lost.
+  const std::vector<std::uint8_t> before = Bytes("in.qrec");
+  const TResult itself = Run({"osc", "--from", P("in.qrec"), "--csv", P("in.qrec")});
+  EXPECT_EQ(itself.Code, QORCTL_ERROR);
+  EXPECT_NE(itself.Err.find("qorctl: --from and --csv both name " + P("in.qrec")),
+            std::string::npos)
+      << itself.Err;
+  EXPECT_EQ(Bytes("in.qrec"), before);
   const TResult missing = Run({"osc", "--from", P("none.qrec")});
   EXPECT_EQ(missing.Code, QORCTL_ERROR);
   EXPECT_EQ(missing.Err, "qorctl: " + P("none.qrec") +

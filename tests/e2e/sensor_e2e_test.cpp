@@ -669,6 +669,25 @@ TEST_F(SensorE2E, ARecordingReplayedAndRecordedAgainGivesTheSameFrames) {
   r = RunProgram({QORCTL, "osc", "--port", "COM99", "--frames", "30", "--record", second.string()},
                  env, 60s);
   ASSERT_EQ(r.Status, 0) << r.Err;
+
+  // Recorded until Ctrl+C: the frames so far, in a whole recording under its name.
+  const fs::path third = Dir.Path() / "third.qrec";
+  {
+    TProcess p({QORCTL, "osc", "--port", "COM99", "--record", third.string()}, env);
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    std::uintmax_t size = 0;
+    while (size < OSC_REC_HEADER_SIZE + 3 * OSC_REC_FRAME_SIZE &&
+           std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(50ms);
+      std::error_code ec;
+      for (const auto& f : fs::directory_iterator(Dir.Path()))
+        if (f.path().filename().string().starts_with(".third.qrec.tmp"))
+          if (const std::uintmax_t n = f.file_size(ec); !ec)
+            size = n;
+    }
+    const TRunResult stopped = p.Stop(SIGINT);
+    EXPECT_EQ(stopped.Status, 0) << stopped.Err;
+  }
   EXPECT_EQ(Sim->Stop().Status, 0);
 
   TOscRecording a, b;
@@ -682,6 +701,12 @@ TEST_F(SensorE2E, ARecordingReplayedAndRecordedAgainGivesTheSameFrames) {
   EXPECT_EQ(OscRecSerial(b.Header.Identity), "QOR-ECHO-7");
   for (std::size_t k = 0; k < b.Frames.size(); ++k)
     EXPECT_EQ(b.Frames[k].Payload, a.Frames[k % a.Frames.size()].Payload) << "frame " << k;
+  TOscRecording c;
+  e = LoadOscRecording(third, c);
+  ASSERT_TRUE(e.Ok()) << OscRecErrorText(e, 0);
+  EXPECT_GE(c.Frames.size(), 3u);
+  for (std::size_t k = 0; k < c.Frames.size(); ++k)
+    EXPECT_EQ(c.Frames[k].Payload, a.Frames[k % a.Frames.size()].Payload) << "frame " << k;
 
   const fs::path converted = Dir.Path() / "converted.csv";
   r = RunProgram({QORCTL, "osc", "--from", first.string(), "--csv", converted.string()}, env);
