@@ -3,12 +3,13 @@
 // soon as it has one, straight on the pseudo-terminal, and the time between two
 // replies' arrivals is compared with the recorded time between the two frames (after
 // the last frame, the recording's mean spacing, where the replay starts again). The
-// figure is the timing error per frame: mean and largest. Real time, so a program of
+// figure is the timing error per frame: median, mean and largest. Real time, so a program of
 // its own; --short replays a dozen frames (a few seconds) for continuous integration.
 #include "frame_crc.h"
 #include "osc_recording.h"
 #include "sim_process.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -114,8 +115,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::uint64_t meanUs = (times.back() - times.front()) / (n - 1);
-  double sumMs = 0, maxMs = 0;
-  int measured = 0, wrong = 0;
+  std::vector<double> errors;
+  int wrong = 0;
   Clock::time_point previous{};
   for (std::size_t i = 0; i < asked; ++i) {
     if (!WriteAll(fd, request))
@@ -138,16 +139,21 @@ int main(int argc, char** argv) {
       const double error = std::abs(replayedMs - recordedMs);
       if (std::getenv("QOR_BENCH_VERBOSE"))
         std::printf("frame %zu: recorded %.3f ms, replayed %.3f ms\n", k, recordedMs, replayedMs);
-      sumMs += error;
-      maxMs = std::max(maxMs, error);
-      ++measured;
+      errors.push_back(error);
     }
     previous = at;
   }
   ::close(fd);
   sim.Stop();
-  std::printf("replay timing error per frame: mean %.3f ms, largest %.3f ms over %d frames "
-              "(recorded spacing 180 to 350 ms; %d out of order)\n",
-              sumMs / measured, maxMs, measured, wrong);
+  // The median shows the replay itself; the mean and the largest also how busy the
+  // machine was (a reply sent late makes the next interval short, never a drift).
+  std::sort(errors.begin(), errors.end());
+  double sum = 0;
+  for (double e : errors)
+    sum += e;
+  std::printf("replay timing error per frame: median %.3f ms, mean %.3f ms, largest %.3f ms "
+              "over %zu frames (recorded spacing 180 to 350 ms; %d out of order)\n",
+              errors[errors.size() / 2], sum / static_cast<double>(errors.size()), errors.back(),
+              errors.size(), wrong);
   return wrong == 0 ? 0 : 1;
 }
