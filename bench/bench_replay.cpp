@@ -3,8 +3,9 @@
 // soon as it has one, straight on the pseudo-terminal, and the time between two
 // replies' arrivals is compared with the recorded time between the two frames (after
 // the last frame, the recording's mean spacing, where the replay starts again). The
-// figure is the timing error per frame: median, mean and largest. Real time, so a program of
-// its own; --short replays a dozen frames (a few seconds) for continuous integration.
+// figure is the timing error per frame: median, mean and largest. Real time, so a
+// program of its own; --short replays a dozen frames (a few seconds) for continuous
+// integration.
 #include "frame_crc.h"
 #include "osc_recording.h"
 #include "sim_process.h"
