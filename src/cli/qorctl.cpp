@@ -94,7 +94,7 @@ enum : unsigned {
   optLayout = 4,
   optDevice = 8,    // --port, --baud, --addr, --wait
   optPassword = 16, // --password, --password-file
-  optOsc = 32,      // --frames, --period, --offset, --power, --csv
+  optOsc = 32,      // --frames, --period, --offset, --power, --csv, --record, --from
   optClamp = 64,
   optNames = 128,
   optForce = 256,
@@ -139,6 +139,7 @@ struct TArgs {
   std::optional<std::string> Layout;
   std::optional<std::string> Port, Baud, Addr, Wait, Password, PasswordFile, Frames, Period, Offset,
       Power, Csv, Backup;
+  std::optional<std::string> Record, From; // osc: the recording to write, or to convert
   bool Json = false;
   bool DryRun = false;
   bool Verify = false;
@@ -318,6 +319,9 @@ void TCtl::Parse(const std::vector<std::string>& args, TArgs& a) const {
         valued({"--frames"}, optOsc, a.Frames) || valued({"--period"}, optOsc, a.Period) ||
         valued({"--offset"}, optOsc, a.Offset) || valued({"--power"}, optOsc, a.Power) ||
         valued({"--csv"}, optOsc, a.Csv) || valued({"--backup"}, optSafeWrite, a.Backup))
+      continue;
+    // osc: an echo recording kept while streaming, or converted without a sensor.
+    if (valued({"--record"}, optOsc, a.Record) || valued({"--from"}, optOsc, a.From))
       continue;
     auto flag = [&](const char* name, unsigned opt, bool& into) {
       if (s != name)
@@ -707,6 +711,8 @@ int TCtl::Run(const std::vector<std::string>& args) {
       d.Verify = a.Verify;
       d.Trace = a.Trace;
       d.Stats = a.Stats;
+      d.Record = a.Record;
+      d.From = a.From;
       return RunDeviceCommand(d, FOut, FErr, FEnv);
     }
     return Diff(a);

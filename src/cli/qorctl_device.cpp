@@ -6,6 +6,7 @@
 #include "config_dir.h"
 #include "device_regs.h"
 #include "loop_runtime.h"
+#include "osc_recording.h"
 #include "qor_version.h"
 #include "qorctl.h"
 #include "qorctl_lang.h"
@@ -206,11 +207,16 @@ std::string IdBytesText(const std::array<std::uint8_t, 5>& id) {
   return r;
 }
 
-// The firmware version when the sensor gives one, with its board.
+std::string FirmwareText(const std::array<std::uint8_t, 5>& mainId, std::uint8_t boardVer,
+                         std::uint8_t boardMod) {
+  if (mainId[2] == 0)
+    return "-";
+  return Hex2(mainId[3]) + "." + Hex2(mainId[4]) + " [B-" + Hex2(boardVer) + "." + Hex2(boardMod) +
+         "]";
+}
+
 std::string FirmwareText(const T_RAM_Control& c) {
-  return c.Main_ID[2] != 0 ? Hex2(c.Main_ID[3]) + "." + Hex2(c.Main_ID[4]) + " [B-" +
-                                 Hex2(c.Board_Ver) + "." + Hex2(c.Board_Mod) + "]"
-                           : std::string("-");
+  return FirmwareText(c.Main_ID, c.Board_Ver, c.Board_Mod);
 }
 
 std::string SerialNumberText(const T_RAM_Ext& e) {
@@ -241,6 +247,32 @@ std::string UtcText(std::uint32_t seconds) {
   char buf[32];
   std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S UTC", &tm);
   return buf;
+}
+
+// The CSV of osc: the title line (its names are part of the format, in every language)
+// and one row per frame.
+std::string OscCsvHeader() {
+  std::string header = "frame,elapsed_ms,phase,time,temperature,distance_10s,distance_60s,"
+                       "quality,fluctuation,speed,comp_level,inc_x,inc_y,inc_z,adc_offset,"
+                       "adc_sample";
+  for (int i = 0; i < static_cast<int>(OSC_REPLY_SAMPLES); ++i)
+    header += ",s" + std::to_string(i);
+  return header + "\n";
+}
+
+std::string OscCsvRow(std::int64_t frame, std::int64_t elapsedMs, const TOscMeasData& d) {
+  const TConvData& c = d.Conv;
+  std::string row =
+      std::to_string(frame) + "," + std::to_string(elapsedMs) + "," + std::to_string(c.ADCStep);
+  for (float v :
+       {c.Time, c.Temperature, c.Distance10s, c.Distance60s, c.Quality, c.Fluctuation, c.Speed})
+    row += "," + FormatFloat(v);
+  for (std::int32_t v : {c.CompLevel, std::int32_t(c.IncX), std::int32_t(c.IncY),
+                         std::int32_t(c.IncZ), c.ADCOffset, c.ADCSample})
+    row += "," + std::to_string(v);
+  for (std::int32_t i = 0; i < d.ADC.Size; ++i)
+    row += "," + std::to_string(d.ADC.Data[i]);
+  return row + "\n";
 }
 
 class TDeviceRun {
@@ -278,6 +310,8 @@ private:
   void SensorImage(const TSensorModule& sm, const char* what, T_ROM_Module& m) const;
   std::string BackupName(const TSensorModule& sm) const;
   void BeginTrace();
+  std::int64_t WallTime() const;
+  int FromRecording();
 
   const TDeviceArgs& A;
   std::ostream& FOut;
@@ -509,13 +543,16 @@ std::string TDeviceRun::BackupName(const TSensorModule& sm) const {
       c = '_';
   if (sn.empty() || sn.front() == '.')
     sn.insert(0, "sensor");
-  const std::time_t t =
-      FEnv.WallClock ? static_cast<std::time_t>(FEnv.WallClock()) : std::time(nullptr);
+  const auto t = static_cast<std::time_t>(WallTime());
   std::tm tm{};
   ::gmtime_r(&t, &tm);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "-%Y%m%d-%H%M%S.data", &tm);
   return sn + stamp;
+}
+
+std::int64_t TDeviceRun::WallTime() const {
+  return FEnv.WallClock ? FEnv.WallClock() : static_cast<std::int64_t>(std::time(nullptr));
 }
 
 // write, with --backup, --dry-run and --verify: the sensor is read first when the
@@ -589,14 +626,17 @@ int TDeviceRun::Ports() {
 // name at the end, to the CSV file; each is flushed as it arrives.
 class TOscSink {
 public:
-  TOscSink(std::ostream& out, const std::optional<std::string>& csv) : FOut(out) {
+  // toStdout: without a file the rows go to standard output (else nowhere).
+  TOscSink(std::ostream& out, const std::optional<std::string>& csv, bool toStdout = true)
+      : FOut(out), FToStdout(toStdout) {
     if (csv)
       FFile.emplace(*csv);
   }
   std::error_code Write(const std::string& text) {
     if (FFile)
       return FFile->Write(text);
-    FOut << text << std::flush;
+    if (FToStdout)
+      FOut << text << std::flush;
     return {};
   }
   std::error_code Finish() { return FFile ? FFile->Commit() : std::error_code(); }
@@ -608,6 +648,7 @@ public:
 
 private:
   std::ostream& FOut;
+  bool FToStdout;
   std::optional<TAtomicFileWriter> FFile;
 };
 
@@ -675,9 +716,117 @@ int TDeviceRun::EndTrace(int result) {
   return result;
 }
 
+// The echo recording of osc --record, written record by record as the frames arrive
+// into a temporary file beside the target; Finish adds the end record and gives the
+// file its name, so that a reader never finds half a recording under it.
+class TRecSink {
+public:
+  explicit TRecSink(const std::optional<std::string>& path) {
+    if (path)
+      FFile.emplace(*path);
+  }
+  std::error_code Error() const { return FFile ? FFile->Error() : std::error_code(); }
+  std::error_code Header(const TOscRecHeader& h) {
+    return FFile ? FFile->Write(OscRecHeaderBytes(h)) : std::error_code();
+  }
+  std::error_code Frame(const TOscRecFrame& f) {
+    if (!FFile)
+      return {};
+    ++FCount;
+    return FFile->Write(OscRecFrameBytes(f));
+  }
+  std::error_code Finish() {
+    if (!FFile)
+      return {};
+    if (const std::error_code ec = FFile->Write(OscRecEndBytes(FCount)))
+      return ec;
+    return FFile->Commit();
+  }
+  void Abandon() {
+    if (FFile)
+      FFile->Abandon();
+  }
+  std::uint32_t Count() const { return FCount; }
+
+private:
+  std::optional<TAtomicFileWriter> FFile;
+  std::uint32_t FCount = 0;
+};
+
+// Two of osc's files that are one and the same: one would overwrite the other.
+bool SameFile(const std::optional<std::string>& a, const std::optional<std::string>& b) {
+  if (!a || !b)
+    return false;
+  std::error_code ea, eb;
+  const fs::path pa = fs::weakly_canonical(*a, ea), pb = fs::weakly_canonical(*b, eb);
+  return !ea && !eb && pa == pb;
+}
+
+// osc --from: a recording's frames as the same CSV rows, without a sensor. A recording
+// damaged after its header gives the rows of the frames before the damage, and says
+// where it lies (exit status 1).
+int TDeviceRun::FromRecording() {
+  const std::pair<const std::optional<std::string>*, const char*> deviceOnly[] = {
+      {&A.Record, "--record"}, {&A.Port, "--port"},  {&A.Baud, "--baud"},
+      {&A.Addr, "--addr"},     {&A.Wait, "--wait"},  {&A.Period, "--period"},
+      {&A.Offset, "--offset"}, {&A.Power, "--power"}};
+  for (const auto& [given, name] : deviceOnly)
+    if (*given)
+      Fail("QC_ERR_FROM_OPTION", {name});
+  if (SameFile(A.From, A.Csv))
+    Fail("QC_ERR_SAME_FILE", {"--from", "--csv", *A.Csv});
+  std::optional<std::int32_t> frames;
+  if (A.Frames)
+    frames = Number<std::int32_t>(A.Frames, "--frames", 0, 1, 100000000);
+  const std::string& file = *A.From;
+  const std::uint32_t lang = FLang.GetLangCodeCur();
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    TOscRecError e;
+    e.Fault = orf_Open;
+    e.Sys = std::error_code(errno != 0 ? errno : ENOENT, std::generic_category());
+    throw ECliFailure{file + ": " + OscRecErrorText(e, lang)};
+  }
+  TOscRecReader reader(in);
+  TOscRecHeader header;
+  if (!reader.ReadHeader(header))
+    throw ECliFailure{file + ": " + OscRecErrorText(reader.Error(), lang)};
+  TOscSink sink(FOut, A.Csv);
+  if (sink.Error())
+    throw ECliFailure{*A.Csv + ": " + sink.Error().message()};
+  const TOscRecIdentity& id = header.Identity;
+  const std::string serial = OscRecSerial(id);
+  Note("QC_REC_FROM",
+       {file, UtcText(static_cast<std::uint32_t>(header.StartTime)), serial.empty() ? "-" : serial,
+        FirmwareText(id.Main_ID, id.Board_Ver, id.Board_Mod)});
+  std::error_code ec = sink.Write(OscCsvHeader());
+  auto decoded = std::make_unique<TOscMeasData>();
+  TOscRecFrame frame;
+  std::int64_t seen = 0;
+  while (!ec && (!frames || seen < *frames) && reader.Next(frame)) {
+    Osc_Reply_Decode(frame.Payload, *decoded);
+    ec = sink.Write(OscCsvRow(seen, static_cast<std::int64_t>(frame.TimeUs / 1000), *decoded));
+    ++seen;
+  }
+  if (!ec)
+    ec = sink.Finish();
+  if (ec) {
+    sink.Abandon();
+    throw ECliFailure{(A.Csv ? *A.Csv + ": " : std::string()) + ec.message()};
+  }
+  if (!reader.Error().Ok()) {
+    Note("QC_REC_DAMAGED", {file, OscRecErrorText(reader.Error(), lang), std::to_string(seen)});
+    return QORCTL_DIFFERENT;
+  }
+  Note("QC_REC_CONVERTED", {std::to_string(seen), file});
+  return QORCTL_OK;
+}
+
 int TDeviceRun::Run() {
   if (A.Command == "ports")
     return Ports();
+  if (A.Command == "osc" && A.From)
+    return FromRecording();
   FOp = A.Command == "write"      ? TDeviceOp::Write
         : A.Command == "write-as" ? TDeviceOp::WriteAs
         : A.Command == "osc"      ? TDeviceOp::Osc
@@ -721,6 +870,8 @@ int TDeviceRun::Run() {
     }
     asData = AS_Data_Block(TCalibData{v[0], v[1], v[2], v[3]});
   } else if (A.Command == "osc") {
+    if (SameFile(A.Record, A.Csv))
+      Fail("QC_ERR_SAME_FILE", {"--record", "--csv", *A.Csv});
     if (A.Frames)
       frames = Number<std::int32_t>(A.Frames, "--frames", 0, 1, 100000000);
     const TOscGenSettings& osc = FStn.FOscStn.Osc;
@@ -809,43 +960,52 @@ int TDeviceRun::Run() {
     if (result == QORCTL_OK)
       PrintStatus(sm);
   } else {
-    TOscSink sink(FOut, A.Csv);
+    // Without --csv the rows go to standard output, unless the stream is being recorded.
+    TOscSink sink(FOut, A.Csv, !A.Record);
     if (sink.Error())
       throw ECliFailure{*A.Csv + ": " + sink.Error().message()};
+    TRecSink rec(A.Record);
+    if (rec.Error()) {
+      sink.Abandon();
+      throw ECliFailure{*A.Record + ": " + rec.Error().message()};
+    }
     sm.SetSM_Osc_Control_Data(control);
     std::int64_t seen = 0;
     std::error_code writeError;
+    std::string writeFile; // the file that failed
+    auto check = [&](std::error_code ec, const std::optional<std::string>& name) {
+      if (ec && !writeError) {
+        writeError = ec;
+        writeFile = name.value_or(std::string());
+      }
+    };
     TSteadyTime startTime{};
-    std::string header = "frame,elapsed_ms,phase,time,temperature,distance_10s,distance_60s,"
-                         "quality,fluctuation,speed,comp_level,inc_x,inc_y,inc_z,adc_offset,"
-                         "adc_sample";
-    for (int i = 0; i < static_cast<int>(OSC_REPLY_SAMPLES); ++i)
-      header += ",s" + std::to_string(i);
-    header += "\n";
-    sm.SetOn_SM_Osc_Connected([&](TSensorModule&) {
+    sm.SetOn_SM_Osc_Connected([&](TSensorModule& m) {
       FStreaming = true;
       startTime = env.Runtime->Now();
-      writeError = sink.Write(header);
+      check(sink.Write(OscCsvHeader()), A.Csv);
+      TOscRecHeader h;
+      h.StartTime = WallTime();
+      h.Identity = OscRecIdentity(m.RAM.Control, m.RAM_Ext);
+      h.Request = Osc_Request_Block(m.SM_Osc_Control_Data(), m.SM_Osc_Control_Data_DAC_Mode());
+      check(rec.Header(h), A.Record);
     });
     sm.SetOn_SM_Osc_Read([&](TSensorModule& m) {
       if (FDone || writeError)
         return;
       const TOscMeasData& d = m.SM_Osc_Meas_Data();
-      const TConvData& c = d.Conv;
-      const auto elapsed =
-          std::chrono::duration_cast<TMillis>(env.Runtime->Now() - startTime).count();
-      std::string row =
-          std::to_string(seen) + "," + std::to_string(elapsed) + "," + std::to_string(c.ADCStep);
-      for (float v :
-           {c.Time, c.Temperature, c.Distance10s, c.Distance60s, c.Quality, c.Fluctuation, c.Speed})
-        row += "," + FormatFloat(v);
-      for (std::int32_t v : {c.CompLevel, std::int32_t(c.IncX), std::int32_t(c.IncY),
-                             std::int32_t(c.IncZ), c.ADCOffset, c.ADCSample})
-        row += "," + std::to_string(v);
-      for (std::int32_t i = 0; i < d.ADC.Size; ++i)
-        row += "," + std::to_string(d.ADC.Data[i]);
-      row += "\n";
-      writeError = sink.Write(row);
+      // The recording keeps the time in microseconds; the CSV shows it in milliseconds,
+      // the same from a recording as from the stream.
+      const auto us =
+          std::chrono::duration_cast<std::chrono::microseconds>(env.Runtime->Now() - startTime)
+              .count();
+      check(sink.Write(OscCsvRow(seen, us / 1000, d)), A.Csv);
+      TOscRecFrame f;
+      f.TimeUs = static_cast<std::uint64_t>(std::max<std::int64_t>(us, 0));
+      // The payload as it came over the line: decoding it and building it again gives
+      // the same 460 bytes.
+      f.Payload = Osc_Reply_Block(d);
+      check(rec.Frame(f), A.Record);
       ++seen;
       if (writeError || (frames && seen == *frames)) {
         FDone = !writeError;
@@ -856,15 +1016,24 @@ int TDeviceRun::Run() {
     result = operate([&] { sm.SM_Osc_Start(); });
     if (writeError) {
       sink.Abandon();
-      throw ECliFailure{(A.Csv ? *A.Csv + ": " : std::string()) + writeError.message()};
+      rec.Abandon();
+      throw ECliFailure{(writeFile.empty() ? std::string() : writeFile + ": ") +
+                        writeError.message()};
     }
     // The frames recorded are kept whatever ended the stream.
     if (FStreaming) {
-      if (const std::error_code ec = sink.Finish())
+      if (const std::error_code ec = sink.Finish()) {
+        rec.Abandon();
         throw ECliFailure{*A.Csv + ": " + ec.message()};
+      }
+      if (const std::error_code ec = rec.Finish())
+        throw ECliFailure{*A.Record + ": " + ec.message()};
+      if (A.Record)
+        Note("QC_REC_SAVED", {*A.Record, std::to_string(rec.Count())});
       Note(result == QORCTL_OK ? "QC_OSC_DONE" : "QC_OSC_BROKEN", {std::to_string(seen)});
     } else {
       sink.Abandon();
+      rec.Abandon();
     }
   }
   return result;

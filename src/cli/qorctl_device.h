@@ -59,6 +59,8 @@ struct TDeviceArgs {
   std::optional<std::string> Output, Port, Baud, Addr, Password, PasswordFile, Wait;
   std::optional<std::string> Frames, Period, Offset, Power, Csv;
   std::optional<std::string> Backup; // write: the folder for the sensor's configuration
+  std::optional<std::string> Record; // osc: the echo recording to write while streaming
+  std::optional<std::string> From;   // osc: a recording to convert instead of a sensor
   bool Force = false;                // write: a file of an older layout than the sensor's
   bool DryRun = false;               // write: only the differences, nothing written
   bool Verify = false;               // write: read back and compare after the write
@@ -125,6 +127,9 @@ TPortChoice ChooseDevicePort(const std::string& text, const TDeviceEnv& env,
 // 43 02 10"), the firmware version with the board ("03.01 [B-02.01]", "-" when the
 // sensor gives none) and the serial number up to its first zero byte.
 std::string IdBytesText(const std::array<std::uint8_t, 5>& id);
+// The firmware version when the sensor gives one, with its board; "-" otherwise.
+std::string FirmwareText(const std::array<std::uint8_t, 5>& mainId, std::uint8_t boardVer,
+                         std::uint8_t boardMod);
 std::string FirmwareText(const T_RAM_Control& c);
 std::string SerialNumberText(const T_RAM_Ext& e);
 

@@ -48,8 +48,10 @@ constexpr TLangTextRow Rows[] = {
      {"qorctl write FILE [--password P]          a data file into the sensor",
       "qorctl write FILE [--password P]          файл конфигурации в датчик"}},
     {"QC_USAGE_OSC",
-     {"qorctl osc [--frames N] [--csv FILE]      oscilloscope frames as CSV rows, until Ctrl+C",
-      "qorctl osc [--frames N] [--csv FILE]      кадры осциллографа строками CSV, до Ctrl+C"}},
+     {"qorctl osc [--frames N] [--csv FILE]      oscilloscope frames as CSV rows, until Ctrl+C\n"
+      "        [--record REC] [--from REC]         keep an echo recording; convert one",
+      "qorctl osc [--frames N] [--csv FILE]      кадры осциллографа строками CSV, до Ctrl+C\n"
+      "        [--record REC] [--from REC]         сохранить запись эха; преобразовать её"}},
     {"QC_USAGE_WRITE_AS",
      {"qorctl write-as X Y Z D [--password P]    accelerometer zero angles and direction, "
       "radians",
@@ -135,12 +137,20 @@ constexpr TLangTextRow Rows[] = {
       "arrives,\nuntil --frames N or Ctrl+C. Each row: frame number, elapsed_ms since the "
       "start, the measurements\nand the samples. FILE takes its name when the stream ends "
       "(also after Ctrl+C); the last line\non stderr tells how many frames arrived. --period, "
-      "--offset, --power: the stream's control values.\nDevice options as for read.",
+      "--offset, --power: the stream's control values.\nDevice options as for read.\n"
+      "--record REC also keeps the frames as they came, with their times and the sensor's "
+      "identity,\nin the echo recording REC; without --csv no rows are printed then. "
+      "--from REC converts\na recording into the same CSV without a sensor; "
+      "qor-sensor-sim --replay REC plays it back.",
       "Передаёт кадры осциллографа строками CSV в stdout или --csv FILE, каждый по прибытии,\n"
       "до --frames N или Ctrl+C. Строка: номер кадра, elapsed_ms от начала, измерения\nи "
       "отсчёты. FILE получает своё имя по окончании потока (и после Ctrl+C); последняя строка\n"
       "в stderr сообщает число кадров. --period, --offset, --power: управление потоком.\n"
-      "Параметры связи как у read."}},
+      "Параметры связи как у read.\n"
+      "--record REC дополнительно сохраняет кадры в том виде, в каком они пришли, с их "
+      "временем\nи данными датчика, в запись эха REC; без --csv строки тогда не выводятся. --from "
+      "REC преобразует запись в такой "
+      "же CSV\nбез датчика; qor-sensor-sim --replay REC воспроизводит её."}},
     {"QC_HELP_WRITE_AS",
      {"Writes the accelerometer zero angles X, Y, Z and the direction D, in radians, each "
       "within -10 .. 10.\nPassword and device options as for write.",
@@ -421,6 +431,22 @@ constexpr TLangTextRow Rows[] = {
     {"QC_ERR_TRACE_SAME",
      {"--trace %1 names the same file as %2; nothing was sent",
       "--trace %1 указывает на тот же файл, что и %2; ничего не отправлено"}},
+
+    // osc --record and --from: echo recordings.
+    {"QC_ERR_FROM_OPTION",
+     {"%1 needs a sensor; osc --from converts a recording without one",
+      "%1 требует датчика; osc --from преобразует запись без него"}},
+    {"QC_ERR_SAME_FILE",
+     {"%1 and %2 both name %3; one would overwrite the other",
+      "%1 и %2 указывают на один файл %3; один затёр бы другой"}},
+    {"QC_REC_SAVED",
+     {"echo recording saved as %1 (%2 frames)", "запись эха сохранена в %1 (кадров: %2)"}},
+    {"QC_REC_FROM",
+     {"%1: recorded %2 from sensor %3, firmware %4", "%1: записано %2 с датчика %3, прошивка %4"}},
+    {"QC_REC_CONVERTED", {"%1 frames converted from %2", "преобразовано кадров: %1 из %2"}},
+    {"QC_REC_DAMAGED",
+     {"%1: %2; the frames before it were converted (%3)",
+      "%1: %2; кадры до повреждения преобразованы (%3)"}},
 };
 const TLangTable Table{"qorctl_lang", Rows};
 } // namespace

@@ -153,7 +153,7 @@ void TSimProgram::Handle(std::vector<TSimExchange> exchanges, Clock::time_point 
       notes.push_back(SimText(FLang, "SIM_LOG_DELAYED", {std::to_string(ex.Delay.count())}));
     Log("-> " + Hex(ex.Reply) + joined(notes));
 
-    Clock::time_point due = now + ex.Delay;
+    Clock::time_point due = now + ex.Delay + ex.Pace;
     if (FOptions.WireTime)
       due += SimWireTime(ex.Request.size() + ex.Reply.size(), ex.Baud);
     // Replies leave in the order of their requests.
@@ -256,6 +256,22 @@ int TSimProgram::Run() {
     memory->Fresh(FOptions.Layout);
   }
 
+  // A recording to replay is read whole before the device appears: a damaged one is
+  // refused with the place of the damage.
+  std::shared_ptr<TOscRecording> replay;
+  if (!FOptions.Replay.empty()) {
+    replay = std::make_shared<TOscRecording>();
+    const TOscRecError e = LoadOscRecording(FOptions.Replay, *replay);
+    if (!e.Ok()) {
+      Fatal("SIM_ERR_REPLAY", FOptions.Replay, OscRecErrorText(e, FLang.GetLangCodeCur()));
+      return 1;
+    }
+    if (replay->Frames.empty()) {
+      Fatal("SIM_ERR_REPLAY", FOptions.Replay, FLang.GetStr("SIM_REPLAY_EMPTY"));
+      return 1;
+    }
+  }
+
   TSimLineError lineError;
   auto lineFatal = [&]() {
     Fatal(lineError.Id, lineError.Arg1, lineError.Arg2);
@@ -293,6 +309,17 @@ int TSimProgram::Run() {
   config.Scene.TiltY = FOptions.TiltY;
   config.Faults = FOptions.Faults;
   config.Seed = FOptions.Seed ? *FOptions.Seed : std::random_device{}();
+  if (replay) {
+    // The recorded sensor's identity; the configuration memory stays the simulator's.
+    const TOscRecIdentity& id = replay->Header.Identity;
+    config.DPV = id.DPV;
+    config.MainID = id.Main_ID;
+    config.BoardVer = id.Board_Ver;
+    config.BoardMod = id.Board_Mod;
+    if (!FOptions.SerialGiven)
+      config.Serial = OscRecSerial(id);
+    config.Replay = replay;
+  }
   FSim = std::make_unique<TSensorSim>(config, std::move(memory), Clock::now());
   FSim->OnEvent = [this](const TSimEvent& e) { OnEvent(e); };
 

@@ -204,8 +204,8 @@ void TSensorSim::Emit(TSimEventKind kind, std::int64_t a, std::int64_t b, std::s
 
 T_RAM_Control TSensorSim::Control() const {
   T_RAM_Control c;
-  c.DPV = SimDPV;
-  c.Main_ID = SimMainID;
+  c.DPV = FConfig.DPV;
+  c.Main_ID = FConfig.MainID;
   c.Auth_Status = PasswordNeeded() && !FAuthorized ? RAM_AUTH_PASSWORD : RAM_AUTH_GRANTED;
   const TROMMemView stored = FMemory->Stored();
   std::copy_n(stored.begin() + ROM_ID_ADDR, 5, c.Config_ID.begin());
@@ -214,8 +214,8 @@ T_RAM_Control TSensorSim::Control() const {
   // The register as written: its high byte (the command code) is the stream's byte 14,
   // which the little-endian field reads as its low byte.
   c.Command = static_cast<std::uint16_t>((FCommandReg >> 8) | ((FCommandReg & 0xFF) << 8));
-  c.Board_Ver = SimBoardVer;
-  c.Board_Mod = SimBoardMod;
+  c.Board_Ver = FConfig.BoardVer;
+  c.Board_Mod = FConfig.BoardMod;
   return c;
 }
 
@@ -354,6 +354,8 @@ TSimExchange TSensorSim::Process(std::vector<std::uint8_t> frame, TSteadyTime no
     ex.Notes |= sn_Broadcast;
     return ex;
   }
+  ex.Pace = FPace;
+  FPace = {};
   ex.Reply.resize(1 + pdu.size());
   ex.Reply[0] = replyAddr;
   std::copy(pdu.begin(), pdu.end(), ex.Reply.begin() + 1);
@@ -564,6 +566,9 @@ std::uint8_t TSensorSim::RunCommand(std::uint16_t value, std::optional<std::uint
   case TRAMCommand::cm_SM_Cmd_Osc_Start:
     FMode = sm_Osc;
     FLastRequest = FNow;
+    // Each stream replays the recording from its first frame.
+    FReplayNext = 0;
+    FReplayLastDue.reset();
     Succeed();
     Emit(se_ModeOsc, SimBaudOsc);
     break;
@@ -607,13 +612,43 @@ std::uint8_t TSensorSim::RunCommand(std::uint16_t value, std::optional<std::uint
   return 0;
 }
 
+std::array<std::uint8_t, OSC_REPLY_SIZE> TSensorSim::ReplayFrame() {
+  const std::vector<TOscRecFrame>& frames = FConfig.Replay->Frames;
+  const std::size_t k = FReplayNext;
+  FReplayNext = (k + 1) % frames.size();
+  // The time since the frame before it; after the last frame the recording begins
+  // again at its mean spacing.
+  std::uint64_t gapUs = 0;
+  if (k > 0)
+    gapUs = frames[k].TimeUs - frames[k - 1].TimeUs;
+  else if (frames.size() > 1)
+    gapUs = (frames.back().TimeUs - frames.front().TimeUs) / (frames.size() - 1);
+  const auto gap = std::min(std::chrono::microseconds(static_cast<std::int64_t>(
+                                std::min<std::uint64_t>(gapUs, 3600000000ull))),
+                            SimReplayGapMax);
+  // The first frame of a stream goes out at once; each next one as long after the one
+  // before as it came in the recording, or at once when the master asks later than that.
+  TSteadyTime due = FNow;
+  if (FReplayLastDue)
+    due = std::max(FNow, *FReplayLastDue + gap);
+  FReplayLastDue = due;
+  FPace = std::chrono::duration_cast<std::chrono::microseconds>(due - FNow);
+  return frames[k].Payload;
+}
+
 std::vector<std::uint8_t> TSensorSim::OscFrame(std::span<const std::uint8_t> payload) {
-  TOscControlData control{};
-  std::int32_t dacMode = 0;
-  Osc_Request_Decode(payload.first<OSC_REQUEST_SIZE>(), control, dacMode);
-  const TOscMeasData frame =
-      FOsc.Next(control.Period, control.Offset, control.Power, dacMode, FConfig.Scene);
-  const auto block = Osc_Reply_Block(frame);
+  std::array<std::uint8_t, OSC_REPLY_SIZE> block{};
+  if (FConfig.Replay && !FConfig.Replay->Frames.empty()) {
+    // The recording's frames as they were, whatever the request asks for.
+    block = ReplayFrame();
+  } else {
+    TOscControlData control{};
+    std::int32_t dacMode = 0;
+    Osc_Request_Decode(payload.first<OSC_REQUEST_SIZE>(), control, dacMode);
+    const TOscMeasData frame =
+        FOsc.Next(control.Period, control.Offset, control.Power, dacMode, FConfig.Scene);
+    block = Osc_Reply_Block(frame);
+  }
   std::vector<std::uint8_t> pdu(1 + block.size());
   pdu[0] = 100;
   std::copy(block.begin(), block.end(), pdu.begin() + 1);

@@ -11,6 +11,7 @@
 
 #include "ROM.h"
 #include "device_regs.h"
+#include "osc_recording.h"
 #include "runtime.h"
 #include "sim_options.h"
 #include "sim_osc_frame.h"
@@ -52,7 +53,11 @@ inline constexpr std::uint8_t MbExcFunction = 1;
 inline constexpr std::uint8_t MbExcAddress = 2;
 inline constexpr std::uint8_t MbExcValue = 3;
 
-// The device's fixed identification.
+// A replayed recording keeps the spacing of its frames, but no wait is longer than this,
+// so that the master's reply time-out (1 s) never runs out on a pause in the recording.
+inline constexpr std::chrono::microseconds SimReplayGapMax{800000};
+
+// The device's identification (a replayed recording brings its own).
 inline constexpr std::uint8_t SimDPV = 4;
 inline constexpr std::array<std::uint8_t, 5> SimMainID{0x01, 0x01, 0x4D, 3, 1};
 inline constexpr std::uint8_t SimBoardVer = 2;
@@ -114,6 +119,14 @@ struct TSimConfig {
   TSimFaults Faults;
   std::uint64_t Seed = 1;
   TWallClock Clock; // the device's time before an authorization sets it; empty: local time
+  // Who the device says it is.
+  std::uint8_t DPV = SimDPV;
+  std::array<std::uint8_t, 5> MainID = SimMainID;
+  std::uint8_t BoardVer = SimBoardVer;
+  std::uint8_t BoardMod = SimBoardMod;
+  // A recording whose frames answer function 100 in its timing, in a loop, instead of
+  // the simulated echo; none: the echo of the scene.
+  std::shared_ptr<const TOscRecording> Replay;
 };
 
 // What happened on the line, one bit each.
@@ -135,6 +148,9 @@ struct TSimExchange {
   std::uint32_t Notes = 0;
   std::size_t GarbageCount = 0;
   TMillis Delay{0};
+  // A replayed frame waits this long as well, so that the frames go out as far apart
+  // as they were recorded.
+  std::chrono::microseconds Pace{0};
   std::uint32_t Baud = SimBaudNormal; // the line speed the reply goes out at
 };
 
@@ -197,6 +213,8 @@ private:
   std::uint8_t WriteRegs(std::uint16_t start, std::span<const std::uint16_t> values);
   std::uint8_t RunCommand(std::uint16_t value, std::optional<std::uint32_t> authTime);
   std::vector<std::uint8_t> OscFrame(std::span<const std::uint8_t> payload);
+  // The next frame of the recording, and how long it waits for its time.
+  std::array<std::uint8_t, OSC_REPLY_SIZE> ReplayFrame();
   // The line settings from the stored configuration, unless given for the run.
   void TakeLineSettings();
   void Succeed();
@@ -236,6 +254,12 @@ private:
 
   TSimOscGen FOsc;
   std::mt19937_64 FFaultRng;
+
+  // Replay: the frame that comes next, when the last one went out, the wait of the
+  // reply being made.
+  std::size_t FReplayNext = 0;
+  std::optional<TSteadyTime> FReplayLastDue;
+  std::chrono::microseconds FPace{0};
 };
 
 } // namespace qor::sim

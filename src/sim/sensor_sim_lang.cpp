@@ -25,6 +25,9 @@ constexpr TLangTextRow Rows[] = {
       "  --serial TEXT        serial number, at most 20 characters\n"
       "  --level MM           liquid level in millimetres, 0 to 10000 (default 250)\n"
       "  --tilt X,Y           inclination about X and Y in degrees (default 0,0)\n"
+      "  --replay FILE        answer the oscilloscope with the frames of an echo recording\n"
+      "                       (qorctl osc --record), in their timing, in a loop; the\n"
+      "                       sensor's serial number and firmware are the recording's\n"
       "Line:\n"
       "  --wire-time          take as long as a real line at the current baud rate\n"
       "  --any-speed          understand the master at any baud rate\n"
@@ -63,6 +66,9 @@ constexpr TLangTextRow Rows[] = {
       "  --level MM           уровень жидкости в миллиметрах, от 0 до 10000 (по умолчанию "
       "250)\n"
       "  --tilt X,Y           наклон по осям X и Y в градусах (по умолчанию 0,0)\n"
+      "  --replay FILE        отвечать осциллографу кадрами записи эха (qorctl osc\n"
+      "                       --record) в их темпе, по кругу; серийный номер и прошивка\n"
+      "                       датчика берутся из записи\n"
       "Линия:\n"
       "  --wire-time          отвечать так же долго, как настоящая линия на текущей скорости\n"
       "  --any-speed          понимать ведущее устройство на любой скорости\n"
@@ -109,6 +115,8 @@ constexpr TLangTextRow Rows[] = {
     {"SIM_HINT_PATH", {"a file name", "имя файла"}},
 
     // Failures of the start, each ending the program.
+    {"SIM_ERR_REPLAY", {"cannot replay %1: %2", "не удаётся воспроизвести %1: %2"}},
+    {"SIM_REPLAY_EMPTY", {"the recording holds no frames", "в записи нет кадров"}},
     {"SIM_ERR_PTY",
      {"cannot create the pseudo-terminal: %1", "не удаётся создать псевдотерминал: %1"}},
     {"SIM_ERR_PORTS_DIR",

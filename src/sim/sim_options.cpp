@@ -146,6 +146,12 @@ TSimParseResult ParseSimOptions(const std::vector<std::string>& args, const TLan
             return false;
           return true;
         }}},
+      {"--replay",
+       {"SIM_HINT_PATH",
+        [&](const std::string& v) {
+          o.Replay = v;
+          return !v.empty();
+        }}},
       {"--password",
        {"SIM_HINT_PATH",
         [&](const std::string& v) {
@@ -158,6 +164,7 @@ TSimParseResult ParseSimOptions(const std::vector<std::string>& args, const TLan
           if (v.size() > SimSerialMax)
             return false;
           o.Serial = v;
+          o.SerialGiven = true;
           return true;
         }}},
       {"--level",

@@ -49,6 +49,8 @@ struct TSimOptions {
   TROMVer Layout = ROM_VER_0210;
   std::string Password; // empty: no password is needed
   std::string Serial = "QOR-SIM-000001";
+  bool SerialGiven = false; // --serial: it names the device even while replaying
+  std::string Replay;       // an echo recording whose frames answer the oscilloscope
   double LevelMm = 250;
   double TiltX = 0; // degrees
   double TiltY = 0;

@@ -4,6 +4,7 @@
 #include "ROM.h"
 #include "fake_sensor.h"
 #include "manual_runtime.h"
+#include "osc_recording.h"
 #include "qorctl.h"
 #include "qorctl_device.h"
 #include "sensor_unit.h"
@@ -649,6 +650,200 @@ TEST_F(QorCtlDevice, ATraceThatCannotBeWrittenStopsTheCommandBeforeTheSensor) {
   // Nothing was left beside the files either.
   for (const auto& e : fs::directory_iterator(FDir))
     EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+// osc --record keeps each frame as it came, with its time and the sensor's identity;
+// osc --from turns the recording into the very rows the stream gave, without a sensor.
+TEST_F(QorCtlDevice, OscRecordKeepsTheFramesAndFromGivesTheSameRows) {
+  TResult r = Run({"osc", "--frames", "5", "--period", "2", "--offset", "258", "--power", "5",
+                   "--csv", P("live.csv"), "--record", P("echo.qrec")});
+  ASSERT_EQ(r.Code, QORCTL_OK) << r.Err;
+  EXPECT_NE(r.Err.find("qorctl: echo recording saved as " + P("echo.qrec") + " (5 frames)\n"),
+            std::string::npos)
+      << r.Err;
+  EXPECT_TRUE(r.Err.ends_with("qorctl: 5 frames received, none lost\n")) << r.Err;
+  TOscRecording rec;
+  const TOscRecError e = LoadOscRecording(P("echo.qrec"), rec);
+  ASSERT_TRUE(e.Ok()) << OscRecErrorText(e, 0);
+  EXPECT_EQ(rec.Header.StartTime, 1700000000);
+  EXPECT_EQ(OscRecSerial(rec.Header.Identity), "QOR-000042");
+  EXPECT_EQ(rec.Header.Identity.Main_ID, Dev.Control.Main_ID);
+  EXPECT_EQ(rec.Header.Identity.Config_ID, Dev.Control.Config_ID);
+  TOscControlData control;
+  control.Period = 2;
+  control.Offset = 258;
+  control.Power = 5;
+  EXPECT_EQ(rec.Header.Request, Osc_Request_Block(control, 0));
+  ASSERT_EQ(rec.Frames.size(), 5u);
+  auto frame = std::make_unique<TOscMeasData>();
+  for (std::size_t k = 0; k < rec.Frames.size(); ++k) {
+    ASSERT_EQ(Osc_Reply_Decode(rec.Frames[k].Payload, *frame), br_Ok);
+    EXPECT_EQ(frame->ADC.Data[0], static_cast<std::int32_t>(1000 + k));
+    if (k > 0) {
+      EXPECT_GT(rec.Frames[k].TimeUs, rec.Frames[k - 1].TimeUs);
+    }
+  }
+
+  r = Run({"osc", "--from", P("echo.qrec"), "--csv", P("again.csv")});
+  ASSERT_EQ(r.Code, QORCTL_OK) << r.Err;
+  EXPECT_EQ(Bytes("again.csv"), Bytes("live.csv"));
+  EXPECT_EQ(r.Err, "qorctl: " + P("echo.qrec") +
+                       ": recorded 2023-11-14 22:13:20 UTC from sensor QOR-000042, firmware "
+                       "02.0A [B-00.00]\nqorctl: 5 frames converted from " +
+                       P("echo.qrec") + "\n");
+  // To standard output, and only the first frames.
+  r = Run({"osc", "--from", P("echo.qrec"), "--frames", "2"});
+  ASSERT_EQ(r.Code, QORCTL_OK) << r.Err;
+  const std::vector<std::uint8_t> live = Bytes("live.csv");
+  const std::string liveText(live.begin(), live.end());
+  std::size_t third = 0;
+  for (int i = 0; i < 3; ++i)
+    third = liveText.find('\n', third) + 1;
+  EXPECT_EQ(r.Out, liveText.substr(0, third));
+  EXPECT_TRUE(Port->Open == false);
+
+  // Recording alone prints no rows.
+  r = Run({"osc", "--frames", "2", "--record", P("quiet.qrec")});
+  ASSERT_EQ(r.Code, QORCTL_OK) << r.Err;
+  EXPECT_EQ(r.Out, "");
+  // The recording and the CSV in one file would overwrite each other.
+  r = Run({"osc", "--record", P("one"), "--csv", FDir.string() + "/./one"});
+  EXPECT_EQ(r.Code, QORCTL_ERROR);
+  EXPECT_NE(r.Err.find("--record and --csv both name"), std::string::npos) << r.Err;
+  EXPECT_FALSE(fs::exists(P("one")));
+}
+
+// Ctrl-C ends a recorded stream normally, and a line that breaks off ends it too: the
+// recording keeps every frame that arrived, whole and under its name.
+TEST_F(QorCtlDevice, ARecordingEndedByCtrlCOrABrokenLineIsWhole) {
+  Env.HandleInterrupt = true;
+  bool raised = false;
+  Env.RunUntil = [&](const std::function<bool()>& p, TMillis limit) {
+    return Rt.AdvanceUntil(
+        [&] {
+          if (!raised && Dev.Frames >= 7) {
+            raised = true;
+            EXPECT_FALSE(fs::exists(P("stopped.qrec")));
+            ::raise(SIGINT);
+          }
+          return p();
+        },
+        std::min(limit, TMillis(120s)), 5ms);
+  };
+  TResult r = Run({"osc", "--record", P("stopped.qrec")});
+  EXPECT_EQ(r.Code, QORCTL_OK) << r.Err;
+  TOscRecording rec;
+  TOscRecError e = LoadOscRecording(P("stopped.qrec"), rec);
+  EXPECT_TRUE(e.Ok()) << OscRecErrorText(e, 0);
+  EXPECT_GE(rec.Frames.size(), 6u); // the seventh was still on its way
+  EXPECT_NE(r.Err.find("(" + std::to_string(rec.Frames.size()) + " frames)"), std::string::npos)
+      << r.Err;
+
+  Env.HandleInterrupt = false;
+  Dev.Frames = 0;
+  Dev.DropNext = [this] { return Dev.Frames >= 4; };
+  r = Run({"osc", "--record", P("broken.qrec")});
+  EXPECT_EQ(r.Code, QORCTL_DEVICE_ERROR);
+  e = LoadOscRecording(P("broken.qrec"), rec);
+  EXPECT_TRUE(e.Ok()) << OscRecErrorText(e, 0);
+  EXPECT_EQ(rec.Frames.size(), 4u);
+  EXPECT_EQ(test::FilesIn(FDir).size(), 2u); // the two recordings, no temporary file
+}
+
+// A recording that is damaged after its header gives the rows of the frames before the
+// damage and says where it lies (exit 1); one that cannot be read at all gives nothing
+// (exit 2); a sensor's options make no sense with --from.
+TEST_F(QorCtlDevice, OscFromADamagedRecordingSaysWhere) {
+  std::string file = OscRecHeaderBytes(TOscRecHeader{});
+  for (std::uint64_t k = 0; k < 3; ++k) {
+    TOscRecFrame f;
+    f.TimeUs = k * 150000;
+    f.Payload.fill(static_cast<std::uint8_t>(k));
+    file += OscRecFrameBytes(f);
+  }
+  file += OscRecEndBytes(3);
+  struct TCase {
+    const char* Name;
+    std::function<void(std::string&)> Spoil;
+    std::vector<std::string> Extra;
+    int Code;
+    std::size_t Rows; // CSV lines written, the title included; 0: no file
+    std::string Message;
+  };
+  const std::size_t frame2 = OSC_REC_HEADER_SIZE + 2 * OSC_REC_FRAME_SIZE;
+  const TCase cases[] = {
+      {"a sample of frame 2",
+       [&](std::string& s) { s[frame2 + 100] ^= 0x04; },
+       {},
+       1,
+       3,
+       ": damaged frame 2 at byte 1010: its checksum does not match; the frames before it were "
+       "converted (2)"},
+      {"cut inside frame 1",
+       [](std::string& s) { s.resize(600); },
+       {},
+       1,
+       2,
+       ": truncated: the file ends at byte 600, inside frame 1 (which begins at byte 537)"},
+      {"a newer version",
+       [](std::string& s) { s[8] = 2; },
+       {},
+       2,
+       0,
+       ": recording format version 2 (byte 8); this program reads version 1"},
+      {"a data file",
+       [](std::string& s) { s.assign(1024, '\x01'); },
+       {},
+       2,
+       0,
+       ": not a QOR echo recording: no signature at byte 0"},
+      {"with --port",
+       [](std::string&) {},
+       {"--port", "COM3"},
+       2,
+       0,
+       "qorctl: --port needs a sensor; osc --from converts a recording without one"},
+      {"with --record",
+       [](std::string&) {},
+       {"--record", P("x.qrec")},
+       2,
+       0,
+       "qorctl: --record needs a sensor"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::string bytes = file;
+    c.Spoil(bytes);
+    std::ofstream(P("in.qrec"), std::ios::binary | std::ios::trunc) << bytes;
+    fs::remove(P("out.csv"));
+    std::vector<std::string> args{"osc", "--from", P("in.qrec"), "--csv", P("out.csv")};
+    args.insert(args.end(), c.Extra.begin(), c.Extra.end());
+    const TResult r = Run(args);
+    EXPECT_EQ(r.Code, c.Code);
+    EXPECT_NE(r.Err.find(c.Message), std::string::npos) << r.Err;
+    if (c.Rows == 0) {
+      EXPECT_FALSE(fs::exists(P("out.csv")));
+    } else {
+      std::ifstream in(P("out.csv"));
+      std::size_t rows = 0;
+      for (std::string l; std::getline(in, l);)
+        ++rows;
+      EXPECT_EQ(rows, c.Rows);
+    }
+    EXPECT_TRUE(Dev.Commands.empty()); // no sensor was asked
+  }
+  // Converted into itself, the recording would be lost.
+  const std::vector<std::uint8_t> before = Bytes("in.qrec");
+  const TResult itself = Run({"osc", "--from", P("in.qrec"), "--csv", P("in.qrec")});
+  EXPECT_EQ(itself.Code, QORCTL_ERROR);
+  EXPECT_NE(itself.Err.find("qorctl: --from and --csv both name " + P("in.qrec")),
+            std::string::npos)
+      << itself.Err;
+  EXPECT_EQ(Bytes("in.qrec"), before);
+  const TResult missing = Run({"osc", "--from", P("none.qrec")});
+  EXPECT_EQ(missing.Code, QORCTL_ERROR);
+  EXPECT_EQ(missing.Err, "qorctl: " + P("none.qrec") +
+                             ": cannot open the recording: No such file or directory\n");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "ROM.h"
 #include "fake_sensor_dialogs.h"
 #include "loop_runtime.h"
+#include "osc_recording.h"
 #include "qeRS232.h"
 #include "sensor_unit.h"
 #include "sim_process.h"
@@ -723,6 +724,75 @@ TEST_F(SensorE2E, QorctlTraceCountsTheInjectedFaults) {
                        ", exception replies 0, other bad replies 0\n"),
             std::string::npos)
       << r.Err;
+}
+
+// An echo recorded from the simulator, replayed through it and recorded again gives the
+// same frames, again and again in a loop, from a sensor with the recorded identity; and
+// --from turns the recording into the rows the stream gave.
+TEST_F(SensorE2E, ARecordingReplayedAndRecordedAgainGivesTheSameFrames) {
+  ASSERT_NO_FATAL_FAILURE(StartSim({"--serial", "QOR-ECHO-7", "--level", "640"}));
+  Sm.reset();
+  const std::map<std::string, std::string> env{{"QOR_CONFIG_DIR", Dir.Path().string()}};
+  const fs::path first = Dir.Path() / "first.qrec", live = Dir.Path() / "live.csv";
+  TRunResult r = RunProgram({QORCTL, "osc", "--port", "COM99", "--frames", "12", "--record",
+                             first.string(), "--csv", live.string()},
+                            env, 60s);
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(Sim->Stop().Status, 0);
+
+  Sim = std::make_unique<TSim>(std::vector<std::string>{"--com", "99", "--replay", first.string()},
+                               Dir.Path());
+  ASSERT_TRUE(Sim->Ready()) << Sim->ReadyLine();
+  r = RunProgram({QORCTL, "status", "--port", "COM99", "--json"}, env);
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  EXPECT_NE(r.Out.find("\"serial_number\": \"QOR-ECHO-7\""), std::string::npos) << r.Out;
+  const fs::path second = Dir.Path() / "second.qrec";
+  r = RunProgram({QORCTL, "osc", "--port", "COM99", "--frames", "30", "--record", second.string()},
+                 env, 60s);
+  ASSERT_EQ(r.Status, 0) << r.Err;
+
+  // Recorded until Ctrl+C: the frames so far, in a whole recording under its name.
+  const fs::path third = Dir.Path() / "third.qrec";
+  {
+    TProcess p({QORCTL, "osc", "--port", "COM99", "--record", third.string()}, env);
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    std::uintmax_t size = 0;
+    while (size < OSC_REC_HEADER_SIZE + 3 * OSC_REC_FRAME_SIZE &&
+           std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(50ms);
+      std::error_code ec;
+      for (const auto& f : fs::directory_iterator(Dir.Path()))
+        if (f.path().filename().string().starts_with(".third.qrec.tmp"))
+          if (const std::uintmax_t n = f.file_size(ec); !ec)
+            size = n;
+    }
+    const TRunResult stopped = p.Stop(SIGINT);
+    EXPECT_EQ(stopped.Status, 0) << stopped.Err;
+  }
+  EXPECT_EQ(Sim->Stop().Status, 0);
+
+  TOscRecording a, b;
+  TOscRecError e = LoadOscRecording(first, a);
+  ASSERT_TRUE(e.Ok()) << OscRecErrorText(e, 0);
+  e = LoadOscRecording(second, b);
+  ASSERT_TRUE(e.Ok()) << OscRecErrorText(e, 0);
+  ASSERT_EQ(a.Frames.size(), 12u);
+  ASSERT_EQ(b.Frames.size(), 30u);
+  EXPECT_EQ(b.Header.Identity, a.Header.Identity);
+  EXPECT_EQ(OscRecSerial(b.Header.Identity), "QOR-ECHO-7");
+  for (std::size_t k = 0; k < b.Frames.size(); ++k)
+    EXPECT_EQ(b.Frames[k].Payload, a.Frames[k % a.Frames.size()].Payload) << "frame " << k;
+  TOscRecording c;
+  e = LoadOscRecording(third, c);
+  ASSERT_TRUE(e.Ok()) << OscRecErrorText(e, 0);
+  EXPECT_GE(c.Frames.size(), 3u);
+  for (std::size_t k = 0; k < c.Frames.size(); ++k)
+    EXPECT_EQ(c.Frames[k].Payload, a.Frames[k % a.Frames.size()].Payload) << "frame " << k;
+
+  const fs::path converted = Dir.Path() / "converted.csv";
+  r = RunProgram({QORCTL, "osc", "--from", first.string(), "--csv", converted.string()}, env);
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(FileBytes(converted), FileBytes(live));
 }
 
 } // namespace

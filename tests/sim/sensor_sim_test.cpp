@@ -467,6 +467,63 @@ TEST_F(SensorSim, OscilloscopeModeSwitchesTheLineAndEndsWhenTheMasterIsGone) {
   EXPECT_FALSE(sim->NextWake());
 }
 
+// A recording replayed: each request gets the next recorded frame, whatever it asks
+// for, going out as long after the frame before as it came in the recording (at once
+// when the master asks later than that, never later than SimReplayGapMax); the
+// recording loops at its mean spacing, and each stream begins at its first frame.
+TEST_F(SensorSim, ReplayAnswersWithTheRecordedFramesInTheirTiming) {
+  auto rec = std::make_shared<TOscRecording>();
+  const std::uint64_t times[] = {0, 200000, 300000, 2300000};
+  for (std::size_t k = 0; k < 4; ++k) {
+    TOscRecFrame f;
+    f.TimeUs = times[k];
+    f.Payload.fill(static_cast<std::uint8_t>(0xA0 + k));
+    rec->Frames.push_back(f);
+  }
+  TSimConfig c = BaseConfig();
+  c.Replay = rec;
+  c.MainID = {0x01, 0x01, 0x4D, 2, 7};
+  c.BoardVer = 5;
+  c.BoardMod = 6;
+  Make(c);
+  EXPECT_EQ(Control().Main_ID, c.MainID);
+  EXPECT_EQ(Control().Board_Ver, 5);
+  EXPECT_EQ(Control().Board_Mod, 6);
+
+  struct TStep {
+    TMillis AskAt; // since the stream began
+    std::size_t Frame;
+    std::chrono::microseconds Pace;
+  };
+  const TStep steps[] = {
+      {0ms, 0, 0us},         // the first at once
+      {50ms, 1, 150ms},      // 200 ms after frame 0 went out
+      {260ms, 2, 40ms},      // 100 ms after frame 1 went out, at 200 ms
+      {400ms, 3, 700ms},     // a 2 s pause in the recording waits 800 ms
+      {1200ms, 0, 666666us}, // again from the first, at the mean spacing of 766.666 ms
+      {3000ms, 1, 0us},      // a master later than the recording is answered at once
+  };
+  Command(TRAMCommand::cm_SM_Cmd_Osc_Start);
+  const TSteadyTime begin = now;
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(step.AskAt.count());
+    now = begin + step.AskAt;
+    const TSimExchange ex =
+        Exchange(test::OscReq(static_cast<std::uint8_t>(step.Frame + 2),
+                              static_cast<std::uint16_t>(step.AskAt.count()), 0));
+    ASSERT_EQ(ex.Reply.size(), 464u);
+    EXPECT_TRUE(std::equal(ex.Reply.begin() + 2, ex.Reply.end() - 2,
+                           rec->Frames[step.Frame].Payload.begin()));
+    EXPECT_EQ(ex.Pace, step.Pace);
+  }
+  // A new stream starts the recording again, at once.
+  now += 100ms;
+  Command(TRAMCommand::cm_SM_Cmd_Osc_Start);
+  const TSimExchange ex = Exchange(test::OscReq(4, 0, 0));
+  EXPECT_EQ(ex.Reply[2], 0xA0);
+  EXPECT_EQ(ex.Pace, 0us);
+}
+
 // ---- Fault modes ----
 
 TEST_F(SensorSim, EachFaultModeOnTheReply) {

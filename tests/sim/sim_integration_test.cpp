@@ -6,6 +6,7 @@
 // for by its ready line and stopped by its PID.
 #include "ROM.h"
 #include "device_regs.h"
+#include "osc_recording.h"
 #include "sim_process.h"
 #include "sim_test_frames.h"
 
@@ -506,6 +507,27 @@ TEST(SimProgram, StartFailuresAreClearAndLeaveNothingBehind) {
   EXPECT_EQ(r.Status, 1);
   EXPECT_NE(r.Err.find("open file: data error"), std::string::npos) << r.Err;
   EXPECT_EQ(fs::file_size(damaged), 15u);
+
+  // A recording to replay that is cut short or holds no frames is refused with where
+  // and why, before the device appears.
+  const fs::path rec = dir.Path() / "echo.qrec";
+  {
+    std::ofstream out(rec, std::ios::binary);
+    out << OscRecHeaderBytes(TOscRecHeader{}) << OscRecFrameBytes(TOscRecFrame{}).substr(0, 100);
+  }
+  r = RunProgram({QOR_SENSOR_SIM, "--com", "6", "--replay", rec.string()}, env);
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_NE(r.Err.find("cannot replay " + rec.string() +
+                       ": truncated: the file ends at byte 164, inside frame 0 (which begins at "
+                       "byte 64)"),
+            std::string::npos)
+      << r.Err;
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir.Path() / "ports" / "COM6")));
+  std::ofstream(rec, std::ios::binary | std::ios::trunc)
+      << OscRecHeaderBytes(TOscRecHeader{}) << OscRecEndBytes(0);
+  r = RunProgram({QOR_SENSOR_SIM, "--replay", rec.string()}, env);
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_NE(r.Err.find("the recording holds no frames"), std::string::npos) << r.Err;
 
   // A COM name that is taken by something else, and a link in no folder.
   fs::create_directories(dir.Path() / "ports");

@@ -83,6 +83,10 @@ TEST_F(SimOptions, DefaultsAndEveryOption) {
   EXPECT_EQ(o.Faults.FailCommands,
             (std::vector<TSimFailCommand>{{1, 2}, {9, 4}})); // the value form names code 9
   EXPECT_EQ(o.Seed, 12345678901u);
+  EXPECT_TRUE(o.SerialGiven);
+  EXPECT_FALSE(none.Options.SerialGiven);
+  EXPECT_TRUE(none.Options.Replay.empty());
+  EXPECT_EQ(Parse({"--replay", "echo.qrec"}).Options.Replay, "echo.qrec");
   EXPECT_TRUE(Parse({"-h"}).Options.Help);
 }
 
@@ -124,6 +128,7 @@ TEST_F(SimOptions, BadValuesAreRefusedByName) {
        "its value 256 512 ...), ERROR from 1 to 255"},
       {{"--seed", "-1"}, "--seed: -1 is not valid; expected a whole number from 0 up"},
       {{"--memory", ""}, "--memory:  is not valid; expected a file name"},
+      {{"--replay", ""}, "--replay:  is not valid; expected a file name"},
       {{"--addr"}, "option --addr needs a value"},
       {{"--bogus"}, "unknown option: --bogus (qor-sensor-sim --help lists them)"},
       {{"COM5"}, "unknown option: COM5 (qor-sensor-sim --help lists them)"},

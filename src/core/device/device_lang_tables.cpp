@@ -1,13 +1,14 @@
 #include "device_lang_tables.h"
 
 #include "Modbus_lang.h"
+#include "osc_recording_lang.h"
 #include "qeRS232_lang.h"
 #include "sensor_unit_lang.h"
 
 namespace qor {
 
 std::vector<const TLangTable*> DeviceLangTables() {
-  return {&qeRS232Lang(), &ModbusLang(), &SensorUnitLang()};
+  return {&qeRS232Lang(), &ModbusLang(), &SensorUnitLang(), &OscRecordingLang()};
 }
 
 } // namespace qor

@@ -1,5 +1,5 @@
-// The text tables of the serial port, the Modbus master and the sensor module, for the check that
-// every text exists in both languages.
+// The text tables of the serial port, the Modbus master, the sensor module and the echo
+// recordings, for the check that every text exists in both languages.
 #pragma once
 
 #include "lang_module.h"
