@@ -50,8 +50,10 @@ bool SameAsFloats(const TCalibData& a, const TCalibData& b) {
          f(a.Angle_Zero_Z) == f(b.Angle_Zero_Z) && f(a.Angle_Direction) == f(b.Angle_Direction);
 }
 
+// Within the tolerance; the angles are shown with one decimal, so 3.1 for a true 3.0
+// (read 3.05 with the simulator's noise) is a tenth away, not a hair more.
 bool Near(double a, double b, double tolerance) {
-  return std::abs(a - b) <= tolerance;
+  return std::abs(a - b) <= tolerance + 1e-9;
 }
 
 } // namespace
