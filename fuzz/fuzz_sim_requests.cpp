@@ -1,6 +1,7 @@
 // Bytes a master (or a noisy line) sends to the simulated sensor, in chunks and with
 // pauses between them as the input describes: every answer must be one whole frame
-// with a good CRC, from the simulator's address, for the request's function.
+// with a good CRC, from the simulator's address, for the request's function or its
+// exception.
 #include "ROM.h"
 #include "frame_crc.h"
 #include "sensor_sim.h"
@@ -25,7 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (ex.Reply.empty())
         continue;
       const std::span<const std::uint8_t> r(ex.Reply);
-      if (r.size() < 5 || r[0] != 1 || (r[1] & 0x7F) != ex.Request[1])
+      // The request's function, or its exception form (also for a request whose
+      // function code already has the high bit set: 0x89 is refused as 0x89).
+      if (r.size() < 5 || r[0] != 1 || (r[1] != ex.Request[1] && r[1] != (ex.Request[1] | 0x80)))
         __builtin_trap();
       const std::uint16_t crc = Crc16Modbus(r.first(r.size() - 2));
       if (r[r.size() - 2] != (crc & 0xFF) || r[r.size() - 1] != (crc >> 8))
