@@ -6,13 +6,13 @@
 #include "Edit_Int.h"
 #include "dac_panel.h"
 #include "dac_write_msg_form.h"
-#include "fake_sensor.h"
 #include "fake_serial_port.h"
 #include "manual_runtime.h"
 #include "osc_control_panel.h"
 #include "osc_dac_rom.h"
 #include "osc_main.h"
 #include "osc_panel.h"
+#include "osc_window_bench.h"
 #include "sensor_unit.h"
 #include "sensor_unit_forms.h"
 
@@ -58,23 +58,9 @@ std::array<std::uint8_t, ROM_MEM_SIZE> SensorImage() {
 }
 
 // The window on the manual clock, wired to the scripted sensor with a real image.
-struct TBench {
-  TManualRuntime rt;
-  std::shared_ptr<test::TFakeSerialState> port = std::make_shared<test::TFakeSerialState>();
-  test::TFakeSensor dev{rt, port};
-  TOscMainForm w{rt, std::make_unique<test::TFakeSerialPort>(port)};
-  QStringList messages;
-
-  TBench() {
+struct TBench : test::TOscWindowBench {
+  TBench() : TOscWindowBench(760) {
     dev.Memory = SensorImage();
-    w.ShowMessage = [this](const QString& m) { messages << m; };
-    TUtilGenSettings g;
-    g.COMPort = "COM99";
-    g.COMBaudrate = 19200;
-    g.MBAddress = dev.Address;
-    w.SetUtilGenSettings(g);
-    w.resize(1000, 760);
-    w.show();
     w.CtrPanel().TabModeBtn()->click();
   }
   TDACPanel& Panel() { return w.CtrPanel().DACPanel(); }
@@ -85,9 +71,6 @@ struct TBench {
     return rt.AdvanceUntil([&] { return w.FramesShown() >= before + 2; }, 30s, 5ms);
   }
   void Stop() { QTest::mouseClick(w.CtrPanel().StopBtn(), Qt::LeftButton); }
-  bool Idle() {
-    return rt.AdvanceUntil([&] { return w.Sensor().SM_Status() == st_SM_Idle; }, 60s);
-  }
   // Control values the engineer chose on the display.
   TOscControlData Chosen() {
     TOscControlData c = w.OscPanel().GetOscCtrlParam();

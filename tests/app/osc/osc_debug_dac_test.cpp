@@ -6,13 +6,13 @@
 #include "ExtStringGrid.h"
 #include "dac_calc_module.h"
 #include "dac_calc_pcs_form.h"
-#include "fake_sensor.h"
 #include "fake_serial_port.h"
 #include "manual_runtime.h"
 #include "osc_control_panel.h"
 #include "osc_debug_form.h"
 #include "osc_main.h"
 #include "osc_panel.h"
+#include "osc_window_bench.h"
 #include "sensor_unit.h"
 #include "sensor_unit_forms.h"
 #include "temp_dir.h"
@@ -35,27 +35,9 @@ using namespace std::chrono_literals;
 namespace {
 
 // The window on the manual clock, wired to the scripted sensor on COM99.
-struct TBench {
-  TManualRuntime rt;
-  std::shared_ptr<test::TFakeSerialState> port = std::make_shared<test::TFakeSerialState>();
-  test::TFakeSensor dev{rt, port};
-  TOscMainForm w{rt, std::make_unique<test::TFakeSerialPort>(port)};
-  QStringList messages;
-
+struct TBench : test::TOscWindowBench {
   TBench() {
-    w.ShowMessage = [this](const QString& m) { messages << m; };
     w.DACCalcPcsForm().Message = [this](const QString& m) { messages << m; };
-    TUtilGenSettings g;
-    g.COMPort = "COM99";
-    g.COMBaudrate = 19200;
-    g.MBAddress = dev.Address;
-    w.SetUtilGenSettings(g);
-    w.resize(1000, 700);
-    w.show();
-  }
-  bool StreamFrames(int frames) {
-    QTest::mouseClick(w.CtrPanel().StartBtn(), Qt::LeftButton);
-    return rt.AdvanceUntil([&] { return w.FramesShown() >= frames; }, 30s, 5ms);
   }
 };
 

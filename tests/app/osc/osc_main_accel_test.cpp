@@ -1,7 +1,6 @@
 // The oscilloscope window's settings dialog and accelerometer tool, offscreen: the
 // dialog's copy taken back only by OK and kept over a restart of the utility, the tool
 // shown and fed by the window, and calibration writes refused with nothing written.
-#include "fake_sensor.h"
 #include "fake_serial_port.h"
 #include "main_start_form.h"
 #include "manual_runtime.h"
@@ -9,6 +8,7 @@
 #include "osc_main.h"
 #include "osc_panel.h"
 #include "osc_settings_form.h"
+#include "osc_window_bench.h"
 #include "sensor_sim.h"
 #include "sensor_unit.h"
 #include "sensor_unit_forms.h"
@@ -32,36 +32,19 @@ namespace {
 
 // The window on the manual clock, wired to the scripted sensor on COM99, whose
 // configuration memory is a fresh image of the current layout.
-struct TBench {
-  TManualRuntime rt;
-  std::shared_ptr<test::TFakeSerialState> port = std::make_shared<test::TFakeSerialState>();
-  test::TFakeSensor dev{rt, port};
-  TOscMainForm w{rt, std::make_unique<test::TFakeSerialPort>(port)};
-  QStringList messages;
+struct TBench : test::TOscWindowBench {
   int changes = 0;
 
-  explicit TBench(const TOscSettings& stn = DefaultOscSettings()) {
+  explicit TBench(const TOscSettings& stn = DefaultOscSettings()) : TOscWindowBench(700, false) {
     sim::TSimMemory memory;
     memory.Fresh(ROM_VER_0210);
     std::copy(memory.Stored().begin(), memory.Stored().end(), dev.Memory.begin());
-    w.ShowMessage = [this](const QString& m) { messages << m; };
     w.OnChangeOscSettings = [this] { ++changes; };
     w.SetAdminEnable(true);
+    // Stored, then applied with the general settings, as the launcher does.
     w.SetOscSettings(stn);
-    TUtilGenSettings g;
-    g.COMPort = "COM99";
-    g.COMBaudrate = 19200;
-    g.MBAddress = dev.Address;
-    w.SetUtilGenSettings(g);
-    w.resize(1000, 700);
+    w.SetUtilGenSettings(w.UtilGenSettings());
     w.show();
-  }
-  bool StreamFrames(int frames) {
-    QTest::mouseClick(w.CtrPanel().StartBtn(), Qt::LeftButton);
-    return rt.AdvanceUntil([&] { return w.FramesShown() >= frames; }, 30s, 5ms);
-  }
-  bool Idle() {
-    return rt.AdvanceUntil([&] { return w.Sensor().SM_Status() == st_SM_Idle; }, 30s);
   }
   QToolButton* AccelBtn() { return w.OscPanel().findChild<QToolButton*>("FAccelBtn"); }
   // The tool's three steps of a calibration, the last one asking for the write.

@@ -2,12 +2,12 @@
 // start and stop, frames reaching the values table and the display, the ADC-offset
 // frames, the stream never left running, the caption, and the control panel's table.
 #include "ExtStringGrid.h"
-#include "fake_sensor.h"
 #include "fake_serial_port.h"
 #include "manual_runtime.h"
 #include "osc_control_panel.h"
 #include "osc_main.h"
 #include "osc_panel.h"
+#include "osc_window_bench.h"
 #include "sensor_unit.h"
 #include "sensor_unit_forms.h"
 
@@ -23,31 +23,8 @@ using namespace std::chrono_literals;
 namespace {
 
 // The window on the manual clock, wired to the scripted sensor on COM99.
-struct TBench {
-  TManualRuntime rt;
-  std::shared_ptr<test::TFakeSerialState> port = std::make_shared<test::TFakeSerialState>();
-  test::TFakeSensor dev{rt, port};
-  TOscMainForm w{rt, std::make_unique<test::TFakeSerialPort>(port)};
-  QStringList messages;
-
-  TBench() {
-    w.ShowMessage = [this](const QString& m) { messages << m; };
-    TUtilGenSettings g;
-    g.COMPort = "COM99";
-    g.COMBaudrate = 19200;
-    g.MBAddress = dev.Address;
-    w.SetUtilGenSettings(g);
-    w.resize(1000, 700);
-    w.show();
-  }
+struct TBench : test::TOscWindowBench {
   QString Value(int row) { return w.CtrPanel().Table()->Cell(1, row); }
-  bool StreamFrames(int frames) {
-    QTest::mouseClick(w.CtrPanel().StartBtn(), Qt::LeftButton);
-    return rt.AdvanceUntil([&] { return w.FramesShown() >= frames; }, 30s, 5ms);
-  }
-  bool Idle() {
-    return rt.AdvanceUntil([&] { return w.Sensor().SM_Status() == st_SM_Idle; }, 30s);
-  }
 };
 
 TOscMeasData Frame(std::int32_t step, float time) {

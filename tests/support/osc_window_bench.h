@@ -1,0 +1,53 @@
+// The oscilloscope window on the manual clock, wired to the scripted sensor on COM99:
+// what the window's tests start from.
+#pragma once
+
+#include "fake_sensor.h"
+#include "fake_serial_port.h"
+#include "manual_runtime.h"
+#include "osc_control_panel.h"
+#include "osc_main.h"
+#include "sensor_unit.h"
+
+#include <QStringList>
+#include <QTest>
+#include <QToolButton>
+
+#include <chrono>
+#include <memory>
+
+namespace qor::test {
+
+struct TOscWindowBench {
+  TManualRuntime rt;
+  std::shared_ptr<TFakeSerialState> port = std::make_shared<TFakeSerialState>();
+  TFakeSensor dev{rt, port};
+  TOscMainForm w{rt, std::make_unique<TFakeSerialPort>(port)};
+  QStringList messages; // what the window would have shown in its message boxes
+
+  // `show` false: the test sets the window up further and shows it itself.
+  explicit TOscWindowBench(int height = 700, bool show = true) {
+    w.ShowMessage = [this](const QString& m) { messages << m; };
+    TUtilGenSettings g;
+    g.COMPort = "COM99";
+    g.COMBaudrate = 19200;
+    g.MBAddress = dev.Address;
+    w.SetUtilGenSettings(g);
+    w.resize(1000, height);
+    if (show)
+      w.show();
+  }
+  // Start, and the clock runs until the window has shown `frames` frames in all.
+  bool StreamFrames(int frames) {
+    using namespace std::chrono_literals;
+    QTest::mouseClick(w.CtrPanel().StartBtn(), Qt::LeftButton);
+    return rt.AdvanceUntil([&] { return w.FramesShown() >= frames; }, 30s, 5ms);
+  }
+  // The clock runs until the sensor module has ended its operation.
+  bool Idle() {
+    using namespace std::chrono_literals;
+    return rt.AdvanceUntil([&] { return w.Sensor().SM_Status() == st_SM_Idle; }, 60s);
+  }
+};
+
+} // namespace qor::test
