@@ -2,6 +2,9 @@
 // them as PNG files into the folder given on the command line. The PNGs are kept in
 // the repository; run `qor-make-images src/app/resources/images` after changing a
 // drawing here.
+// `qor-make-images --icons FOLDER SIZE...` draws the utility's icon in each size as
+// FOLDER/<SIZE>x<SIZE>/apps/qor-utility.png, the icon theme's layout: the build does
+// it for the installed icons.
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -10,7 +13,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <string_view>
 
 namespace {
 
@@ -317,6 +322,25 @@ int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr, "usage: qor-make-images OUTPUT_FOLDER\n");
     return 2;
+  }
+  if (std::string_view(argv[1]) == "--icons") {
+    if (argc < 4) {
+      std::fprintf(stderr, "usage: qor-make-images --icons OUTPUT_FOLDER SIZE...\n");
+      return 2;
+    }
+    // The icon is drawn at each size rather than scaled, so that its edges stay sharp.
+    const QString root = QString::fromLocal8Bit(argv[2]);
+    int failures = 0;
+    for (int i = 3; i < argc; ++i) {
+      const int size = std::atoi(argv[i]);
+      const QString dir = QStringLiteral("%1/%2x%2/apps").arg(root).arg(size);
+      const QString path = dir + QStringLiteral("/qor-utility.png");
+      if (size < 1 || !QDir().mkpath(dir) || !Single(size, Icon).save(path, "PNG")) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        ++failures;
+      }
+    }
+    return failures == 0 ? 0 : 1;
   }
   const QDir out(QString::fromLocal8Bit(argv[1]));
   struct TImage {
