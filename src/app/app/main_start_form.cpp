@@ -130,6 +130,7 @@ void TStartForm::UpdateStn() {
   // A stored language that no longer exists is reported, and the launcher keeps its
   // language, so that the program still starts and the user can choose another one.
   Reported([&] { FLang.SetLangByCode(static_cast<std::uint32_t>(gen.Lang)); });
+  TQorApplication::SetQtLanguage(FLang.GetLangCodeCur());
   PassGenSettings(*FOscForm);
   if (FConfForm)
     PassGenSettings(*FConfForm);
