@@ -219,10 +219,14 @@ void TStartForm::closeEvent(QCloseEvent* event) {
     event->accept();
     return;
   }
+  // The configuration window may keep the program open: its characteristic editor asks
+  // about changes not yet applied, and a cancel there cancels the close.
+  if (FConfForm && FConfForm->isVisible() && !FConfForm->close()) {
+    event->ignore();
+    return;
+  }
   if (FOscForm->isVisible())
     FOscForm->close();
-  if (FConfForm && FConfForm->isVisible())
-    FConfForm->close();
   auto& stn = FStnMod->FUtilStn;
   stn.Gen.Left = x();
   stn.Gen.Top = y();
