@@ -130,6 +130,7 @@ void TStartForm::UpdateStn() {
   // A stored language that no longer exists is reported, and the launcher keeps its
   // language, so that the program still starts and the user can choose another one.
   Reported([&] { FLang.SetLangByCode(static_cast<std::uint32_t>(gen.Lang)); });
+  TQorApplication::SetQtLanguage(FLang.GetLangCodeCur());
   PassGenSettings(*FOscForm);
   if (FConfForm)
     PassGenSettings(*FConfForm);
@@ -218,10 +219,14 @@ void TStartForm::closeEvent(QCloseEvent* event) {
     event->accept();
     return;
   }
+  // The configuration window may keep the program open: its characteristic editor asks
+  // about changes not yet applied, and a cancel there cancels the close.
+  if (FConfForm && FConfForm->isVisible() && !FConfForm->close()) {
+    event->ignore();
+    return;
+  }
   if (FOscForm->isVisible())
     FOscForm->close();
-  if (FConfForm && FConfForm->isVisible())
-    FConfForm->close();
   auto& stn = FStnMod->FUtilStn;
   stn.Gen.Left = x();
   stn.Gen.Top = y();

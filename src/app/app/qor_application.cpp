@@ -1,6 +1,9 @@
 #include "qor_application.h"
 
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QPointer>
+#include <QTranslator>
 
 #include <exception>
 
@@ -36,6 +39,25 @@ void TQorApplication::ReportError(const QString& text) {
     return;
   }
   QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationDisplayName(), text);
+}
+
+bool TQorApplication::SetQtLanguage(std::uint32_t langCode) {
+  static QPointer<QTranslator> installed;
+  if (installed) {
+    QCoreApplication::removeTranslator(installed);
+    delete installed;
+  }
+  // Language 1 is Russian; language 0, English, is Qt's own.
+  if (langCode != 1 || !QCoreApplication::instance())
+    return langCode != 1;
+  auto* t = new QTranslator(QCoreApplication::instance());
+  if (!t->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+      !QCoreApplication::installTranslator(t)) {
+    delete t;
+    return false;
+  }
+  installed = t;
+  return true;
 }
 
 } // namespace qor

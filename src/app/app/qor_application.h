@@ -5,6 +5,7 @@
 
 #include <QApplication>
 
+#include <cstdint>
 #include <functional>
 
 namespace qor {
@@ -17,6 +18,11 @@ public:
   // How the error report is shown; tests replace it.
   static void SetErrorReporter(std::function<void(const QString&)> reporter);
   static void ReportError(const QString& text);
+
+  // Qt's own texts (file dialogs, standard buttons) in the program's language: for
+  // Russian the translations of Qt from the system's Qt translation folder. False when
+  // that file is missing or unreadable; Qt's texts are then English and all else works.
+  static bool SetQtLanguage(std::uint32_t langCode);
 };
 
 } // namespace qor

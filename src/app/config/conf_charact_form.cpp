@@ -11,9 +11,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -177,9 +177,8 @@ void TConfCharactForm::SetLang(int code) {
   UpdateUI();
 }
 
-QString TConfCharactForm::Num(float v) const {
-  return QString::fromStdString(
-      ConfCharactNumberText(v, QLocale().decimalPoint().at(0).toLatin1()));
+QString TConfCharactForm::Num(float v) {
+  return QString::fromStdString(ConfCharactNumberText(v));
 }
 
 void TConfCharactForm::ResetBase() {
@@ -211,8 +210,11 @@ void TConfCharactForm::UpdateUI() {
 
 void TConfCharactForm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (event->spontaneous())
-    return;
+  if (!event->spontaneous())
+    Refill();
+}
+
+void TConfCharactForm::Refill() {
   if (FCharactCode == 1) {
     FGraphXMin = 0;
     FGraphXMax = 100;
@@ -231,8 +233,73 @@ void TConfCharactForm::showEvent(QShowEvent* event) {
   FTablPointEdit->SetValue(FData.TablePointsCount());
   FGraphMinEdit->setText(Num(static_cast<float>(FGraphXMin)));
   FGraphMaxEdit->setText(Num(static_cast<float>(FGraphXMax)));
+  // The edit with the focus takes its new text as the one to go back to.
+  if (auto* e = qobject_cast<QLineEdit*>(focusWidget()))
+    FEditLastText = e->text();
   RefreshGrid();
   Draw();
+  FAppliedData = FData;
+}
+
+bool TConfCharactForm::Modified() {
+  // A number typed but not yet taken over counts as what the user sees.
+  if (auto* e = qobject_cast<QLineEdit*>(focusWidget());
+      e && e->text() != FEditLastText &&
+      (e == FGraphMinEdit || e == FGraphMaxEdit ||
+       std::find(FPolyEdits.begin(), FPolyEdits.end(), e) != FPolyEdits.end()))
+    AcceptEdit(e);
+  return !(FData == FAppliedData);
+}
+
+bool TConfCharactForm::Apply() {
+  if (FType == cft_Table) {
+    switch (FData.CheckTable()) {
+    case TConfTableCheck::EqualX:
+      Error(T("STR_ER_TABLEQUAL") + QStringLiteral(" ") + FDataXStr);
+      return false;
+    case TConfTableCheck::NotSorted:
+      Error(T("STR_ER_TABLSORT") + QStringLiteral(" ") + FDataXStr);
+      return false;
+    case TConfTableCheck::Ok:
+      break;
+    }
+  }
+  if (OnUpdateData)
+    OnUpdateData();
+  FAppliedData = FData;
+  return true;
+}
+
+TConfCharactForm::TUnappliedAnswer TConfCharactForm::Ask() {
+  if (AskUnapplied)
+    return AskUnapplied();
+  QMessageBox box(QMessageBox::Question, windowTitle(), T("STR_ASK_UNAPPLIED"),
+                  QMessageBox::Apply | QMessageBox::Discard | QMessageBox::Cancel, this);
+  box.setObjectName(QStringLiteral("ConfCharactAskBox"));
+  box.button(QMessageBox::Apply)->setText(T("STR_APPLY_BTN"));
+  box.button(QMessageBox::Discard)->setText(T("STR_DISCARD_BTN"));
+  box.button(QMessageBox::Cancel)->setText(T("STR_CANCEL_BTN"));
+  box.setDefaultButton(QMessageBox::Cancel);
+  box.exec();
+  if (box.clickedButton() == box.button(QMessageBox::Apply))
+    return TUnappliedAnswer::Apply;
+  if (box.clickedButton() == box.button(QMessageBox::Discard))
+    return TUnappliedAnswer::Discard;
+  return TUnappliedAnswer::Cancel;
+}
+
+bool TConfCharactForm::ConfirmLeave() {
+  if (!isVisible() || !Modified())
+    return true;
+  switch (Ask()) {
+  case TUnappliedAnswer::Apply:
+    return Apply();
+  case TUnappliedAnswer::Discard:
+    return true;
+  case TUnappliedAnswer::Cancel:
+    break;
+  }
+  return false;
 }
 
 void TConfCharactForm::hideEvent(QHideEvent* event) {
@@ -346,16 +413,19 @@ bool TConfCharactForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TConfCharactForm::AcceptEdit(QLineEdit* edit) {
-  bool ok = false;
-  double v = QLocale().toDouble(edit->text().trimmed(), &ok);
-  if (!ok || !std::isfinite(static_cast<float>(v))) {
-    Error(T("STR_ER_NUMFORMAT"));
+  if (FAccepting)
+    return;
+  FAccepting = true;
+  const auto done = qScopeGuard([this] { FAccepting = false; });
+  float f = 0;
+  if (!ConfCharactParseNumber(edit->text().toStdString(), f)) {
+    // The previous text goes back before the box opens: the box takes the focus, and
+    // whatever ends the edit, the refused text is reported once.
     edit->setText(FEditLastText);
-    v = QLocale().toDouble(FEditLastText.trimmed(), &ok);
-    if (!ok)
+    Error(T("STR_ER_NUMFORMAT"));
+    if (!ConfCharactParseNumber(FEditLastText.toStdString(), f))
       return;
   }
-  const float f = static_cast<float>(v);
   edit->setText(Num(f));
   edit->setCursorPosition(0);
   FEditLastText = edit->text();
@@ -373,13 +443,13 @@ void TConfCharactForm::AcceptEdit(QLineEdit* edit) {
 
 void TConfCharactForm::CellEdited(int row, int column, const QString& text) {
   if (column >= 1 && !text.trimmed().isEmpty()) {
-    bool ok = false;
-    const double v = QLocale().toDouble(text.trimmed(), &ok);
-    if (ok && std::isfinite(static_cast<float>(v))) {
+    float v = 0;
+    if (ConfCharactParseNumber(text.toStdString(), v)) {
       TTablePoint p = FData.TableData(row);
-      (column == 1 ? p.X : p.Y) = static_cast<float>(v);
+      (column == 1 ? p.X : p.Y) = v;
       FData.SetTableData(row, p);
     } else {
+      RefreshGrid();
       Error(T("STR_ER_NUMFORMAT"));
     }
   }
@@ -388,21 +458,10 @@ void TConfCharactForm::CellEdited(int row, int column, const QString& text) {
 }
 
 void TConfCharactForm::OkClick() {
-  if (FType == cft_Table) {
-    switch (FData.CheckTable()) {
-    case TConfTableCheck::EqualX:
-      Error(T("STR_ER_TABLEQUAL") + QStringLiteral(" ") + FDataXStr);
-      return;
-    case TConfTableCheck::NotSorted:
-      Error(T("STR_ER_TABLSORT") + QStringLiteral(" ") + FDataXStr);
-      return;
-    case TConfTableCheck::Ok:
-      break;
-    }
-  }
-  if (OnUpdateData)
-    OnUpdateData();
-  close();
+  // Only what the editor shows is applied: a number being typed is taken over first.
+  Modified();
+  if (Apply())
+    close();
 }
 
 } // namespace qor

@@ -51,6 +51,27 @@ public:
   // The error box; tests replace it.
   std::function<void(const QString&)> ShowError;
 
+  // Back to the base state (names "X" and "Y", the data of TConfCharactData::Reset),
+  // as every close does; the window calls it before it fills the editor anew.
+  void ResetBase();
+  // Shows what the editor holds now: the graph range of the characteristic, the texts,
+  // the edits, the grid and the graph. Showing the editor does it; the window calls it
+  // when it fills an editor that is already open. What it shows is what OK applies.
+  void Refill();
+  // Whether the user changed the data since it was filled or last applied; a number
+  // being typed is taken over first.
+  bool Modified();
+  // What OK does without closing: checks a table and raises OnUpdateData; false (with
+  // the error shown) when the table is refused.
+  bool Apply();
+  // Asked before the editor is refilled with another characteristic or closed with its
+  // window: true when the editor may go on (nothing unapplied, applied, or discarded),
+  // false when the user cancels or the table is refused.
+  bool ConfirmLeave();
+  enum class TUnappliedAnswer { Apply, Discard, Cancel };
+  // The question about unapplied changes; tests replace it.
+  std::function<TUnappliedAnswer()> AskUnapplied;
+
   // For the program's tests and renders.
   QLineEdit* PolyEdit(int k) const { return FPolyEdits[static_cast<std::size_t>(k)]; }
   TEditInt* PointEdit() const { return FTablPointEdit; }
@@ -80,14 +101,19 @@ private:
   void CellEdited(int row, int column, const QString& text);
   void OkClick();
   void Error(const QString& text);
-  void ResetBase();
-  QString Num(float v) const;
+  TUnappliedAnswer Ask();
+  static QString Num(float v);
   QString T(const char* id) const { return LangQText(FLang, id); }
 
   TLangModule FLang;
   TConfCharactFormType FType = cft_Poly;
   std::int32_t FCharactCode = 0;
   TConfCharactData FData;
+  // The data as filled or last applied: what "unapplied changes" are measured against.
+  TConfCharactData FAppliedData;
+  // An edit is being taken over: the error box it may show takes the focus, and that
+  // focus change must not take the same text over a second time.
+  bool FAccepting = false;
   QString FDataXStr, FDataYStr;
   double FGraphXMin = 0, FGraphXMax = 1000;
   QString FEditLastText;

@@ -17,6 +17,11 @@ constexpr TLangTextRow Rows[] = {
     {"STR_TABL_SORT_BTN", {"Sorting", "Сортировка"}},
     {"STR_GRAPH_MIN_LBL", {"Minimum", "Минимум"}},
     {"STR_GRAPH_MAX_LBL", {"Maximum", "Максимум"}},
+    {"STR_ASK_UNAPPLIED",
+     {"The characteristic has changes that are not applied yet. Apply them?",
+      "В характеристике есть непринятые изменения. Принять их?"}},
+    {"STR_APPLY_BTN", {"Apply", "Принять"}},
+    {"STR_DISCARD_BTN", {"Discard", "Не принимать"}},
 };
 const TLangTable Table{"conf_charact_form_lang", Rows};
 } // namespace

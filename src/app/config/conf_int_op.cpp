@@ -30,6 +30,8 @@ TConfIntOPForm::TConfIntOPForm(T_ROM_Module& rom, QWidget* parent)
 
   auto* grid = new QGridLayout(this);
   grid->setColumnStretch(0, 1);
+  // A long label (the Russian temperature offset) keeps a gap to its field.
+  grid->setHorizontalSpacing(16);
   auto check = [this](const char* name) {
     auto* c = new QCheckBox(this);
     c->setObjectName(QString::fromLatin1(name));

@@ -17,6 +17,7 @@
 #include "sensor_unit_forms.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -77,6 +78,7 @@ TConfMainForm::TConfMainForm(QWidget* parent)
   FSensor->SetOn_SM_Check_Ver([this](TSensorModule&, std::uint8_t dpv, std::uint8_t ver,
                                      std::uint8_t sub) { CheckVer(dpv, ver, sub); });
   FSensor->SetOn_SM_Read_All([this](TSensorModule&) { ReadAllDone(); });
+  FSensor->SetOn_SM_Write_ROM([this](TSensorModule&) { TakeDeviceModes(); });
 
   // 3. The characteristic editor.
   FChForm = new TConfCharactForm(this);
@@ -614,6 +616,7 @@ void TConfMainForm::SetLang(int code) {
 void TConfMainForm::UpdateForm() {
   UpdateTexts();
   RebuildTree();
+  ShowInfTexts();
   // The parts that show values in words follow the language too.
   if (Calc_En) {
     Update_PG_Meas();
@@ -895,22 +898,19 @@ bool TConfMainForm::CheckData() {
 }
 
 void TConfMainForm::Update_PG_Meas() {
-  if (const auto m = ConfReadParam(FROM, "Calc_US_Speed_Mode")) {
-    const int v = static_cast<int>(m->Value);
-    if (v == 0 || v == 1 || v == 2) {
-      PG_Meas_ComboBox2->setVisible(v == 0);
-      PG_Meas_Label2->setVisible(v == 0);
-      PG_Meas_Button1->setVisible(v != 0);
-    }
+  auto value = [this](const char* p) {
+    const auto r = ConfReadParam(FROM, p);
+    return r ? static_cast<std::int32_t>(r->Value) : -1;
+  };
+  if (const auto list = ConfSpeedLiquidListShown(value("Calc_US_Speed_Mode"))) {
+    PG_Meas_ComboBox2->setVisible(*list);
+    PG_Meas_Label2->setVisible(*list);
+    PG_Meas_Button1->setVisible(!*list);
   }
-  if (const auto t = ConfReadParam(FROM, "Calc_Dist_Tank_Type")) {
-    if (t->Value == 0)
-      PG_Meas_Label4->setText(T("STR_PCG_PG_MEAS_DISTMAX_LB"));
-    else if (t->Value == 1)
-      PG_Meas_Label4->setText(T("STR_PCG_PG_MEAS_TANKTYPE_DISTMAX_LB"));
-  }
-  if (const auto v = ConfReadParam(FROM, "Calc_Vol_Mode"))
-    PG_Meas_Button2->setEnabled(v->Value == 1 || v->Value == 2);
+  if (const char* id = ConfDistMaxLabelId(value("Calc_Dist_Tank_Type")))
+    PG_Meas_Label4->setText(T(id));
+  if (ConfReadParam(FROM, "Calc_Vol_Mode"))
+    PG_Meas_Button2->setEnabled(ConfVolDataEnabled(value("Calc_Vol_Mode")));
 }
 
 void TConfMainForm::Update_PG_Data() {
@@ -931,11 +931,11 @@ void TConfMainForm::Update_PG_Data() {
 
   const auto convRec = ConfReadParam(FROM, "Out_Data_Conv_Type");
   const int c = convRec ? static_cast<int>(convRec->Value) : 0;
-  if (c >= 0 && c <= 3) {
-    PG_Data_EditFloat1->setEnabled(c & 1);
-    PG_Data_EditFloat2->setEnabled(c & 1);
-    PG_Data_EditFloat3->setEnabled(c & 2);
-    PG_Data_EditFloat4->setEnabled(c & 2);
+  if (const auto fields = ConfDataFields(c)) {
+    PG_Data_EditFloat1->setEnabled(fields->Factors);
+    PG_Data_EditFloat2->setEnabled(fields->Factors);
+    PG_Data_EditFloat3->setEnabled(fields->Range);
+    PG_Data_EditFloat4->setEnabled(fields->Range);
   }
   if (!Calc_En)
     return;
@@ -950,71 +950,80 @@ void TConfMainForm::Update_PG_Data() {
 }
 
 void TConfMainForm::Update_PG_Int() {
+  auto value = [this](const char* p) {
+    const auto r = ConfReadParam(FROM, p);
+    return r ? static_cast<std::int32_t>(r->Value) : -1;
+  };
   const auto modeRec = ConfReadParam(FROM, "Int_Mode");
-  const int mode = modeRec ? static_cast<int>(modeRec->Value) : 0;
-  if (mode < 0 || mode > 3)
+  const auto groups =
+      ConfIntGroups(modeRec ? static_cast<std::int32_t>(modeRec->Value) : 0, value("Int_IO_Mode"));
+  if (!groups)
     return;
-  auto row = [](QWidget* edit, bool visible) {
-    edit->setVisible(visible);
-    if (auto* grid = qobject_cast<QGridLayout*>(edit->parentWidget()->layout())) {
-      const int i = grid->indexOf(edit);
-      int r = 0, col = 0, rs = 0, cs = 0;
-      grid->getItemPosition(i, &r, &col, &rs, &cs);
-      if (QLayoutItem* l = grid->itemAtPosition(r, 0); l && l->widget() && l->widget() != edit)
-        l->widget()->setVisible(visible);
+  // A row is its field and the label in the first column of the same grid row.
+  auto rows = [](std::initializer_list<QWidget*> edits, std::optional<bool> visible) {
+    if (!visible)
+      return;
+    for (QWidget* edit : edits) {
+      edit->setVisible(*visible);
+      if (auto* grid = qobject_cast<QGridLayout*>(edit->parentWidget()->layout())) {
+        const int i = grid->indexOf(edit);
+        int r = 0, col = 0, rs = 0, cs = 0;
+        grid->getItemPosition(i, &r, &col, &rs, &cs);
+        if (QLayoutItem* l = grid->itemAtPosition(r, 0); l && l->widget() && l->widget() != edit)
+          l->widget()->setVisible(*visible);
+      }
     }
   };
-  PG_Int_GroupBox1->setVisible(mode == 1);
-  PG_Int_GroupBox2->setVisible(mode == 1);
-  PG_Int_GroupBox3->setVisible(mode == 1);
-  PG_Int_GroupBox4->setVisible(mode == 2);
-  PG_Int_GroupBox5->setVisible(mode == 1 || mode == 2);
-  PG_Int_GroupBox6->setVisible(mode == 3);
-  if (mode == 1) {
-    row(PG_Int_EditInt8, false);
-    row(PG_Int_EditInt12, false);
-  } else if (mode == 2) {
-    const auto ioRec = ConfReadParam(FROM, "Int_IO_Mode");
-    const int io = ioRec ? static_cast<int>(ioRec->Value) : -1;
-    if (io >= 0 && io <= 2) {
-      for (TEditInt* e : {PG_Int_EditInt6, PG_Int_EditInt7, PG_Int_EditInt8})
-        row(e, io == 1);
-      for (TEditInt* e : {PG_Int_EditInt9, PG_Int_EditInt10, PG_Int_EditInt11, PG_Int_EditInt12})
-        row(e, io == 2);
-    }
-  }
+  PG_Int_GroupBox1->setVisible(groups->Rs485);
+  PG_Int_GroupBox2->setVisible(groups->Rs485);
+  PG_Int_GroupBox3->setVisible(groups->Rs485);
+  PG_Int_GroupBox4->setVisible(groups->Impulse);
+  PG_Int_GroupBox5->setVisible(groups->ErrorOut);
+  PG_Int_GroupBox6->setVisible(groups->Analog);
+  rows({PG_Int_EditInt6, PG_Int_EditInt7}, groups->FMRows);
+  rows({PG_Int_EditInt8}, groups->FMErrorRow);
+  rows({PG_Int_EditInt9, PG_Int_EditInt10, PG_Int_EditInt11}, groups->PWMRows);
+  rows({PG_Int_EditInt12}, groups->PWMErrorRow);
 }
 
 void TConfMainForm::Update_PG_Inf() {
-  const auto lang = FLang.GetLangCodeCur();
-  if (FConfUIMode.InfFile == CONF_UIMODE_RESET) {
-    const auto lines = ConfFileInfoBlank(lang);
-    PG_Inf_Label1->setText(Q(lines[0]));
-    PG_Inf_Label2->setText(Q(lines[1]));
-    PG_Inf_Label3->setText(Q(lines[2]));
-    FConfUIMode.InfFile = CONF_UIMODE_IDLE;
-  } else if (FConfUIMode.InfFile == CONF_UIMODE_UPDATE) {
-    FConfUIMode.InfFile = CONF_UIMODE_IDLE;
-    if (const auto lines = ConfFileInfoText(FROM, lang)) {
-      PG_Inf_Label1->setText(Q((*lines)[0]));
-      PG_Inf_Label2->setText(Q((*lines)[1]));
-      PG_Inf_Label3->setText(Q((*lines)[2]));
+  // Both languages at once: a later language change shows the same facts in the
+  // other one, whatever the image or the sensor module hold by then.
+  for (std::uint32_t lang = 0; lang < InfLangCount; ++lang) {
+    std::array<QString, InfLabelCount>& t = FInfTexts[lang];
+    if (FConfUIMode.InfFile == CONF_UIMODE_RESET) {
+      const auto lines = ConfFileInfoBlank(lang);
+      for (std::size_t i = 0; i < 3; ++i)
+        t[i] = Q(lines[i]);
+    } else if (FConfUIMode.InfFile == CONF_UIMODE_UPDATE) {
+      if (const auto lines = ConfFileInfoText(FROM, lang))
+        for (std::size_t i = 0; i < 3; ++i)
+          t[i] = Q((*lines)[i]);
+    }
+    if (FConfUIMode.InfDevice == CONF_UIMODE_RESET) {
+      const TConfDeviceInfo info = ConfDeviceInfoBlank(lang);
+      t[3] = Q(*info.SerialNumber);
+      t[4] = Q(info.Firmware);
+      t[5] = Q(info.Config);
+    } else if (FConfUIMode.InfDevice == CONF_UIMODE_UPDATE) {
+      const TConfDeviceInfo info = ConfDeviceInfoText(FSensor->RAM.Control, FSensor->RAM_Ext, lang);
+      if (info.SerialNumber)
+        t[3] = Q(*info.SerialNumber);
+      t[4] = Q(info.Firmware);
+      t[5] = Q(info.Config);
     }
   }
-  if (FConfUIMode.InfDevice == CONF_UIMODE_RESET) {
-    const TConfDeviceInfo info = ConfDeviceInfoBlank(lang);
-    PG_Inf_Label6->setText(Q(*info.SerialNumber));
-    PG_Inf_Label4->setText(Q(info.Firmware));
-    PG_Inf_Label5->setText(Q(info.Config));
-    FConfUIMode.InfDevice = CONF_UIMODE_IDLE;
-  } else if (FConfUIMode.InfDevice == CONF_UIMODE_UPDATE) {
-    FConfUIMode.InfDevice = CONF_UIMODE_IDLE;
-    const TConfDeviceInfo info = ConfDeviceInfoText(FSensor->RAM.Control, FSensor->RAM_Ext, lang);
-    if (info.SerialNumber)
-      PG_Inf_Label6->setText(Q(*info.SerialNumber));
-    PG_Inf_Label4->setText(Q(info.Firmware));
-    PG_Inf_Label5->setText(Q(info.Config));
-  }
+  FConfUIMode.InfFile = CONF_UIMODE_IDLE;
+  FConfUIMode.InfDevice = CONF_UIMODE_IDLE;
+  ShowInfTexts();
+}
+
+void TConfMainForm::ShowInfTexts() {
+  const std::uint32_t lang = std::min<std::uint32_t>(FLang.GetLangCodeCur(), InfLangCount - 1);
+  const std::array<QLabel*, InfLabelCount> labels = {PG_Inf_Label1, PG_Inf_Label2, PG_Inf_Label3,
+                                                     PG_Inf_Label6, PG_Inf_Label4, PG_Inf_Label5};
+  for (std::size_t i = 0; i < InfLabelCount; ++i)
+    labels[i]->setText(FInfTexts[lang][i]);
 }
 
 // ---------------------------------------------------------------- flows
@@ -1054,6 +1063,9 @@ void TConfMainForm::OpenClick() {
   if (name.isEmpty())
     return;
   FLastDir = QFileInfo(name).absolutePath();
+  // The open editor's changes belong to the image about to be replaced.
+  if (!FChForm->ConfirmLeave())
+    return;
   try {
     if (!FROM.RM_Load_ROM_From_File(name.toStdString()))
       return;
@@ -1066,9 +1078,13 @@ void TConfMainForm::OpenClick() {
   UpdateFormDataFromMem();
   Update_PG_Inf();
   ShowPage(PG_Inf);
+  ReloadCharact();
 }
 
 void TConfMainForm::SaveClick() {
+  // What goes to the file is what the editor shows, or the editor shows what goes.
+  if (!SettleCharact())
+    return;
   // An image of the older layout is saved as it is; only the newest one is checked.
   if (FROM.CurVer() == FROM.ActVer() && !CheckData()) {
     Message(TMsgKind::Error, T("STR_DATA_ERROR_MS"));
@@ -1111,15 +1127,21 @@ void TConfMainForm::PrepareLink() {
 }
 
 void TConfMainForm::ReadClick() {
+  if (!FChForm->ConfirmLeave())
+    return;
+  FDeviceModes.reset();
   PrepareLink();
   FSensor->SM_Read_All();
 }
 
 void TConfMainForm::WriteClick() {
+  if (!SettleCharact())
+    return;
   if (!CheckData()) {
     Message(TMsgKind::Error, T("STR_DATA_ERROR_MS"));
     return;
   }
+  FDeviceModes.reset();
   PrepareLink();
   // The device stores what it is sent, checksum included: the image goes with the
   // checksum of what it holds now, not of what it held when it was loaded.
@@ -1129,6 +1151,8 @@ void TConfMainForm::WriteClick() {
 }
 
 void TConfMainForm::ConvertClick() {
+  if (!FChForm->ConfirmLeave())
+    return;
   FConvForm->SetLang(Lang());
   FConvForm->SetCurrentVersion(FROM.CurVer());
   FConvForm->SetActualVersion(FROM.ActVer());
@@ -1145,26 +1169,41 @@ void TConfMainForm::OnConvert() {
   FROM.RM_Recalc_File_CRC();
   Update_PG_Inf();
   ShowPage(PG_Inf);
+  ReloadCharact();
 }
 
 void TConfMainForm::CheckVer(std::uint8_t dpv, std::uint8_t ver, std::uint8_t subver) {
-  FSensor->SM_Set_Config_Ver_Status(ConfModesForDevice(FConfUIMode, dpv, ver, subver));
+  // The modes the answer implies wait for the operation's end: an operation that fails
+  // after the check has read or written nothing complete, and the window goes on
+  // showing and offering what it did before the attempt.
+  TConfUIModes modes = FConfUIMode;
+  const std::int32_t status = ConfModesForDevice(modes, dpv, ver, subver);
+  FDeviceModes = modes;
+  FSensor->SM_Set_Config_Ver_Status(status);
+}
+
+void TConfMainForm::TakeDeviceModes() {
+  if (FDeviceModes)
+    FConfUIMode = *FDeviceModes;
+  FDeviceModes.reset();
 }
 
 void TConfMainForm::ReadAllDone() {
+  TakeDeviceModes();
   FROM.RM_File_Inf_Clear();
   UpdateFormCtrl();
   FROM.RM_Load_To_ROMMem(FSensor->ROM);
   UpdateFormDataFromMem();
   Update_PG_Inf();
   ShowPage(PG_Inf);
+  ReloadCharact();
 }
 
 void TConfMainForm::LockControls(bool locked) {
   // The window's own controls only: the progress dialog is a child of the window and
   // must stay usable while an operation runs.
   for (QWidget* w : {static_cast<QWidget*>(ToolBarMain), static_cast<QWidget*>(PCG_TreeView),
-                     static_cast<QWidget*>(PCG_ScrollBox)})
+                     static_cast<QWidget*>(PCG_ScrollBox), static_cast<QWidget*>(FChForm)})
     w->setEnabled(!locked);
 }
 
@@ -1178,17 +1217,52 @@ void TConfMainForm::VolumeCharactClick() {
   OpenCharact(2);
 }
 
-void TConfMainForm::OpenCharact(int code) {
+bool TConfMainForm::SettleCharact() {
+  const bool modified = FChForm->isVisible() && FChForm->Modified();
+  if (!FChForm->ConfirmLeave())
+    return false;
+  // Discarded changes leave the editor: it shows the image again.
+  if (modified)
+    ReloadCharact();
+  return true;
+}
+
+void TConfMainForm::ReloadCharact() {
+  if (FChForm->isVisible())
+    OpenCharact(FChForm->CharactCode(), true);
+}
+
+void TConfMainForm::OpenCharact(int code, bool reload) {
   const bool speed = code == 1;
   const auto modeRec = ConfReadParam(FROM, speed ? "Calc_US_Speed_Mode" : "Calc_Vol_Mode");
-  if (!modeRec)
+  const int mode = modeRec ? static_cast<int>(modeRec->Value) : -1;
+  TConfCharactForm& f = *FChForm;
+  if (mode != 1 && mode != 2) {
+    // A new image without this characteristic: the editor has nothing left to show.
+    if (reload)
+      f.close();
     return;
-  const int mode = static_cast<int>(modeRec->Value);
-  if (mode != 1 && mode != 2)
+  }
+  if (reload && !PG_Meas->isEnabled()) {
+    f.close();
     return;
+  }
+  const TConfCharactFormType type = mode == 1 ? cft_Poly : cft_Table;
+  const bool open = f.isVisible();
+  if (open && reload) {
+    f.ResetBase();
+  } else if (open) {
+    // The open editor shows this characteristic already: it comes forward as it is.
+    // Another one replaces it only once its unapplied changes are settled.
+    if ((f.CharactCode() == code && f.FormType() == type) || !f.ConfirmLeave()) {
+      f.raise();
+      f.activateWindow();
+      return;
+    }
+    f.ResetBase();
+  }
   const QString mm = T("STR_PCG_UNITS_DISTANCE_MM"), us = T("STR_PCG_UNITS_TIME_US"),
                 grad = T("STR_PCG_UNITS_TEMP_GRADC"), l = T("STR_PCG_UNITS_VOLUME_L");
-  TConfCharactForm& f = *FChForm;
   f.SetLang(Lang());
   if (speed) {
     f.setWindowTitle(T("STR_CHR_FORM_NAME_LIQUID") + QStringLiteral(" ( (") + mm +
@@ -1211,21 +1285,38 @@ void TConfMainForm::OpenCharact(int code) {
     return r ? static_cast<float>(r->Value) : 0.0f;
   };
   TConfCharactData& d = f.Data();
+  f.SetFormType(type);
   if (mode == 1) {
-    f.SetFormType(cft_Poly);
     for (int k = 0; k < ConfPolyFactorCount; ++k)
       d.SetPolyData(k, value(factors + idx(k)));
   } else {
-    f.SetFormType(cft_Table);
     d.SetTablePointsMax(speed ? 16 : 30);
     d.SetTablePointsCount(static_cast<std::int32_t>(value(table + "Count")));
     for (int i = 0; i < d.TablePointsCount(); ++i)
       d.SetTableData(i, {value(table + idx(i) + "_X"), value(table + idx(i) + "_Y")});
   }
-  f.adjustSize();
-  f.move(geometry().center() - QPoint(f.width() / 2, f.height() / 2));
-  f.show();
-  f.raise();
+  if (open) {
+    f.Refill();
+  } else {
+    f.adjustSize();
+    f.move(geometry().center() - QPoint(f.width() / 2, f.height() / 2));
+    f.show();
+  }
+  f.activateWindow();
+}
+
+void TConfMainForm::closeEvent(QCloseEvent* event) {
+  // The editor goes with the window, once its unapplied changes are settled.
+  if (FChForm->isVisible()) {
+    if (!FChForm->ConfirmLeave()) {
+      event->ignore();
+      FChForm->raise();
+      FChForm->activateWindow();
+      return;
+    }
+    FChForm->close();
+  }
+  QWidget::closeEvent(event);
 }
 
 void TConfMainForm::OnCharactData() {

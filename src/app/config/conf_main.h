@@ -17,9 +17,11 @@
 #include <QString>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 class QAbstractButton;
 class QCheckBox;
@@ -97,6 +99,7 @@ public:
 
 protected:
   void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
 private:
   // ---- Building ----
@@ -125,6 +128,8 @@ private:
   void UpdateFormDataToMem(QObject* sender);
   void UpdateExtAddresses() { ConfUpdateExtAddresses(FROM); }
   void Update_PG_Inf();
+  // The Information labels in the window's language, from what Update_PG_Inf found.
+  void ShowInfTexts();
   void Update_PG_Meas();
   void Update_PG_Data();
   void Update_PG_Int();
@@ -136,10 +141,19 @@ private:
   void PrepareLink();
   void CheckVer(std::uint8_t dpv, std::uint8_t ver, std::uint8_t subver);
   void ReadAllDone();
+  // The modes of the last version check take effect once the operation succeeded.
+  void TakeDeviceModes();
   void LockControls(bool locked);
   void OnConvert();
   void OnCharactData();
-  void OpenCharact(int code);
+  // Fills the editor with a characteristic and shows it. An open editor showing another
+  // one is refilled once its unapplied changes are settled; `reload` refills it from
+  // a new image without asking (the flow asked before replacing the image).
+  void OpenCharact(int code, bool reload = false);
+  void ReloadCharact();
+  // Before the image is saved or written: the open editor's unapplied changes are
+  // applied or discarded (then the editor shows the image again); false on cancel.
+  bool SettleCharact();
   void Message(TMsgKind kind, const QString& text);
   // Reads an integer-shown parameter into its edit (limits, then the value, which
   // writes the value back as the edit holds it).
@@ -152,6 +166,13 @@ private:
   TUtilGenSettings FUtilGenStn{};
   TLangModule FLang;
   TConfUIModes FConfUIMode;
+  // The modes the version check of the running device operation implies.
+  std::optional<TConfUIModes> FDeviceModes;
+  // The Information page's six lines (file name, version, checksum, serial number,
+  // firmware, configuration) in each language.
+  static constexpr std::uint32_t InfLangCount = 2;
+  static constexpr std::size_t InfLabelCount = 6;
+  std::array<std::array<QString, InfLabelCount>, InfLangCount> FInfTexts;
   bool Calc_En = false;
   T_ROM_Module FROM;
   QString FLastDir;

@@ -2,6 +2,7 @@
 
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -148,13 +149,30 @@ void TEditNumBase::SetErrorColor(bool error) {
     // palette, and whatever the owner set in it, is given back as it was.
     FNormalPalette = palette();
     QPalette p = FNormalPalette;
-    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+    for (const auto group : {QPalette::Active, QPalette::Inactive})
       p.setColor(group, QPalette::Base, EditErrorQColor());
+    // Switched off, the field stays marked but readable: a paler red under dark text
+    // instead of the greyed text on the full red.
+    const QColor red = EditErrorQColor();
+    const QColor window = FNormalPalette.color(QPalette::Disabled, QPalette::Window);
+    p.setColor(QPalette::Disabled, QPalette::Base,
+               QColor((red.red() + window.red()) / 2, (red.green() + window.green()) / 2,
+                      (red.blue() + window.blue()) / 2));
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x50, 0x50, 0x50));
     setPalette(p);
   } else {
     setPalette(FNormalPalette);
   }
   FErrorPainted = error;
+}
+
+void TEditNumBase::changeEvent(QEvent* event) {
+  QLineEdit::changeEvent(event);
+  if (event->type() != QEvent::EnabledChange || !parentWidget())
+    return;
+  for (QLabel* label : parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+    if (label->buddy() == this)
+      label->setEnabled(isEnabled());
 }
 
 } // namespace qor

@@ -53,6 +53,8 @@ protected:
   void inputMethodEvent(QInputMethodEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  // A field switched off greys its label (the label whose buddy it is) with it.
+  void changeEvent(QEvent* event) override;
 
   std::string Text() const override;
   void SetTextLocked(const std::string& text) override;

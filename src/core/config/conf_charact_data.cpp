@@ -1,7 +1,9 @@
 #include "conf_charact_data.h"
 
+#include "edit_num_logic.h"
+
 #include <algorithm>
-#include <cstdio>
+#include <cmath>
 #include <utility>
 
 namespace qor {
@@ -69,12 +71,22 @@ double TConfCharactData::PolyValue(double x) const {
   return y;
 }
 
-std::string ConfCharactNumberText(float value, char decimalPoint) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.15g", static_cast<double>(value));
-  std::string s = buf;
-  std::replace(s.begin(), s.end(), '.', decimalPoint);
-  return s;
+std::string ConfCharactNumberText(float value) {
+  return FormatShortestFloat(value);
+}
+
+bool ConfCharactParseNumber(std::string_view text, float& value) {
+  double v = 0;
+  if (!ParseNumberText(text, {.PointToo = true, .Exponent = true, .Blanks = true, .PlusSign = true},
+                       v))
+    return false;
+  // What rounds to the largest float is still one; from halfway to the next power of
+  // two on it rounds to infinity.
+  const double limit = std::ldexp(1.0, 128) - std::ldexp(1.0, 103);
+  if (!(std::fabs(v) < limit))
+    return false;
+  value = static_cast<float>(v);
+  return true;
 }
 
 } // namespace qor

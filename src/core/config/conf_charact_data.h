@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace qor {
 
@@ -26,6 +27,7 @@ enum class TConfTableCheck : std::uint8_t { Ok, EqualX, NotSorted };
 class TConfCharactData {
 public:
   TConfCharactData() { Reset(); }
+  friend bool operator==(const TConfCharactData&, const TConfCharactData&) = default;
 
   // Back to the base state: six zero factors, 200 points (0, 0), 2 of at most 30 in use.
   void Reset();
@@ -59,8 +61,14 @@ private:
   std::array<TTablePoint, ConfTablePointsLimit> FTablData{};
 };
 
-// A number as the editor shows it: the shortest general text of up to 15 significant
-// digits of the single-precision value, with the given decimal separator.
-std::string ConfCharactNumberText(float value, char decimalPoint);
+// A number as the editor shows it, on its axes, in its edits and in its grid alike:
+// the shortest text that reads back as the same single-precision value, with the
+// decimal comma, whatever the locale (0.1f shows as "0,1").
+std::string ConfCharactNumberText(float value);
+// A number as the editor reads it, whatever the locale: the comma or the point as the
+// decimal separator, an optional exponent ("1,23456e+2"), blanks around ignored, never a
+// thousands separator ("123,456" and "123.456" both read 123.456). False for anything
+// else and for a value beyond single precision.
+bool ConfCharactParseNumber(std::string_view text, float& value);
 
 } // namespace qor

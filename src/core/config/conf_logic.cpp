@@ -45,6 +45,52 @@ std::int32_t ConfModesForDevice(TConfUIModes& modes, std::uint8_t dpv, std::uint
   return status;
 }
 
+std::optional<bool> ConfSpeedLiquidListShown(std::int32_t speedMode) {
+  if (speedMode < 0 || speedMode > 2)
+    return std::nullopt;
+  return speedMode == 0;
+}
+
+const char* ConfDistMaxLabelId(std::int32_t tankType) {
+  switch (tankType) {
+  case 0:
+    return "STR_PCG_PG_MEAS_DISTMAX_LB";
+  case 1:
+    return "STR_PCG_PG_MEAS_TANKTYPE_DISTMAX_LB";
+  default:
+    return nullptr;
+  }
+}
+
+bool ConfVolDataEnabled(std::int32_t volMode) {
+  return volMode == 1 || volMode == 2;
+}
+
+std::optional<TConfDataFields> ConfDataFields(std::int32_t convType) {
+  if (convType < 0 || convType > 3)
+    return std::nullopt;
+  return TConfDataFields{(convType & 1) != 0, (convType & 2) != 0};
+}
+
+std::optional<TConfIntGroups> ConfIntGroups(std::int32_t intMode, std::int32_t ioMode) {
+  if (intMode < 0 || intMode > 3)
+    return std::nullopt;
+  TConfIntGroups g;
+  g.Rs485 = intMode == 1;
+  g.Impulse = intMode == 2;
+  g.ErrorOut = intMode == 1 || intMode == 2;
+  g.Analog = intMode == 3;
+  if (intMode == 1) {
+    // RS-485 indicates errors without the impulse outputs' error values.
+    g.FMErrorRow = false;
+    g.PWMErrorRow = false;
+  } else if (intMode == 2 && ioMode >= 0 && ioMode <= 2) {
+    g.FMRows = g.FMErrorRow = ioMode == 1;
+    g.PWMRows = g.PWMErrorRow = ioMode == 2;
+  }
+  return g;
+}
+
 std::optional<TConfNumRec> ConfReadParam(const T_ROM_Module& rom, std::string_view name) {
   auto rec = [](TROMParamType type, const auto& r) {
     return TConfNumRec{type, static_cast<double>(r.Value), static_cast<double>(r.Min),

@@ -98,6 +98,41 @@ void ConfUpdateExtAddresses(T_ROM_Module& rom);
 std::optional<double> ConfExampleOutput(std::int32_t c, double x, float k0, float k1, float min,
                                         float max);
 
+// ---- What the pages show for the image's modes ----
+// A value the device does not know changes nothing on the page: every answer below is
+// none (or holds nones) for it, and the widgets keep what they showed.
+
+// Measurement page. Speed mode 0 (a liquid from the list) shows the liquid list, modes
+// 1 and 2 (polynomial, table) the characteristic button instead.
+std::optional<bool> ConfSpeedLiquidListShown(std::int32_t speedMode);
+// The text ID of the label of the distance maximum: the distance for tank type 0, the
+// inner diameter for type 1; none for another type.
+const char* ConfDistMaxLabelId(std::int32_t tankType);
+// The volume characteristic's button works for volume modes 1 and 2.
+bool ConfVolDataEnabled(std::int32_t volMode);
+
+// Output data page, by the conversion type (0..3): the factor fields (bit 0) and the
+// minimum and maximum fields (bit 1).
+struct TConfDataFields {
+  bool Factors = false;
+  bool Range = false;
+  friend bool operator==(const TConfDataFields&, const TConfDataFields&) = default;
+};
+std::optional<TConfDataFields> ConfDataFields(std::int32_t convType);
+
+// Interface page, by the interface mode (0 none, 1 RS-485, 2 impulse out, 3 analog out)
+// and the impulse mode (1 FM, 2 PWM).
+struct TConfIntGroups {
+  bool Rs485 = false;    // the serial line, Modbus and compatible-protocol groups
+  bool Impulse = false;  // the impulse-out group
+  bool ErrorOut = false; // the error-indication group
+  bool Analog = false;   // the analog-out group
+  // The FM and PWM rows of the impulse group, and their error rows in the error group.
+  std::optional<bool> FMRows, FMErrorRow, PWMRows, PWMErrorRow;
+  friend bool operator==(const TConfIntGroups&, const TConfIntGroups&) = default;
+};
+std::optional<TConfIntGroups> ConfIntGroups(std::int32_t intMode, std::int32_t ioMode);
+
 // ---- Information page ----
 
 // The three lines of the file half: name without folder, layout version, checksum.

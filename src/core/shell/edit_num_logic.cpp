@@ -82,28 +82,68 @@ std::string FormatEditFloat(double value, int decimals) {
   return out;
 }
 
-bool ParseEditFloat(std::string_view text, double& value) {
+bool ParseNumberText(std::string_view text, TNumberSyntax syntax, double& value) {
   std::string_view t = text;
-  const bool negative = !t.empty() && t.front() == '-';
-  if (negative)
-    t.remove_prefix(1);
-  const auto comma = t.find(',');
-  const std::string_view intPart = t.substr(0, comma);
-  const std::string_view frac = comma == std::string_view::npos ? "" : t.substr(comma + 1);
-  if ((intPart.empty() && frac.empty()) || !AllDigits(intPart) || !AllDigits(frac))
-    return false;
-
+  if (syntax.Blanks) {
+    const auto first = t.find_first_not_of(" \t");
+    t = first == std::string_view::npos ? std::string_view{} : t.substr(first);
+    t = t.substr(0, t.find_last_not_of(" \t") + 1);
+  }
+  std::size_t i = 0;
+  auto digits = [&] {
+    const std::size_t from = i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9')
+      ++i;
+    return t.substr(from, i - from);
+  };
   // from_chars never looks at the locale; it only wants the point.
-  std::string s = negative ? "-" : "";
+  std::string s;
+  if (i < t.size() && (t[i] == '-' || (syntax.PlusSign && t[i] == '+'))) {
+    if (t[i] == '-')
+      s += '-';
+    ++i;
+  }
+  const std::string_view intPart = digits();
+  std::string_view frac;
+  if (i < t.size() && (t[i] == ',' || (syntax.PointToo && t[i] == '.'))) {
+    ++i;
+    frac = digits();
+  }
+  if (intPart.empty() && frac.empty())
+    return false;
   s += intPart.empty() ? "0" : intPart;
   s += '.';
   s += frac.empty() ? "0" : frac;
+  if (syntax.Exponent && i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    s += 'e';
+    if (i < t.size() && (t[i] == '-' || t[i] == '+'))
+      s += t[i++];
+    const std::string_view exp = digits();
+    if (exp.empty())
+      return false;
+    s += exp;
+  }
+  if (i != t.size())
+    return false;
   double v = 0;
   const auto res = std::from_chars(s.data(), s.data() + s.size(), v);
   if (res.ec != std::errc() || res.ptr != s.data() + s.size() || !std::isfinite(v))
     return false;
   value = v;
   return true;
+}
+
+bool ParseEditFloat(std::string_view text, double& value) {
+  return ParseNumberText(text, {}, value);
+}
+
+std::string FormatShortestFloat(float value) {
+  std::array<char, 64> buf{};
+  const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value);
+  std::string s(buf.data(), static_cast<std::size_t>(res.ptr - buf.data()));
+  std::replace(s.begin(), s.end(), '.', ',');
+  return s;
 }
 
 bool ParseEditInt(std::string_view text, std::int32_t& value) {

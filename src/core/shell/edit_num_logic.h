@@ -33,9 +33,24 @@ inline constexpr int EditMaxPrecision = 5;
 // `decimals` digits after the comma (none and no comma for 0), rounded half to even on
 // the shortest decimal form of the value, so 2.675 shows as "2,68" and 0.125 as "0,12".
 std::string FormatEditFloat(double value, int decimals);
+// What a number text may hold besides "-"? digits ("," digits)?.
+struct TNumberSyntax {
+  bool PointToo = false; // "." is a decimal separator as well as ","
+  bool Exponent = false; // "e" or "E", an optional sign and digits may follow
+  bool Blanks = false;   // blanks around the number are ignored
+  bool PlusSign = false; // "+" may stand before the number
+};
+// One number rule for every field, whatever the locale: at least one digit, at most
+// one decimal separator and never a thousands separator, so "123,456" is 123.456 and
+// "1,234,5" is no number. False for anything else and for a number too large for a
+// double; the value is only written on success.
+bool ParseNumberText(std::string_view text, TNumberSyntax syntax, double& value);
 // "-"? digits ("," digits)?, with at least one digit; false for anything else and for a
 // number too large for a double.
 bool ParseEditFloat(std::string_view text, double& value);
+// The shortest text that reads back as the same single-precision value, with the
+// decimal comma: 0.1f shows as "0,1", not as the digits of the double it widens to.
+std::string FormatShortestFloat(float value);
 // "-"? digits, within the signed 32-bit range.
 bool ParseEditInt(std::string_view text, std::int32_t& value);
 

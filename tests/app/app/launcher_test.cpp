@@ -1,4 +1,5 @@
 #include "all_lang_tables.h"
+#include "conf_charact_form.h"
 #include "conf_main.h"
 #include "main_start_form.h"
 #include "osc_main.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -210,6 +212,50 @@ private slots:
     QCOMPARE(int(conf.UtilGenSettings().MBAddress), 17);
     launcher.close();
     QVERIFY(!conf.isVisible());
+  }
+
+  // Closing the program with the characteristic editor holding unapplied changes asks
+  // once; a cancel keeps the program and its windows open.
+  void closeAsksAboutTheOpenEditorOnce() {
+    TStartForm launcher{TStartMode{}};
+    TConfMainForm conf;
+    launcher.SetConfMainForm(&conf);
+    launcher.show();
+    launcher.ConfButton()->click();
+    QTemporaryDir dir;
+    const QString file = dir.filePath("poly.data");
+    {
+      T_ROM_Module m;
+      std::array<std::uint8_t, ROM_MEM_SIZE> img{};
+      ROMFillDefaults(*m.RM_Layout(ROM_VER_0210.FullVer), img);
+      RM_Set_Header(img, ROM_VER_0210);
+      m.RM_Load_To_ROMMem(img);
+      m.RM_Set_UInt8_Value("Calc_US_Speed_Mode", 1);
+      QVERIFY(m.RM_Save_ROM_To_File(file.toStdString()));
+    }
+    conf.AskOpenFileName = [&] { return file; };
+    conf.OpenClick();
+    conf.SpeedCharactClick();
+    TConfCharactForm& f = conf.CharactForm();
+    QVERIFY(f.isVisible());
+    f.Data().SetPolyData(0, 1500);
+    QList<TConfCharactForm::TUnappliedAnswer> answers = {
+        TConfCharactForm::TUnappliedAnswer::Cancel, TConfCharactForm::TUnappliedAnswer::Discard};
+    int asked = 0;
+    f.AskUnapplied = [&] {
+      ++asked;
+      return answers.takeFirst();
+    };
+    launcher.close();
+    QCOMPARE(asked, 1);
+    QVERIFY(launcher.isVisible());
+    QVERIFY(conf.isVisible());
+    QVERIFY(f.isVisible());
+    launcher.close();
+    QCOMPARE(asked, 2);
+    QVERIFY(!launcher.isVisible());
+    QVERIFY(!conf.isVisible());
+    QVERIFY(!f.isVisible());
   }
 
   void settingsDialogOkCancelAndClose() {

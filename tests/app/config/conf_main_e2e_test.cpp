@@ -5,6 +5,7 @@
 #include "Edit_Int.h"
 #include "conf_convert_form.h"
 #include "conf_main.h"
+#include "qor_application.h"
 #include "sensor_unit.h"
 #include "sensor_unit_forms.h"
 #include "sim_process.h"
@@ -12,9 +13,12 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
 
+#include <chrono>
+#include <csignal>
 #include <fstream>
 #include <iterator>
 
@@ -55,6 +59,7 @@ private:
 
 private slots:
   void init() {
+    FMessages.clear();
     FConfig = std::make_unique<TTestConfigDir>();
     const std::filesystem::path dir = FConfig->Path().toStdString();
     FMemory = dir / "sensor.data";
@@ -111,6 +116,67 @@ private slots:
     QCOMPARE(RM_Stored_CRC(img), RM_Image_CRC(img));
   }
 
+  // The sensor dies while its pages are read: the device half keeps what it showed
+  // before (nothing read), the opened file stays on the page and usable, and no later
+  // refresh fills the device half from the half-done read.
+  void aReadThatFailsHalfwayShowsNothingRead() {
+    // A simulator that logs each request, so the test knows when the pages are read.
+    W.reset();
+    FSim->Stop();
+    const std::filesystem::path dir = FConfig->Path().toStdString();
+    FSim = std::make_unique<sim::TSim>(
+        std::vector<std::string>{"--com", "99", "--memory", FMemory.string(), "--verbose"}, dir);
+    QVERIFY2(FSim->Ready(), FSim->ReadyLine().c_str());
+    W = std::make_unique<TConfMainForm>();
+    W->ShowMessage = [this](TConfMainForm::TMsgKind, const QString& t) { FMessages << t; };
+    TUtilGenSettings gen = W->UtilGenSettings();
+    gen.COMPort = "COM99";
+    gen.COMBaudrate = 19200;
+    gen.MBAddress = 1;
+    W->SetUtilGenSettings(gen);
+    W->show();
+
+    const auto made = sim::RunProgram({QORCTL, "new", "-o", (dir / "file.data").string()});
+    QVERIFY2(made.Status == 0, made.Err.c_str());
+    W->AskOpenFileName = [&] { return QString::fromStdString((dir / "file.data").string()); };
+    W->OpenClick();
+    QCOMPARE(Label("PG_Inf_Label1"), QStringLiteral("File name: file.data"));
+    QCOMPARE(Label("PG_Inf_Label4"), QStringLiteral("Firmware: -"));
+
+    W->ReadClick();
+    QTRY_VERIFY_WITH_TIMEOUT(!Idle(), 2000);
+    // The second page is asked for: the version check is done, the memory half read.
+    std::string log;
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        [&] {
+          while (const auto line = FSim->ReadLine(std::chrono::milliseconds(20)))
+            log += *line + "\n";
+          return log.find("<- 01 03 1F 60 00 20") != std::string::npos;
+        }(),
+        log.c_str(), 20000);
+    QStringList reported;
+    TQorApplication::SetErrorReporter([&](const QString& t) { reported << t; });
+    const auto noReporter = qScopeGuard([] { TQorApplication::SetErrorReporter({}); });
+    FSim->Stop(SIGKILL);
+    QTRY_VERIFY_WITH_TIMEOUT(Idle(), 30000);
+    QTRY_VERIFY(W->PcsForm().Button()->isEnabled());
+    W->PcsForm().Button()->click();
+
+    auto unchanged = [&](const QString& fileName) {
+      QCOMPARE(Label("PG_Inf_Label1"), fileName);
+      QCOMPARE(Label("PG_Inf_Label6"), QStringLiteral("Serial number: -"));
+      QCOMPARE(Label("PG_Inf_Label4"), QStringLiteral("Firmware: -"));
+      QCOMPARE(Label("PG_Inf_Label5"), QStringLiteral("Configuration: -"));
+      QVERIFY(W->findChild<QWidget*>("PG_Meas")->isEnabled());
+    };
+    unchanged(QStringLiteral("File name: file.data"));
+    // A save refreshes the Information page: the file half, never the device half.
+    W->AskSaveFileName = [&] { return QString::fromStdString((dir / "saved.data").string()); };
+    W->SaveClick();
+    QCOMPARE(FMessages, QStringList{"Data saved successfully"});
+    unchanged(QStringLiteral("File name: saved.data"));
+  }
+
   void convertedFileEqualsQorctl() {
     const std::filesystem::path dir = FConfig->Path().toStdString();
     // A 2.04 file from qorctl itself.
@@ -147,5 +213,11 @@ private slots:
   }
 };
 
-QTEST_MAIN(TConfMainE2ETest)
+// The program's application object: an exception that leaves an event handler (a port
+// that fails under a killed sensor) goes to its error report, as in the program.
+int main(int argc, char** argv) {
+  TQorApplication app(argc, argv);
+  TConfMainE2ETest test;
+  return QTest::qExec(&test, argc, argv);
+}
 #include "conf_main_e2e_test.moc"

@@ -8,6 +8,7 @@
 #include "conf_convert_form.h"
 #include "conf_int_op.h"
 #include "conf_main.h"
+#include "qor_application.h"
 #include "sensor_unit.h"
 #include "test_config_dir.h"
 
@@ -16,8 +17,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -25,6 +28,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <clocale>
 #include <functional>
 
 using namespace qor;
@@ -37,6 +41,22 @@ float FloatParam(const T_ROM_Module& rom, const char* name) {
   const auto r = ConfReadParam(rom, name);
   return r ? static_cast<float>(r->Value) : -1.0f;
 }
+
+// Counts the message boxes as they open and closes each at once.
+class TBoxCounter : public QObject {
+public:
+  int Count = 0;
+  QStringList Texts;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show)
+      if (auto* box = qobject_cast<QMessageBox*>(watched)) {
+        ++Count;
+        Texts << box->text();
+        QTimer::singleShot(0, box, [box] { box->done(QMessageBox::Ok); });
+      }
+    return false;
+  }
+};
 
 } // namespace
 
@@ -386,7 +406,7 @@ private slots:
     QCOMPARE(k2->text(), QStringLiteral("0"));
     k2->setText(QStringLiteral("0.1"));
     QTest::keyClick(k2, Qt::Key_Return);
-    QCOMPARE(k2->text(), QStringLiteral("0.100000001490116"));
+    QCOMPARE(k2->text(), QStringLiteral("0,1"));
     // Cancel writes nothing.
     f.CancelButton()->click();
     QCOMPARE(FloatParam(W->ROM(), "Calc_US_Speed_Factors_002"), 0.0f);
@@ -396,6 +416,279 @@ private slots:
     f.OkButton()->click();
     QCOMPARE(FloatParam(W->ROM(), "Calc_US_Speed_Factors_002"), 0.5f);
     QCOMPARE(FloatParam(W->ROM(), "Calc_US_Speed_Factors_000"), 1500.0f);
+  }
+
+  // Speed of sound as a polynomial (K0 1400), volume as a sorted table of 3 points.
+  QString BothCharacteristics() {
+    return MakeFile("both.data", ROM_VER_0210, [](T_ROM_Module& m) {
+      m.RM_Set_UInt8_Value("Calc_US_Speed_Mode", 1);
+      m.RM_Set_Float_Value("Calc_US_Speed_Factors_000", 1400);
+      m.RM_Set_UInt8_Value("Calc_Vol_Mode", 2);
+      m.RM_Set_UInt8_Value("Calc_Vol_Table_Count", 3);
+      for (int i = 0; i < 3; ++i) {
+        const std::string p = "Calc_Vol_Table_00" + std::to_string(i);
+        m.RM_Set_Float_Value(p + "_X", static_cast<float>(i * 100));
+        m.RM_Set_Float_Value(p + "_Y", static_cast<float>(i * 50));
+      }
+    });
+  }
+  static void TypeNumber(QLineEdit* e, const QString& text) {
+    e->window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(e->window()));
+    e->setFocus();
+    e->setText(text);
+    QTest::keyClick(e, Qt::Key_Return);
+  }
+  void EditCell(TConfCharactForm& f, int row, int column, const QString& text) {
+    f.Grid()->setCurrentCell(row, column);
+    f.Grid()->editItem(f.Grid()->item(row, column));
+    QVERIFY(f.Grid()->SpecEditor());
+    f.Grid()->SpecEditor()->setText(text);
+    QTest::keyClick(f.Grid()->SpecEditor(), Qt::Key_Return);
+  }
+
+  // The editor always shows the characteristic it applies: opening the other one while
+  // it is open refills it, asking first about unapplied changes, in either order.
+  void characteristicEditorSwitches() {
+    Open(BothCharacteristics());
+    TConfCharactForm& f = W->CharactForm();
+    QStringList errors;
+    f.ShowError = [&](const QString& t) { errors << t; };
+    QList<TConfCharactForm::TUnappliedAnswer> answers;
+    int asked = 0;
+    f.AskUnapplied = [&] {
+      ++asked;
+      return answers.takeFirst();
+    };
+    auto showsSpeed = [&] {
+      QVERIFY(f.PolyPanel()->isVisibleTo(&f));
+      QVERIFY(!f.TablePanel()->isVisibleTo(&f));
+      QCOMPARE(f.CharactCode(), 1);
+      QVERIFY(f.windowTitle().startsWith("Characteristic of liquid"));
+    };
+    auto showsVolume = [&] {
+      QVERIFY(f.TablePanel()->isVisibleTo(&f));
+      QVERIFY(!f.PolyPanel()->isVisibleTo(&f));
+      QCOMPARE(f.CharactCode(), 2);
+      QVERIFY(f.windowTitle().startsWith("Characteristic of volume"));
+      QCOMPARE(f.Grid()->rowCount(), 3);
+      QCOMPARE(f.DataXName(), QStringLiteral("L, mm"));
+    };
+
+    // Speed first: K0 1400 -> 1500, then the volume table. Cancel keeps all as it is.
+    W->SpeedCharactClick();
+    TypeNumber(f.PolyEdit(0), "1500");
+    answers = {TConfCharactForm::TUnappliedAnswer::Cancel};
+    W->VolumeCharactClick();
+    QCOMPARE(asked, 1);
+    showsSpeed();
+    QCOMPARE(f.PolyEdit(0)->text(), QStringLiteral("1500"));
+    // Discard: the volume table shows; OK applies it and nothing of the polynomial.
+    answers = {TConfCharactForm::TUnappliedAnswer::Discard};
+    W->VolumeCharactClick();
+    QCOMPARE(asked, 2);
+    showsVolume();
+    QCOMPARE(f.Grid()->item(2, 1)->text(), QStringLiteral("200"));
+    f.OkButton()->click();
+    QVERIFY(errors.isEmpty());
+    QVERIFY(!f.isVisible());
+    QCOMPARE(FloatParam(W->ROM(), "Calc_US_Speed_Factors_000"), 1400.0f);
+    QCOMPARE(FloatParam(W->ROM(), "Calc_Vol_Table_002_X"), 200.0f);
+
+    // Volume first: a cell changed, then the speed polynomial with Apply.
+    W->VolumeCharactClick();
+    EditCell(f, 2, 1, QStringLiteral("250"));
+    QTRY_COMPARE(f.Data().TableData(2).X, 250.0f);
+    answers = {TConfCharactForm::TUnappliedAnswer::Apply};
+    W->SpeedCharactClick();
+    QCOMPARE(asked, 3);
+    QCOMPARE(FloatParam(W->ROM(), "Calc_Vol_Table_002_X"), 250.0f);
+    showsSpeed();
+    QCOMPARE(f.PolyEdit(0)->text(), QStringLiteral("1400"));
+    // Unchanged, it switches back without a question; OK applies the shown polynomial.
+    W->VolumeCharactClick();
+    QCOMPARE(asked, 3);
+    showsVolume();
+    QCOMPARE(f.Grid()->item(2, 1)->text(), QStringLiteral("250"));
+    W->SpeedCharactClick();
+    TypeNumber(f.PolyEdit(1), "-2,5");
+    f.OkButton()->click();
+    QCOMPARE(FloatParam(W->ROM(), "Calc_US_Speed_Factors_001"), -2.5f);
+    QCOMPARE(FloatParam(W->ROM(), "Calc_Vol_Table_002_X"), 250.0f);
+
+    // A refused table on Apply keeps the editor where it is, with the reason shown.
+    W->VolumeCharactClick();
+    EditCell(f, 1, 1, QStringLiteral("0"));
+    QTRY_COMPARE(f.Data().TableData(1).X, 0.0f);
+    answers = {TConfCharactForm::TUnappliedAnswer::Apply};
+    W->SpeedCharactClick();
+    QCOMPARE(errors, QStringList{"Values should not be equal by axis L, mm"});
+    showsVolume();
+    QCOMPARE(FloatParam(W->ROM(), "Calc_Vol_Table_001_X"), 100.0f);
+    // The same characteristic again only brings the editor forward.
+    W->VolumeCharactClick();
+    QCOMPARE(asked, 4);
+    QCOMPARE(f.Data().TableData(1).X, 0.0f);
+    QVERIFY(answers.isEmpty());
+  }
+
+  // Save and Open settle the open editor's unapplied changes first: the file holds what
+  // the editor shows, and a new image refills the editor.
+  void flowsSettleTheEditorFirst() {
+    Open(BothCharacteristics());
+    TConfCharactForm& f = W->CharactForm();
+    QList<TConfCharactForm::TUnappliedAnswer> answers;
+    f.AskUnapplied = [&] { return answers.takeFirst(); };
+    W->SpeedCharactClick();
+    TypeNumber(f.PolyEdit(0), "1500");
+    FSaveName = FDir->filePath("out.data");
+    answers = {TConfCharactForm::TUnappliedAnswer::Cancel};
+    W->SaveClick();
+    QCOMPARE(FSaveAsked, 0);
+    answers = {TConfCharactForm::TUnappliedAnswer::Discard};
+    W->SaveClick();
+    QCOMPARE(FSaveAsked, 1);
+    QCOMPARE(f.PolyEdit(0)->text(), QStringLiteral("1400"));
+    T_ROM_Module saved;
+    QVERIFY(saved.RM_Load_ROM_From_File(FSaveName.toStdString()));
+    QCOMPARE(FloatParam(saved, "Calc_US_Speed_Factors_000"), 1400.0f);
+
+    TypeNumber(f.PolyEdit(0), "1600");
+    answers = {TConfCharactForm::TUnappliedAnswer::Apply};
+    W->SaveClick();
+    QVERIFY(saved.RM_Load_ROM_From_File(FSaveName.toStdString()));
+    QCOMPARE(FloatParam(saved, "Calc_US_Speed_Factors_000"), 1600.0f);
+
+    // Another file: the open editor shows its polynomial.
+    Open(MakeFile("other.data", ROM_VER_0210, [](T_ROM_Module& m) {
+      m.RM_Set_UInt8_Value("Calc_US_Speed_Mode", 1);
+      m.RM_Set_Float_Value("Calc_US_Speed_Factors_000", 1234.5f);
+    }));
+    QVERIFY(f.isVisible());
+    QCOMPARE(f.PolyEdit(0)->text(), QStringLiteral("1234,5"));
+    // A file without a speed characteristic closes it.
+    Open(MakeFile("none.data", ROM_VER_0210,
+                  [](T_ROM_Module& m) { m.RM_Set_UInt8_Value("Calc_US_Speed_Mode", 0); }));
+    QVERIFY(!f.isVisible());
+    QVERIFY(answers.isEmpty());
+  }
+
+  // Closing the window takes the editor with it, asking about unapplied changes.
+  void closingTheWindowClosesTheEditor() {
+    Open(BothCharacteristics());
+    TConfCharactForm& f = W->CharactForm();
+    QList<TConfCharactForm::TUnappliedAnswer> answers;
+    f.AskUnapplied = [&] { return answers.takeFirst(); };
+    W->SpeedCharactClick();
+    W->close();
+    QVERIFY(!f.isVisible());
+    QVERIFY(!W->isVisible());
+
+    W->show();
+    Open(BothCharacteristics());
+    W->SpeedCharactClick();
+    TypeNumber(f.PolyEdit(0), "1500");
+    answers = {TConfCharactForm::TUnappliedAnswer::Cancel};
+    W->close();
+    QVERIFY(W->isVisible());
+    QVERIFY(f.isVisible());
+    answers = {TConfCharactForm::TUnappliedAnswer::Apply};
+    W->close();
+    QVERIFY(!W->isVisible());
+    QVERIFY(!f.isVisible());
+    QCOMPARE(FloatParam(W->ROM(), "Calc_US_Speed_Factors_000"), 1500.0f);
+    QVERIFY(answers.isEmpty());
+  }
+
+  // Each refused number brings one error box, whatever ended its edit: the real boxes
+  // are counted as they open and closed at once.
+  void oneMessagePerRefusedInput() {
+    Open(BothCharacteristics());
+    TConfCharactForm& f = W->CharactForm();
+    TBoxCounter boxes;
+    qApp->installEventFilter(&boxes);
+    W->SpeedCharactClick();
+    f.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    QLineEdit* k2 = f.PolyEdit(2);
+    k2->setFocus();
+    k2->setText(QStringLiteral("1,2,3"));
+    QTest::keyClick(k2, Qt::Key_Return);
+    QCOMPARE(boxes.Count, 1);
+    QCOMPARE(k2->text(), QStringLiteral("0"));
+    // Ended by the focus going to another field.
+    f.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    k2->setFocus();
+    k2->setText(QStringLiteral("x"));
+    f.PolyEdit(3)->setFocus();
+    QCOMPARE(boxes.Count, 2);
+    QCOMPARE(k2->text(), QStringLiteral("0"));
+    // A table cell.
+    W->VolumeCharactClick();
+    f.activateWindow();
+    EditCell(f, 1, 2, QStringLiteral("1.2.3"));
+    QTRY_COMPARE(boxes.Count, 3);
+    QCOMPARE(f.Data().TableData(1).Y, 50.0f);
+    qApp->removeEventFilter(&boxes);
+    QCOMPARE(boxes.Texts, QStringList(3, QStringLiteral("Invalid number format")));
+  }
+
+  // One number rule whatever the system's locale: the comma or the point as decimal
+  // separator, an exponent, never a thousands separator; shown with the comma.
+  void numberTextsInEveryLocale_data() {
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown"); // empty: refused
+    const std::pair<const char*, const char*> cases[] = {{"123,456", "123,456"},
+                                                         {"123.456", "123,456"},
+                                                         {"1,23456e+2", "123,456"},
+                                                         {"1.5E-1", "0,15"},
+                                                         {"-0,1", "-0,1"},
+                                                         {"1e3", "1000"},
+                                                         {"1,234,567", ""},
+                                                         {"1.234,5", ""},
+                                                         {"1 234", ""},
+                                                         {"12a", ""},
+                                                         {"1e39", ""}};
+    for (const char* locale : {"C", "en_US.UTF-8", "ru_RU.UTF-8"})
+      for (auto [text, shown] : cases)
+        QTest::addRow("%s %s", locale, text)
+            << QByteArray(locale) << QString::fromUtf8(text) << QString::fromUtf8(shown);
+  }
+  void numberTextsInEveryLocale() {
+    QFETCH(QByteArray, locale);
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, locale.constData()))
+      QSKIP("locale not installed");
+    QLocale::setDefault(QLocale(QString::fromLatin1(locale).section('.', 0, 0)));
+    const auto restore = qScopeGuard([&] {
+      std::setlocale(LC_ALL, before.c_str());
+      QLocale::setDefault(QLocale::c());
+    });
+    Open(BothCharacteristics());
+    TConfCharactForm& f = W->CharactForm();
+    QStringList errors;
+    f.ShowError = [&](const QString& t) { errors << t; };
+    W->SpeedCharactClick();
+    TypeNumber(f.PolyEdit(1), text);
+    TypeNumber(f.GraphMaxEdit(), text);
+    if (shown.isEmpty()) {
+      QCOMPARE(errors.size(), 2);
+      QCOMPARE(f.PolyEdit(1)->text(), QStringLiteral("0"));
+      QCOMPARE(f.GraphMaxEdit()->text(), QStringLiteral("100"));
+      return;
+    }
+    QVERIFY(errors.isEmpty());
+    QCOMPARE(f.PolyEdit(1)->text(), shown);
+    QCOMPARE(f.GraphMaxEdit()->text(), shown);
+    float expected = 0;
+    QVERIFY(ConfCharactParseNumber(shown.toStdString(), expected));
+    QCOMPARE(f.Data().PolyData(1), expected);
+    f.OkButton()->click();
+    QCOMPARE(FloatParam(W->ROM(), "Calc_US_Speed_Factors_001"), expected);
   }
 
   void interfaceOutputDialog() {
@@ -430,6 +723,31 @@ private slots:
     QCOMPARE(Btn("TLB_Btn_Read")->text(), QStringLiteral("Прочитать"));
     W->SetLang(0);
     QCOMPARE(W->TreeView()->currentItem()->text(0), QStringLiteral("Output data"));
+  }
+
+  // A language change reaches every text of the open window, the Information page's
+  // lines included, and Qt's own buttons follow when its translations are installed.
+  void languageSwitchReachesTheInformationPage() {
+    Open(MakeFile("new.data", ROM_VER_0210));
+    QCOMPARE(Find<QLabel>("PG_Inf_Label1")->text(), QStringLiteral("File name: new.data"));
+    W->SetLang(1);
+    QCOMPARE(Find<QLabel>("PG_Inf_Label1")->text(), QStringLiteral("Имя файла: new.data"));
+    QCOMPARE(Find<QLabel>("PG_Inf_Label2")->text(), QStringLiteral("Версия конфигурации: 02.10"));
+    QCOMPARE(Find<QLabel>("PG_Inf_Label6")->text(), QStringLiteral("Серийный номер: -"));
+    QCOMPARE(Find<QLabel>("PG_Inf_Label4")->text(), QStringLiteral("Микропрограмма: -"));
+    W->SetLang(0);
+    QCOMPARE(Find<QLabel>("PG_Inf_Label4")->text(), QStringLiteral("Firmware: -"));
+
+    const auto english = qScopeGuard([] { TQorApplication::SetQtLanguage(0); });
+    if (!TQorApplication::SetQtLanguage(1))
+      QSKIP("Qt's Russian translations are not installed");
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Cancel);
+    QCOMPARE(box.button(QMessageBox::Cancel)->text(), QStringLiteral("Отмена"));
+    QVERIFY(TQorApplication::SetQtLanguage(0));
+    QMessageBox again;
+    again.setStandardButtons(QMessageBox::Cancel);
+    QCOMPARE(again.button(QMessageBox::Cancel)->text(), QStringLiteral("Cancel"));
   }
 
   // Each label names its control: the accessible name is the text beside it.

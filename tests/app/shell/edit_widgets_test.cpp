@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -264,6 +265,23 @@ void TEditWidgetsTest::errorColourPaintsTheBackground() {
     QCOMPARE(form.Int->ErrorStatus(), 2);
   }
   QCOMPARE(form.Log, QString());
+
+  // Switched off, a field marked wrong stays readable: dark text on a paler red, never
+  // the greyed text on the full red; its label greys with it.
+  auto* label = new QLabel(QStringLiteral("Value"), &form.Dlg);
+  label->setBuddy(form.Int);
+  form.Int->SetErrorStatus(1);
+  form.Int->setEnabled(false);
+  QVERIFY(!label->isEnabled());
+  const QPalette p = form.Int->palette();
+  const QColor base = p.color(QPalette::Disabled, QPalette::Base);
+  const QColor text = p.color(QPalette::Disabled, QPalette::Text);
+  QVERIFY(base != red);
+  QVERIFY(base.red() > base.green()); // still reddish
+  QVERIFY2(base.lightness() - text.lightness() > 100, qPrintable(base.name() + " " + text.name()));
+  form.Int->setEnabled(true);
+  QVERIFY(label->isEnabled());
+  QCOMPARE(form.Int->palette().color(QPalette::Active, QPalette::Base), red);
 }
 
 void TEditWidgetsTest::rangeAndProgramTextKeepTextAndValueTogether() {

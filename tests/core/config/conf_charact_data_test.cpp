@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace qor {
 namespace {
 
@@ -73,9 +75,69 @@ TEST(ConfCharactData, PolynomialAndNumberText) {
   for (int k = 0; k < 6; ++k)
     d.SetPolyData(k, static_cast<float>(k + 1));
   EXPECT_DOUBLE_EQ(d.PolyValue(2), 1 + 2 * 2 + 3 * 4 + 4 * 8 + 5 * 16 + 6 * 32);
-  EXPECT_EQ(ConfCharactNumberText(0.1f, '.'), "0.100000001490116");
-  EXPECT_EQ(ConfCharactNumberText(123.5f, ','), "123,5");
-  EXPECT_EQ(ConfCharactNumberText(1e20f, '.'), "1.00000002004088e+20");
+}
+
+// Every text the editor shows reads back as the float it stands for, and the shortest
+// such text is shown: no widening noise (0.1 is not 0.100000001490116).
+TEST(ConfCharactData, NumberTextIsShortestAndReadsBack) {
+  const struct {
+    float Value;
+    const char* Text;
+  } cases[] = {{0.1f, "0,1"},
+               {123.5f, "123,5"},
+               {1500, "1500"},
+               {-2, "-2"},
+               {0, "0"},
+               {1e20f, "1e+20"},
+               {123.456f, "123,456"},
+               {1e-7f, "1e-07"},
+               {16777217.0f, "16777216"},
+               {3.4028235e38f, "3,4028235e+38"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    EXPECT_EQ(ConfCharactNumberText(c.Value), c.Text);
+    float back = -1;
+    ASSERT_TRUE(ConfCharactParseNumber(c.Text, back));
+    EXPECT_EQ(back, c.Value);
+  }
+}
+
+TEST(ConfCharactData, ParseNumberOneRule) {
+  const struct {
+    const char* Text;
+    std::optional<float> Value;
+  } cases[] = {
+      {"123,456", 123.456f},
+      {"123.456", 123.456f},
+      {"1,23456e+2", 123.456f},
+      {"1.5E-1", 0.15f},
+      {" -7 ", -7.0f},
+      {"+2", 2.0f},
+      {",5", 0.5f},
+      {"5.", 5.0f},
+      {"1e3", 1000.0f},
+      {"1,234,567", {}},
+      {"1.234,5", {}},
+      {"1 234", {}},
+      {"1'234", {}},
+      {"1e", {}},
+      {"e5", {}},
+      {"1,5e+2,1", {}},
+      {"", {}},
+      {"-", {}},
+      {"abc", {}},
+      {"1e39", {}},
+      {"-1e39", {}},
+      {"0x10", {}},
+      {"inf", {}},
+      {"nan", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    float v = -42;
+    EXPECT_EQ(ConfCharactParseNumber(c.Text, v), c.Value.has_value());
+    EXPECT_EQ(v, c.Value.value_or(-42));
+  }
 }
 
 } // namespace

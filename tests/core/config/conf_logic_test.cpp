@@ -274,5 +274,43 @@ TEST(ConfInfo, FileLines) {
   EXPECT_EQ(ConfFileInfoBlank(1)[0], "Имя файла: -");
 }
 
+// Which groups and rows the pages show for each mode; an unknown value changes nothing.
+TEST(ConfLogic, PageVisibilityByMode) {
+  EXPECT_EQ(ConfSpeedLiquidListShown(0), true);
+  EXPECT_EQ(ConfSpeedLiquidListShown(1), false);
+  EXPECT_EQ(ConfSpeedLiquidListShown(2), false);
+  EXPECT_EQ(ConfSpeedLiquidListShown(3), std::nullopt);
+  EXPECT_EQ(ConfSpeedLiquidListShown(-1), std::nullopt);
+  EXPECT_STREQ(ConfDistMaxLabelId(0), "STR_PCG_PG_MEAS_DISTMAX_LB");
+  EXPECT_STREQ(ConfDistMaxLabelId(1), "STR_PCG_PG_MEAS_TANKTYPE_DISTMAX_LB");
+  EXPECT_EQ(ConfDistMaxLabelId(2), nullptr);
+  for (int m : {-1, 0, 1, 2, 3})
+    EXPECT_EQ(ConfVolDataEnabled(m), m == 1 || m == 2) << m;
+
+  EXPECT_EQ(ConfDataFields(0), (TConfDataFields{false, false}));
+  EXPECT_EQ(ConfDataFields(1), (TConfDataFields{true, false}));
+  EXPECT_EQ(ConfDataFields(2), (TConfDataFields{false, true}));
+  EXPECT_EQ(ConfDataFields(3), (TConfDataFields{true, true}));
+  EXPECT_EQ(ConfDataFields(4), std::nullopt);
+
+  const std::optional<bool> none;
+  const struct {
+    int Mode, Io;
+    std::optional<TConfIntGroups> Groups;
+  } cases[] = {
+      {0, 1, TConfIntGroups{}},
+      {1, 2, TConfIntGroups{true, false, true, false, none, false, none, false}},
+      {2, 1, TConfIntGroups{false, true, true, false, true, true, false, false}},
+      {2, 2, TConfIntGroups{false, true, true, false, false, false, true, true}},
+      {2, 0, TConfIntGroups{false, true, true, false, false, false, false, false}},
+      {2, 7, TConfIntGroups{false, true, true, false, none, none, none, none}},
+      {3, 2, TConfIntGroups{false, false, false, true, none, none, none, none}},
+      {4, 1, std::nullopt},
+      {-1, 1, std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ConfIntGroups(c.Mode, c.Io), c.Groups) << c.Mode << " " << c.Io;
+}
+
 } // namespace
 } // namespace qor
