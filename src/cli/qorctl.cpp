@@ -4,6 +4,7 @@
 #include "qorctl_device.h"
 #include "qorctl_lang.h"
 #include "qorctl_scan.h"
+#include "qorctl_signal.h"
 
 #include <algorithm>
 #include <array>
@@ -818,7 +819,14 @@ int QorCtlRun(const std::vector<std::string>& args, std::ostream& out, std::ostr
 
 int QorCtlRun(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
               const TDeviceEnv& env) {
-  return TCtl(out, err, env).Run(args);
+  // SIGINT, SIGTERM and SIGHUP end every command the same way: what it does is finished
+  // cleanly, and the exit status says which signal came.
+  TStopSignalGuard guard(env.HandleInterrupt);
+  const int result = TCtl(out, err, env).Run(args);
+  if (env.HandleInterrupt)
+    if (const int signal = CaughtStopSignal(); signal != 0)
+      return SignalExitStatus(signal);
+  return result;
 }
 
 } // namespace qor::cli

@@ -10,6 +10,7 @@
 #include "qor_version.h"
 #include "qorctl.h"
 #include "qorctl_lang.h"
+#include "qorctl_signal.h"
 #include "qorctl_trace.h"
 #include "reg_file.h"
 #include "sensor_identity.h"
@@ -28,6 +29,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iostream>
+#include <span>
 #include <sstream>
 #include <sys/stat.h>
 #include <termios.h>
@@ -227,10 +229,47 @@ std::string SerialNumberText(const T_RAM_Ext& e) {
 
 namespace {
 
-std::atomic<bool> Interrupted{false};
-extern "C" void OnInterrupt(int) {
-  Interrupted.store(true);
-}
+// What qorctl has put the sensor in, as the line shows it: a command that enters the
+// configuration state or the oscilloscope mode counts once it went out (the sensor may
+// have heard it even when its answer was lost); only a restart the sensor acknowledged
+// returns it to normal. The store of a write counts the same way: sent, acknowledged.
+enum TSensorState : int { ss_Normal, ss_Config, ss_Osc };
+
+class TStateWatch final : public IMBObserver {
+public:
+  void OnMBFrame(const TMBFrameEvent& e) override {
+    const std::span<const std::uint8_t> b = e.Bytes;
+    if (b.size() >= 6 && b[1] == 6 && (b[2] << 8 | b[3]) == RAM_COMMAND_REG) {
+      const auto value = static_cast<std::uint16_t>(b[4] << 8 | b[5]);
+      auto is = [value](TRAMCommand c) { return value == RAM_Command_Value(c); };
+      if (e.Kind == mf_Request && is(TRAMCommand::cm_SM_Cmd_Config))
+        State.store(std::max<int>(State.load(), ss_Config));
+      else if (e.Kind == mf_Request && is(TRAMCommand::cm_SM_Cmd_Osc_Start))
+        State.store(ss_Osc);
+      else if (e.Kind == mf_Reply && is(TRAMCommand::cm_SM_Cmd_Restart))
+        State.store(ss_Normal);
+      if (is(TRAMCommand::cm_SM_Cmd_Write_ROM)) {
+        if (e.Kind == mf_Request)
+          StoreSent.store(true);
+        else if (e.Kind == mf_Reply)
+          StoreAcknowledged.store(true);
+      }
+    }
+    if (Next) {
+      TMBFrameEvent forwarded = e;
+      forwarded.Request += RequestOffset;
+      Highest.store(std::max(Highest.load(), forwarded.Request));
+      Next->OnMBFrame(forwarded);
+    }
+  }
+
+  std::atomic<int> State{ss_Normal};
+  std::atomic<bool> StoreSent{false}, StoreAcknowledged{false};
+  IMBObserver* Next = nullptr; // the line trace, when there is one
+  // The requests of the masters before this one, so that the trace numbers them on.
+  std::uint64_t RequestOffset = 0;
+  std::atomic<std::uint64_t> Highest{0};
+};
 
 // The accelerometer values of write-as, in the order of the command line, as the
 // configuration memory names them; their limits are the newest layout's.
@@ -312,6 +351,12 @@ private:
   void BeginTrace();
   std::int64_t WallTime() const;
   int FromRecording();
+  // Returns the sensor to normal operation when qorctl left it in another state, and
+  // says in which state it stays when it does not answer.
+  void LeaveSensorNormal();
+  bool SendRestart(bool oscMode);
+  // The signal that stops the command (SIGINT, SIGTERM, SIGHUP), once seen; else 0.
+  int StopSignal();
 
   const TDeviceArgs& A;
   std::ostream& FOut;
@@ -338,6 +383,9 @@ private:
   // --trace, --stats: the master's observer and the trace file it writes to.
   std::unique_ptr<TAtomicFileWriter> FTraceFile;
   std::unique_ptr<TLineTrace> FTrace;
+  // The sensor's state as the line shows it; the master's observer, before the trace.
+  TStateWatch FWatch;
+  int FSignal = 0;
 };
 
 std::string TDeviceRun::T(const char* id, std::initializer_list<std::string> values) const {
@@ -428,7 +476,7 @@ int TDeviceRun::Operate(TSensorModule& sm, TTermPcsView& view, const std::functi
   auto idle = [&] { return sm.SM_Status() == st_SM_Idle; };
   bool interruptedSeen = false;
   auto condition = [&] {
-    if (FEnv.HandleInterrupt && Interrupted.exchange(false)) {
+    if (!interruptedSeen && StopSignal() != 0) {
       interruptedSeen = true;
       // A running stream ends normally; elsewhere Cancel where the dialog offers it,
       // otherwise the operation ends at once.
@@ -474,7 +522,12 @@ int TDeviceRun::Operate(TSensorModule& sm, TTermPcsView& view, const std::functi
   }
   const std::string moduleText =
       FError == SM_ERR_NONE ? std::string() : sm.GetStr(SMErrorTextId(FError));
-  Note(f.TextId, {target, std::to_string(FDeviceError), moduleText, std::to_string(FError)});
+  if (f.Exit == QORCTL_CANCELLED && FSignal != 0 && FSignal != SIGINT)
+    Note("QC_FAIL_SIGNAL", {FSignal == SIGTERM  ? "SIGTERM"
+                            : FSignal == SIGHUP ? "SIGHUP"
+                                                : std::to_string(FSignal)});
+  else
+    Note(f.TextId, {target, std::to_string(FDeviceError), moduleText, std::to_string(FError)});
   if (!FPortException.empty())
     FErr << "qorctl: " << FPortException << "\n";
   return f.Exit;
@@ -822,6 +875,67 @@ int TDeviceRun::FromRecording() {
   return QORCTL_OK;
 }
 
+int TDeviceRun::StopSignal() {
+  if (FSignal == 0 && FEnv.HandleInterrupt)
+    FSignal = CaughtStopSignal();
+  return FSignal;
+}
+
+// A restart (the command the utility's operations end with) at the line's rate, and in
+// the oscilloscope mode first at the stream's rate; on a master of its own, since the
+// sensor module has closed its connection.
+bool TDeviceRun::SendRestart(bool oscMode) {
+  std::vector<std::uint32_t> rates;
+  if (oscMode)
+    rates.push_back(SM_OSC_BAUD_RATE);
+  if (rates.empty() || rates.front() != FBaud)
+    rates.push_back(FBaud);
+  for (const std::uint32_t rate : rates) {
+    FWatch.RequestOffset = FWatch.Highest.load();
+    TCustomModbus mb(*FEnv.Runtime, FEnv.MakePort ? FEnv.MakePort() : MakePosixSerialPort());
+    mb.ComPort().Properties().SetPortNum(static_cast<std::uint16_t>(FPortNum));
+    mb.ComPort().Properties().SetBaudRate(rate);
+    mb.ComPort().SetPortResolver([device = FDevice](std::int32_t) { return device; });
+    mb.SetMBTimeout(500);
+    mb.SetMBErrorRepetionCount(2);
+    mb.SetMBObserver(&FWatch);
+    // 1: acknowledged, 2: failed; the failure comes from the master's worker thread.
+    auto outcome = std::make_shared<std::atomic<int>>(0);
+    mb.SetOnMBAnswer([outcome](TCustomModbus&, std::uint8_t, const std::uint8_t*, std::int32_t) {
+      outcome->store(1);
+    });
+    mb.SetOnMBError([outcome](TCustomModbus&, std::int32_t, std::uint64_t) { outcome->store(2); });
+    try {
+      mb.MBOpen();
+      if (mb.MBConnected() &&
+          mb.MBRegSingleWrite(FAddr, RAM_COMMAND_REG,
+                              RAM_Command_Value(TRAMCommand::cm_SM_Cmd_Restart)))
+        FEnv.RunUntil([&] { return outcome->load() != 0; }, TMillis(5000));
+    } catch (const EqeRS232_Error&) {
+      outcome->store(2);
+    }
+    mb.MBClose();
+    mb.SetMBObserver(nullptr);
+    if (outcome->load() == 1)
+      return true;
+  }
+  return false;
+}
+
+void TDeviceRun::LeaveSensorNormal() {
+  const int state = FWatch.State.load();
+  if (state == ss_Normal || !FEnv.Runtime)
+    return;
+  if (SendRestart(state == ss_Osc)) {
+    FWatch.State.store(ss_Normal);
+    Note("QC_STATE_NORMAL");
+    return;
+  }
+  // Said once; the state stays as the line showed it.
+  FWatch.State.store(ss_Normal);
+  Note(state == ss_Osc ? "QC_STATE_LEFT_OSC" : "QC_STATE_LEFT_CONFIG");
+}
+
 int TDeviceRun::Run() {
   if (A.Command == "ports")
     return Ports();
@@ -906,8 +1020,8 @@ int TDeviceRun::Run() {
   if (env.WallClock)
     sm.SetWallClock(env.WallClock);
   SetQorSensorIdentity(sm);
-  if (FTrace)
-    sm.MB.SetMBObserver(FTrace.get());
+  FWatch.Next = FTrace.get();
+  sm.MB.SetMBObserver(&FWatch);
   sm.SetOn_SM_Check_Ver(
       [this](TSensorModule& m, std::uint8_t dpv, std::uint8_t ver, std::uint8_t sub) {
         std::int32_t status = ConfigVerStatus(dpv, ver, sub);
@@ -923,23 +1037,19 @@ int TDeviceRun::Run() {
                                               std::to_string(FAddr)})})
        << "\n";
 
-  struct TInterruptGuard {
-    bool On;
-    struct sigaction Old {};
-    explicit TInterruptGuard(bool on) : On(on) {
-      if (!On)
-        return;
-      Interrupted.store(false);
-      struct sigaction sa {};
-      sa.sa_handler = OnInterrupt;
-      sigemptyset(&sa.sa_mask);
-      ::sigaction(SIGINT, &sa, &Old);
+  // SIGINT, SIGTERM and SIGHUP stop the command the same clean way.
+  TStopSignalGuard guard(FEnv.HandleInterrupt);
+  // Whatever ends the command, a sensor left in another state is returned to normal.
+  struct TLeaveNormal {
+    TDeviceRun& Run;
+    ~TLeaveNormal() {
+      try {
+        Run.LeaveSensorNormal();
+      } catch (const std::exception&) {
+        // The port failed as well: the command's own failure is what is reported.
+      }
     }
-    ~TInterruptGuard() {
-      if (On)
-        ::sigaction(SIGINT, &Old, nullptr);
-    }
-  } guard(FEnv.HandleInterrupt);
+  } leaveNormal{*this};
 
   int result = QORCTL_DEVICE_ERROR;
   auto operate = [&](const std::function<void()>& start) { return Operate(sm, view, start); };
@@ -1028,6 +1138,7 @@ int TDeviceRun::Run() {
       }
       if (const std::error_code ec = rec.Finish())
         throw ECliFailure{*A.Record + ": " + ec.message()};
+      LeaveSensorNormal();
       if (A.Record)
         Note("QC_REC_SAVED", {*A.Record, std::to_string(rec.Count())});
       Note(result == QORCTL_OK ? "QC_OSC_DONE" : "QC_OSC_BROKEN", {std::to_string(seen)});

@@ -165,7 +165,9 @@ constexpr TLangTextRow Rows[] = {
       "qorctl --version prints the version.\n"
       "Exit status: 0 success, 1 info found the file invalid or diff found differences,\n"
       "2 bad input (nothing done), 3 the port or the line failed, 4 no answer from the sensor,\n"
-      "5 the sensor refused (password, command, store), 130 cancelled with Ctrl+C.",
+      "5 the sensor refused (password, command, store); stopped by a signal: 128 + its number\n"
+      "(130 Ctrl+C, 143 SIGTERM, 129 SIGHUP), with every file finished and the sensor "
+      "returned to normal.",
       "Параметры можно указывать до или после имён файлов; qorctl КОМАНДА --help объясняет "
       "параметры команды.\n"
       "Файл заменяется только после полной записи нового; при ошибке ничего не записывается.\n"
@@ -174,7 +176,9 @@ constexpr TLangTextRow Rows[] = {
       "qorctl --version печатает версию.\n"
       "Код завершения: 0 успех, 1 info нашла файл некорректным или diff нашла различия,\n"
       "2 неверный ввод (ничего не сделано), 3 сбой порта или линии, 4 датчик не отвечает,\n"
-      "5 датчик отказал (пароль, команда, сохранение), 130 отменено по Ctrl+C."}},
+      "5 датчик отказал (пароль, команда, сохранение); остановлено сигналом: 128 + его номер\n"
+      "(130 Ctrl+C, 143 SIGTERM, 129 SIGHUP), все файлы дописаны, датчик возвращён в рабочий "
+      "режим."}},
 
     // Errors of the command line itself.
     {"QC_ERR_NO_COMMAND",
@@ -265,6 +269,22 @@ constexpr TLangTextRow Rows[] = {
       "QOR_PASSWORD)",
       "датчик требует пароль, а он не задан (--password, --password-file или QOR_PASSWORD)"}},
     {"QC_FAIL_CANCELLED", {"cancelled by the user", "отменено пользователем"}},
+    {"QC_FAIL_SIGNAL", {"stopped by %1", "остановлено сигналом %1"}},
+    // The state qorctl leaves the sensor in when it had to return it to normal itself.
+    {"QC_STATE_NORMAL",
+     {"the sensor was returned to normal operation", "датчик возвращён в рабочий режим"}},
+    {"QC_STATE_LEFT_CONFIG",
+     {"the sensor did not answer the restart and was left in its configuration state; it "
+      "returns to normal when it is restarted or powered off (qorctl status shows its state)",
+      "датчик не ответил на перезапуск и остался в режиме конфигурирования; он вернётся в "
+      "рабочий режим после перезапуска или выключения питания (состояние показывает qorctl "
+      "status)"}},
+    {"QC_STATE_LEFT_OSC",
+     {"the sensor did not answer the restart and was left in its oscilloscope mode; it "
+      "returns to normal when it is restarted or powered off (qorctl status shows its state)",
+      "датчик не ответил на перезапуск и остался в режиме осциллографа; он вернётся в "
+      "рабочий режим после перезапуска или выключения питания (состояние показывает qorctl "
+      "status)"}},
     {"QC_FAIL_MODULE", {"%3 (error %4)", "%3 (ошибка %4)"}},
     // Notes on stderr.
     {"QC_NOTE_SETTINGS_MISSING",
@@ -355,7 +375,7 @@ constexpr TLangTextRow Rows[] = {
       "commas;\nthe settings' port without it. --baud: rates separated by commas, or all (the "
       "settings list,\nthe default). --addr: A or FROM-TO within 1 .. 247 (1-246). --json: one "
       "JSON array at the end.\nExit status 0 when a device answered, 4 when none did, 3 when a "
-      "port failed, 130 after Ctrl+C.",
+      "port failed, 130 after Ctrl+C (143 SIGTERM, 129 SIGHUP).",
       "Находит все отвечающие устройства: каждый порт, каждая скорость и каждый адрес "
       "проверяются\nодним чтением регистра идентификации, сначала самые вероятные (скорость и "
       "адрес из настроек,\n19200, адрес 1). У ответившего устройства читаются серийный номер, "
@@ -365,7 +385,7 @@ constexpr TLangTextRow Rows[] = {
       "(список настроек, по "
       "умолчанию).\n--addr: A или FROM-TO в пределах 1 .. 247 (1-246). --json: один массив "
       "JSON в конце.\nКод возврата 0, если устройство ответило, 4, если никто не ответил, 3 при "
-      "отказе порта, 130 после Ctrl+C."}},
+      "отказе порта, 130 после Ctrl+C (143 SIGTERM, 129 SIGHUP)."}},
     {"QC_SCAN_SENSOR",
      {"%1: serial number %2, firmware %3, configuration %4",
       "%1: серийный номер %2, прошивка %3, конфигурация %4"}},

@@ -6,6 +6,7 @@
 #include "qorctl.h"
 #include "qorctl_device.h"
 #include "qorctl_lang.h"
+#include "qorctl_signal.h"
 
 #include <algorithm>
 #include <atomic>
@@ -387,35 +388,6 @@ std::optional<std::uint8_t> TScanner::TakeLateAnswer() {
 
 namespace {
 
-std::atomic<bool> ScanInterrupted{false};
-extern "C" void OnScanInterrupt(int) {
-  ScanInterrupted.store(true);
-}
-
-// Ctrl-C ends the scan after the probe on the line; the old handler returns after it.
-class TScanInterruptGuard {
-public:
-  explicit TScanInterruptGuard(bool on) : FOn(on) {
-    if (!FOn)
-      return;
-    ScanInterrupted.store(false);
-    struct sigaction sa {};
-    sa.sa_handler = OnScanInterrupt;
-    sigemptyset(&sa.sa_mask);
-    ::sigaction(SIGINT, &sa, &FOld);
-  }
-  ~TScanInterruptGuard() {
-    if (FOn)
-      ::sigaction(SIGINT, &FOld, nullptr);
-  }
-  TScanInterruptGuard(const TScanInterruptGuard&) = delete;
-  TScanInterruptGuard& operator=(const TScanInterruptGuard&) = delete;
-
-private:
-  bool FOn;
-  struct sigaction FOld {};
-};
-
 std::vector<std::string> SplitCommas(const std::vector<std::string>& items) {
   std::vector<std::string> r;
   for (const std::string& s : items) {
@@ -497,8 +469,8 @@ int RunScan(const TScanArgs& a, std::ostream& out, std::ostream& err, const TDev
       if (progress)
         err << "\r\033[K" << std::flush;
     };
-    TScanInterruptGuard guard(env.HandleInterrupt);
-    auto stop = [&env] { return env.HandleInterrupt && ScanInterrupted.load(); };
+    TStopSignalGuard guard(env.HandleInterrupt);
+    auto stop = [&env] { return env.HandleInterrupt && CaughtStopSignal() != 0; };
 
     const auto started = std::chrono::steady_clock::now();
     std::vector<TScanHit> hits;

@@ -406,7 +406,7 @@ TEST_F(QorCtlDevice, OscWritesOneRowPerFrameAndWriteAsSendsRadians) {
 }
 
 // Ctrl-C during a stream without --frames: the rows so far stay, the file is whole and
-// under its name, and the run ends normally.
+// under its name, and the run ends as every command a signal stops (130).
 TEST_F(QorCtlDevice, OscWithoutFramesStreamsUntilCtrlC) {
   Env.HandleInterrupt = true;
   bool raised = false;
@@ -425,7 +425,11 @@ TEST_F(QorCtlDevice, OscWithoutFramesStreamsUntilCtrlC) {
         std::min(limit, TMillis(120s)), 5ms);
   };
   const TResult r = Run({"osc", "--csv", P("live.csv")});
-  EXPECT_EQ(r.Code, QORCTL_OK) << r.Err;
+  EXPECT_EQ(r.Code, QORCTL_CANCELLED) << r.Err;
+  // The stream's end returned the sensor to normal.
+  EXPECT_FALSE(Dev.OscMode);
+  EXPECT_NE(r.Err.find("qorctl: the sensor was returned to normal operation\n"), std::string::npos)
+      << r.Err;
   std::ifstream in(P("live.csv"));
   std::vector<std::string> rows;
   for (std::string l; std::getline(in, l);)
@@ -713,8 +717,8 @@ TEST_F(QorCtlDevice, OscRecordKeepsTheFramesAndFromGivesTheSameRows) {
   EXPECT_FALSE(fs::exists(P("one")));
 }
 
-// Ctrl-C ends a recorded stream normally, and a line that breaks off ends it too: the
-// recording keeps every frame that arrived, whole and under its name.
+// Ctrl-C ends a recorded stream, and a line that breaks off ends it too: the recording
+// keeps every frame that arrived, whole and under its name.
 TEST_F(QorCtlDevice, ARecordingEndedByCtrlCOrABrokenLineIsWhole) {
   Env.HandleInterrupt = true;
   bool raised = false;
@@ -731,7 +735,7 @@ TEST_F(QorCtlDevice, ARecordingEndedByCtrlCOrABrokenLineIsWhole) {
         std::min(limit, TMillis(120s)), 5ms);
   };
   TResult r = Run({"osc", "--record", P("stopped.qrec")});
-  EXPECT_EQ(r.Code, QORCTL_OK) << r.Err;
+  EXPECT_EQ(r.Code, QORCTL_CANCELLED) << r.Err;
   TOscRecording rec;
   TOscRecError e = LoadOscRecording(P("stopped.qrec"), rec);
   EXPECT_TRUE(e.Ok()) << OscRecErrorText(e, 0);
@@ -748,6 +752,55 @@ TEST_F(QorCtlDevice, ARecordingEndedByCtrlCOrABrokenLineIsWhole) {
   EXPECT_TRUE(e.Ok()) << OscRecErrorText(e, 0);
   EXPECT_EQ(rec.Frames.size(), 4u);
   EXPECT_EQ(test::FilesIn(FDir).size(), 2u); // the two recordings, no temporary file
+}
+
+// SIGINT, SIGTERM and SIGHUP in the middle of a write end it the same way: the pages
+// already sent are never stored, the sensor is restarted out of its configuration state,
+// the trace is whole with its summary, and the exit status is 128 + the signal.
+TEST_F(QorCtlDevice, EachStopSignalEndsAWriteTheSameCleanWay) {
+  ASSERT_EQ(Run({"new", "-o", P("new.data")}).Code, QORCTL_OK);
+  Env.HandleInterrupt = true;
+  const struct {
+    int Signal;
+    int Exit;
+    const char* Message;
+  } cases[] = {{SIGINT, 130, "qorctl: cancelled by the user\n"},
+               {SIGTERM, 143, "qorctl: stopped by SIGTERM\n"},
+               {SIGHUP, 129, "qorctl: stopped by SIGHUP\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Signal);
+    const auto before = Dev.Memory;
+    Dev.Commands.clear();
+    bool raised = false;
+    Env.RunUntil = [&](const std::function<bool()>& p, TMillis limit) {
+      return Rt.AdvanceUntil(
+          [&] {
+            const bool pages = std::any_of(Dev.Log.begin(), Dev.Log.end(), [](const auto& q) {
+              return q.Function == 16 && q.Reg >= ROM_PAGE_REG;
+            });
+            if (!raised && pages) {
+              raised = true;
+              ::raise(c.Signal);
+            }
+            return p();
+          },
+          std::min(limit, TMillis(120s)), 5ms);
+    };
+    Dev.Log.clear();
+    const TResult r = Run({"write", P("new.data"), "--trace", P("w.trace")});
+    EXPECT_EQ(r.Code, c.Exit) << r.Err;
+    EXPECT_NE(r.Err.find(c.Message), std::string::npos) << r.Err;
+    EXPECT_EQ(Dev.Memory, before);
+    ASSERT_FALSE(Dev.Commands.empty());
+    EXPECT_EQ(Dev.Commands.back(), RAM_Command_Value(TRAMCommand::cm_SM_Cmd_Restart));
+    EXPECT_EQ(Dev.Control.Status, 1);
+    EXPECT_NE(r.Err.find("qorctl: the sensor was returned to normal operation\n"),
+              std::string::npos)
+        << r.Err;
+    const std::string trace = test::ReadText(P("w.trace"));
+    EXPECT_NE(trace.find("\n# summary\n"), std::string::npos);
+    EXPECT_EQ(test::FilesIn(FDir).size(), 2u); // new.data and the trace, no temporary file
+  }
 }
 
 // A recording that is damaged after its header gives the rows of the frames before the
