@@ -20,7 +20,11 @@ enum : int {
   QORCTL_DEVICE_ERROR = 3, // the port or the line failed, or the sensor is not one qorctl serves
   QORCTL_NO_ANSWER = 4,    // no sensor answered on the port, baud rate and address
   QORCTL_REFUSED = 5,      // the sensor answered and refused (password, command, store)
-  QORCTL_CANCELLED = 130,  // the user pressed Ctrl-C
+  // write: the line failed after the sensor acknowledged the store (its memory holds the
+  // new file), or after the store went out with no answer (it may hold it).
+  QORCTL_STORE_ACKNOWLEDGED = 6,
+  QORCTL_STORE_UNCONFIRMED = 7,
+  QORCTL_CANCELLED = 130, // the user pressed Ctrl-C (other signals: 128 + their number)
 };
 
 struct TDeviceEnv;

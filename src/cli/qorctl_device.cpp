@@ -386,6 +386,9 @@ private:
   // The sensor's state as the line shows it; the master's observer, before the trace.
   TStateWatch FWatch;
   int FSignal = 0;
+  // write: while the write itself runs (not the reads around it), and the backup saved.
+  bool FWriting = false;
+  std::optional<fs::path> FBackupPath;
 };
 
 std::string TDeviceRun::T(const char* id, std::initializer_list<std::string> values) const {
@@ -530,7 +533,22 @@ int TDeviceRun::Operate(TSensorModule& sm, TTermPcsView& view, const std::functi
     Note(f.TextId, {target, std::to_string(FDeviceError), moduleText, std::to_string(FError)});
   if (!FPortException.empty())
     FErr << "qorctl: " << FPortException << "\n";
-  return f.Exit;
+  if (!FWriting)
+    return f.Exit;
+  // What became of the sensor's memory: a failure before the store leaves it as it was;
+  // after the store went out it may, and once acknowledged it does, hold the new file.
+  const bool refused = FRefused;
+  const bool acknowledged = !refused && FWatch.StoreAcknowledged.load();
+  const bool sent = !refused && FWatch.StoreSent.load();
+  std::string stage = T(acknowledged ? "QC_STORE_ACKNOWLEDGED"
+                        : sent       ? "QC_STORE_UNCONFIRMED"
+                                     : "QC_STORE_NOTHING");
+  if (FBackupPath)
+    stage += "; " + T("QC_STORE_BACKUP", {FBackupPath->string()});
+  FErr << "qorctl: " << stage << "\n";
+  if (f.Exit == QORCTL_CANCELLED || !sent)
+    return f.Exit;
+  return acknowledged ? QORCTL_STORE_ACKNOWLEDGED : QORCTL_STORE_UNCONFIRMED;
 }
 
 void TDeviceRun::PrintStatus(const TSensorModule& sm) const {
@@ -625,6 +643,7 @@ int TDeviceRun::SafeWrite(TSensorModule& sm, TTermPcsView& view, TROMMemView ima
         throw ECliFailure{*A.Backup + ": " + ec.message()};
       const fs::path path = fs::path(*A.Backup) / BackupName(sm);
       WriteOutputFile(path, std::string(sm.ROM.begin(), sm.ROM.end()));
+      FBackupPath = path;
       Note("QC_BACKUP_SAVED", {path.string()});
     }
     if (A.DryRun) {
@@ -638,8 +657,11 @@ int TDeviceRun::SafeWrite(TSensorModule& sm, TTermPcsView& view, TROMMemView ima
   }
   FDone = false;
   sm.SetOn_SM_Write_ROM([&](TSensorModule&) { FDone = true; });
-  if (const int r = Operate(sm, view, [&] { sm.SM_Write_ROM(image); }); r != QORCTL_OK || !A.Verify)
-    return r;
+  FWriting = true;
+  const int written = Operate(sm, view, [&] { sm.SM_Write_ROM(image); });
+  FWriting = false;
+  if (written != QORCTL_OK || !A.Verify)
+    return written;
   if (const int r = ReadSensor(sm, view); r != QORCTL_OK)
     return r;
   T_ROM_Module sensor;

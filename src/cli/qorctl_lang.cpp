@@ -270,6 +270,20 @@ constexpr TLangTextRow Rows[] = {
       "датчик требует пароль, а он не задан (--password, --password-file или QOR_PASSWORD)"}},
     {"QC_FAIL_CANCELLED", {"cancelled by the user", "отменено пользователем"}},
     {"QC_FAIL_SIGNAL", {"stopped by %1", "остановлено сигналом %1"}},
+    // What a failed write left in the sensor's memory.
+    {"QC_STORE_NOTHING",
+     {"nothing was stored; the sensor's memory is unchanged",
+      "ничего не сохранено; память датчика не изменилась"}},
+    {"QC_STORE_UNCONFIRMED",
+     {"the store command went out but its answer was lost: the sensor may hold the new "
+      "configuration; check it with `qorctl read`",
+      "команда сохранения отправлена, но ответ на неё потерян: датчик может хранить новую "
+      "конфигурацию; проверьте её командой `qorctl read`"}},
+    {"QC_STORE_ACKNOWLEDGED",
+     {"the sensor acknowledged the store; check it with `qorctl read`",
+      "датчик подтвердил сохранение; проверьте его командой `qorctl read`"}},
+    {"QC_STORE_BACKUP",
+     {"its configuration from before is in %1", "его прежняя конфигурация сохранена в %1"}},
     // The state qorctl leaves the sensor in when it had to return it to normal itself.
     {"QC_STATE_NORMAL",
      {"the sensor was returned to normal operation", "датчик возвращён в рабочий режим"}},

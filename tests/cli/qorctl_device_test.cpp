@@ -754,6 +754,62 @@ TEST_F(QorCtlDevice, ARecordingEndedByCtrlCOrABrokenLineIsWhole) {
   EXPECT_EQ(test::FilesIn(FDir).size(), 2u); // the two recordings, no temporary file
 }
 
+// A write whose line dies says what the sensor's memory holds by how far it got: before
+// the store nothing changed (3); once the store went out it may hold the file (7); once
+// acknowledged it does (6). The backup's path comes with it.
+TEST_F(QorCtlDevice, AFailedWriteSaysWhetherTheStoreWasAcknowledged) {
+  ASSERT_EQ(Run({"new", "-o", P("new.data")}).Code, QORCTL_OK);
+  const std::vector<std::uint8_t> file = Bytes("new.data");
+  const std::uint16_t store = RAM_Command_Value(TRAMCommand::cm_SM_Cmd_Write_ROM);
+  const struct {
+    const char* Stage;
+    std::function<bool()> Drop; // from when on the line is dead
+    int Exit;
+    const char* Message;
+    bool Stored;
+  } cases[] = {
+      {"a page",
+       [&] { return Dev.Log.back().Function == 16 && Dev.Log.back().Reg >= ROM_PAGE_REG + 64; },
+       QORCTL_DEVICE_ERROR, "qorctl: nothing was stored; the sensor's memory is unchanged", false},
+      {"the store",
+       [&] {
+         return Dev.Log.back().Function == 16 && Dev.Log.back().Reg >= ROM_PAGE_REG + 15 * 32;
+       },
+       QORCTL_STORE_UNCONFIRMED,
+       "qorctl: the store command went out but its answer was lost: the sensor may hold the new "
+       "configuration; check it with `qorctl read`",
+       false},
+      {"after the store",
+       [&] {
+         return std::find(Dev.Commands.begin(), Dev.Commands.end(), store) != Dev.Commands.end();
+       },
+       QORCTL_STORE_ACKNOWLEDGED,
+       "qorctl: the sensor acknowledged the store; check it with `qorctl read`", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Stage);
+    Dev.Memory.fill(0x5A);
+    const auto before = Dev.Memory;
+    Dev.Log.clear();
+    Dev.Commands.clear();
+    Dev.Control.Status = 1;
+    Dev.DropNext = [&] { return !Dev.Log.empty() && c.Drop(); };
+    fs::remove_all(P("backups"));
+    const TResult r = Run({"write", P("new.data"), "--backup", P("backups")});
+    Dev.DropNext = nullptr;
+    EXPECT_EQ(r.Code, c.Exit) << r.Err;
+    ASSERT_EQ(test::FilesIn(P("backups")).size(), 1u);
+    const std::string backup = test::FilesIn(P("backups"))[0].string();
+    EXPECT_NE(r.Err.find(std::string(c.Message) + "; its configuration from before is in " +
+                         backup + "\n"),
+              std::string::npos)
+        << r.Err;
+    EXPECT_EQ(Vec(Dev.Memory), c.Stored ? file : Vec(before));
+    // The line is dead: the restart gets no answer, and the state it stays in is said.
+    EXPECT_NE(r.Err.find("was left in its configuration state"), std::string::npos) << r.Err;
+  }
+}
+
 // SIGINT, SIGTERM and SIGHUP in the middle of a write end it the same way: the pages
 // already sent are never stored, the sensor is restarted out of its configuration state,
 // the trace is whole with its summary, and the exit status is 128 + the signal.
