@@ -633,6 +633,18 @@ int TDeviceRun::SafeWrite(TSensorModule& sm, TTermPcsView& view, TROMMemView ima
   file.RM_Load_To_ROMMem(image);
   if (file.RM_Check_Ver(file.CurVer().FullVer) == 1)
     file.RM_Convert();
+  // The file's own address and rate take effect at the restart that ends the write: said
+  // before it starts, and the read-back of --verify goes there.
+  std::uint8_t newAddr = FAddr;
+  std::uint32_t newBaud = FBaud;
+  if (std::uint8_t v = 0; file.RM_Get_UInt8_Value("Int_MB_Address", v) && v != 0)
+    newAddr = v;
+  if (std::uint16_t v = 0; file.RM_Get_UInt16_Value("Int_UART_Baudrate", v) && v != 0)
+    newBaud = v * 100u;
+  const bool lineChanges = newAddr != FAddr || newBaud != FBaud;
+  if (lineChanges && !A.DryRun)
+    Note("QC_LINE_CHANGE", {std::to_string(newAddr), std::to_string(newBaud), std::to_string(FAddr),
+                            std::to_string(FBaud)});
   if (A.Backup || A.DryRun) {
     if (const int r = ReadSensor(sm, view); r != QORCTL_OK)
       return r;
@@ -662,6 +674,12 @@ int TDeviceRun::SafeWrite(TSensorModule& sm, TTermPcsView& view, TROMMemView ima
   FWriting = false;
   if (written != QORCTL_OK || !A.Verify)
     return written;
+  if (lineChanges) {
+    FAddr = newAddr;
+    FBaud = newBaud;
+    sm.SetSM_Dev_Addr(FAddr);
+    sm.MB.ComPort().Properties().SetBaudRate(FBaud);
+  }
   if (const int r = ReadSensor(sm, view); r != QORCTL_OK)
     return r;
   T_ROM_Module sensor;

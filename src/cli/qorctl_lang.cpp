@@ -165,7 +165,8 @@ constexpr TLangTextRow Rows[] = {
       "qorctl --version prints the version.\n"
       "Exit status: 0 success, 1 info found the file invalid or diff found differences,\n"
       "2 bad input (nothing done), 3 the port or the line failed, 4 no answer from the sensor,\n"
-      "5 the sensor refused (password, command, store); stopped by a signal: 128 + its number\n"
+      "5 the sensor refused (password, command, store), 6 and 7 write: the line failed after the\n"
+      "store was acknowledged (6) or sent (7); stopped by a signal: 128 + its number\n"
       "(130 Ctrl+C, 143 SIGTERM, 129 SIGHUP), with every file finished and the sensor "
       "returned to normal.",
       "Параметры можно указывать до или после имён файлов; qorctl КОМАНДА --help объясняет "
@@ -176,7 +177,9 @@ constexpr TLangTextRow Rows[] = {
       "qorctl --version печатает версию.\n"
       "Код завершения: 0 успех, 1 info нашла файл некорректным или diff нашла различия,\n"
       "2 неверный ввод (ничего не сделано), 3 сбой порта или линии, 4 датчик не отвечает,\n"
-      "5 датчик отказал (пароль, команда, сохранение); остановлено сигналом: 128 + его номер\n"
+      "5 датчик отказал (пароль, команда, сохранение), 6 и 7 write: линия отказала после того,\n"
+      "как датчик подтвердил сохранение (6) или команда ушла (7); остановлено сигналом: 128 + его "
+      "номер\n"
       "(130 Ctrl+C, 143 SIGTERM, 129 SIGHUP), все файлы дописаны, датчик возвращён в рабочий "
       "режим."}},
 
@@ -270,6 +273,10 @@ constexpr TLangTextRow Rows[] = {
       "датчик требует пароль, а он не задан (--password, --password-file или QOR_PASSWORD)"}},
     {"QC_FAIL_CANCELLED", {"cancelled by the user", "отменено пользователем"}},
     {"QC_FAIL_SIGNAL", {"stopped by %1", "остановлено сигналом %1"}},
+    {"QC_LINE_CHANGE",
+     {"after the write the sensor will answer at address %1, %2 baud (now address %3, %4 baud)",
+      "после записи датчик будет отвечать по адресу %1 на скорости %2 бод (сейчас адрес %3, "
+      "%4 бод)"}},
     // What a failed write left in the sensor's memory.
     {"QC_STORE_NOTHING",
      {"nothing was stored; the sensor's memory is unchanged",

@@ -714,6 +714,31 @@ TEST_F(SensorE2E, QorctlCancelledMidWriteLeavesTheSensorNormal) {
   EXPECT_NE(status.Out.find("\"status\": 1,"), std::string::npos) << status.Out;
 }
 
+// A file with another address and rate: the write says where the sensor will answer
+// before it starts, and --verify reads it back there.
+TEST_F(SensorE2E, QorctlWriteAnnouncesANewAddressAndVerifiesThere) {
+  ASSERT_NO_FATAL_FAILURE(StartSim({}));
+  Sm.reset();
+  const std::map<std::string, std::string> env{{"QOR_CONFIG_DIR", Dir.Path().string()}};
+  const fs::path moved = Dir.Path() / "moved.data";
+  ASSERT_EQ(RunProgram({QORCTL, "set", Memory().string(), "Int_MB_Address=38",
+                        "Int_UART_Baudrate=96", "-o", moved.string()},
+                       env)
+                .Status,
+            0);
+  TRunResult r =
+      RunProgram({QORCTL, "write", moved.string(), "--port", "COM99", "--verify"}, env, 60s);
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  const std::size_t said = r.Err.find(
+      "qorctl: after the write the sensor will answer at address 38, 9600 baud (now address 1, "
+      "19200 baud)\n");
+  EXPECT_NE(said, std::string::npos) << r.Err;
+  EXPECT_LT(said, r.Err.find("Write configuration")) << r.Err;
+  EXPECT_NE(r.Err.find("verified: every parameter"), std::string::npos) << r.Err;
+  r = RunProgram({QORCTL, "status", "--port", "COM99", "--addr", "38", "--baud", "9600"}, env);
+  EXPECT_EQ(r.Status, 0) << r.Err;
+}
+
 // qorctl's line trace against the simulator's own log, with lost requests and spoilt
 // replies drawn from a fixed seed: each lost request is one time-out, each spoilt reply
 // one CRC error, and every frame in the trace is the very frame on the line.
