@@ -19,6 +19,7 @@
 #include <initializer_list>
 #include <iostream>
 #include <limits>
+#include <sstream>
 #include <system_error>
 #include <type_traits>
 #include <unistd.h>
@@ -152,6 +153,7 @@ struct TArgs {
   // The line trace of the device commands: --trace FILE, --stats.
   std::optional<std::string> Trace;
   bool Stats = false;
+  std::optional<std::string> Lang; // --lang en|ru, for every command
 };
 
 // The number of single-character edits between two names, letter case ignored.
@@ -190,6 +192,7 @@ private:
     os << "  " << FLang.GetStr(cmd.UsageId) << "\n";
   }
   void Help(std::ostream& os) const;
+  void ChooseLanguage(const std::vector<std::string>& args);
   std::string Unknown(const T_ROM_Module& m, const std::string& name) const;
   // Fills a as far as it gets, so that a failure can still show the command's usage.
   void Parse(const std::vector<std::string>& args, TArgs& a) const;
@@ -277,6 +280,13 @@ void TCtl::Parse(const std::vector<std::string>& args, TArgs& a) const {
     }
     if (s == "-h" || s == "--help") {
       a.Help = true;
+      continue;
+    }
+    // --lang is for every command; its value was taken before the command line was read.
+    if (s == "--lang" || s.starts_with("--lang=")) {
+      if (a.Lang)
+        throw ECliFailure{T("QC_ERR_OPTION_TWICE", {"--lang"})};
+      a.Lang = s == "--lang" ? (i + 1 < args.size() ? args[++i] : "") : s.substr(7);
       continue;
     }
     // Options with a value take it from the next argument or after "=".
@@ -651,10 +661,40 @@ int TCtl::Diff(const TArgs& a) {
   return same ? QORCTL_OK : QORCTL_DIFFERENT;
 }
 
+// The language of every text: --lang en|ru, else the utility's settings. A wrong --lang
+// is said in the settings' language.
+void TCtl::ChooseLanguage(const std::vector<std::string>& args) {
+  std::ostringstream quiet; // a damaged or missing settings file is said by the commands
+  FLang.SetLangByCode(
+      static_cast<std::uint32_t>(LoadUtilitySettings(FEnv, false, quiet, FLang).FUtilStn.Gen.Lang));
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--")
+      break;
+    std::optional<std::string> value;
+    if (args[i] == "--lang")
+      value = i + 1 < args.size() ? args[i + 1] : std::string();
+    else if (args[i].starts_with("--lang="))
+      value = args[i].substr(7);
+    if (!value)
+      continue;
+    if (*value == "en" || *value == "ru") {
+      FLang.SetLangByCode(*value == "ru" ? 1u : 0u);
+      return;
+    }
+    throw ECliFailure{T("QC_ERR_BAD_LANG", {*value})};
+  }
+}
+
 int TCtl::Run(const std::vector<std::string>& args) {
   TArgs a;
   try {
-    Parse(args, a);
+    ChooseLanguage(args);
+    // --lang may also stand before the command.
+    std::size_t first = 0;
+    while (first < args.size() && (args[first] == "--lang" || args[first].starts_with("--lang=")))
+      first += args[first] == "--lang" ? 2 : 1;
+    Parse({args.begin() + static_cast<std::ptrdiff_t>(std::min(first, args.size())), args.end()},
+          a);
     if (a.Version) {
       char version[16];
       std::snprintf(version, sizeof version, "%02u.%02u", QorVersionMajor, QorVersionMinor);
@@ -687,7 +727,8 @@ int TCtl::Run(const std::vector<std::string>& args) {
     if (name == "convert")
       return Convert(a);
     if (name == "scan")
-      return RunScan({a.Ports, a.Baud, a.Addr, a.Json, nullptr}, FOut, FErr, FEnv);
+      return RunScan({a.Ports, a.Baud, a.Addr, a.Json, nullptr, FLang.GetLangCodeCur()}, FOut, FErr,
+                     FEnv);
     if (name == "read" || name == "write" || name == "osc" || name == "write-as" ||
         name == "status" || name == "ports") {
       TDeviceArgs d;
@@ -714,6 +755,7 @@ int TCtl::Run(const std::vector<std::string>& args) {
       d.Stats = a.Stats;
       d.Record = a.Record;
       d.From = a.From;
+      d.Lang = FLang.GetLangCodeCur();
       return RunDeviceCommand(d, FOut, FErr, FEnv);
     }
     return Diff(a);

@@ -319,6 +319,7 @@ public:
   TDeviceRun(const TDeviceArgs& a, std::ostream& out, std::ostream& err, const TDeviceEnv& env)
       : A(a), FOut(out), FErr(err), FEnv(env) {
     FillLangModule(FLang, QorCtlLang());
+    FLang.SetLangByCode(a.Lang);
   }
   int Run();
   int Ports();
@@ -1060,6 +1061,7 @@ int TDeviceRun::Run() {
   if (env.WallClock)
     sm.SetWallClock(env.WallClock);
   SetQorSensorIdentity(sm);
+  sm.SetLang(A.Lang);
   FWatch.Next = FTrace.get();
   sm.MB.SetMBObserver(&FWatch);
   sm.SetOn_SM_Check_Ver(

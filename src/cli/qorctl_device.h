@@ -67,6 +67,7 @@ struct TDeviceArgs {
   bool Json = false;                 // status, ports
   std::optional<std::string> Trace;  // every command with the sensor: the line trace file
   bool Stats = false;                // ... and the line statistics on stderr
+  std::uint32_t Lang = 0;            // the language of the texts (0 English, 1 Russian)
 };
 
 // The device operations, for the wording of a failure.

@@ -162,7 +162,8 @@ constexpr TLangTextRow Rows[] = {
       "Files are replaced only once the new file is complete; on error nothing is written.\n"
       "Device commands take --port, --baud, --addr and --wait; without them the utility's "
       "settings apply.\n"
-      "qorctl --version prints the version.\n"
+      "qorctl --version prints the version. --lang en|ru (before or after the command) chooses "
+      "the language;\nwithout it the utility's settings do.\n"
       "Exit status: 0 success, 1 info found the file invalid or diff found differences,\n"
       "2 bad input (nothing done), 3 the port or the line failed, 4 no answer from the sensor,\n"
       "5 the sensor refused (password, command, store), 6 and 7 write: the line failed after the\n"
@@ -174,7 +175,8 @@ constexpr TLangTextRow Rows[] = {
       "Файл заменяется только после полной записи нового; при ошибке ничего не записывается.\n"
       "Команды датчика принимают --port, --baud, --addr и --wait; без них действуют "
       "настройки утилиты.\n"
-      "qorctl --version печатает версию.\n"
+      "qorctl --version печатает версию. --lang en|ru (до или после команды) выбирает язык;\n"
+      "без него язык берётся из настроек утилиты.\n"
       "Код завершения: 0 успех, 1 info нашла файл некорректным или diff нашла различия,\n"
       "2 неверный ввод (ничего не сделано), 3 сбой порта или линии, 4 датчик не отвечает,\n"
       "5 датчик отказал (пароль, команда, сохранение), 6 и 7 write: линия отказала после того,\n"
@@ -195,6 +197,9 @@ constexpr TLangTextRow Rows[] = {
      {"option %1 does not apply to %2", "параметр %1 не относится к команде %2"}},
     {"QC_ERR_OPTION_VALUE", {"option %1 needs a value", "параметру %1 нужно значение"}},
     {"QC_ERR_OPTION_TWICE", {"option %1 given twice", "параметр %1 указан дважды"}},
+    {"QC_ERR_BAD_LANG",
+     {"--lang %1: the languages are en (English) and ru (Russian)",
+      "--lang %1: языки — en (английский) и ru (русский)"}},
     {"QC_ERR_ARGUMENTS",
      {"wrong arguments for %1; usage:", "неверные аргументы команды %1; использование:"}},
     {"QC_ERR_OUTPUT_REQUIRED",

@@ -423,6 +423,7 @@ std::string Seconds(microseconds us) {
 int RunScan(const TScanArgs& a, std::ostream& out, std::ostream& err, const TDeviceEnv& env) {
   TLangModule lang;
   FillLangModule(lang, QorCtlLang());
+  lang.SetLangByCode(a.Lang);
   auto t = [&](const char* id, std::initializer_list<std::string> values = {}) {
     return FormatLangText(lang.GetStr(id), values);
   };

@@ -180,6 +180,7 @@ struct TScanArgs {
   std::optional<std::string> Baud, Addr;
   bool Json = false;
   TScanStats* Stats = nullptr; // filled with the figures of every port's probes (benchmark)
+  std::uint32_t Lang = 0;      // the language of the texts (0 English, 1 Russian)
 };
 
 // Runs qorctl scan; returns qorctl's exit status. The hits go to out as they are found

@@ -125,6 +125,36 @@ TEST_F(QorCtlDevice, DefaultsComeFromTheUtilitysSettings) {
   EXPECT_EQ(Resolved.back(), 1);
 }
 
+// qorctl speaks the utility's language: its own lines, the sensor module's progress and
+// the file commands' errors; --lang overrides it, before or after the command.
+TEST_F(QorCtlDevice, TheSettingsLanguageOrLangChoosesTheTexts) {
+  {
+    TUtilitySettingsModule stn(FDir / "Utility.reg");
+    stn.LoadReg();
+    stn.FUtilStn.Gen.Lang = 1;
+    stn.SaveReg();
+  }
+  TResult r = Run({"status", "--port", "COM1"});
+  EXPECT_EQ(r.Code, QORCTL_OK) << r.Err;
+  EXPECT_NE(r.Err.find("Датчик: COM1"), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("Операция выполнена успешно"), std::string::npos) << r.Err;
+  EXPECT_NE(r.Out.find("Серийный номер: QOR-000042"), std::string::npos) << r.Out;
+  for (const std::vector<std::string>& english :
+       {std::vector<std::string>{"status", "--port", "COM1", "--lang", "en"},
+        std::vector<std::string>{"--lang=en", "status", "--port", "COM1"}}) {
+    r = Run(english);
+    EXPECT_EQ(r.Code, QORCTL_OK) << r.Err;
+    EXPECT_NE(r.Err.find("Sensor: COM1"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Out.find("Serial number: QOR-000042"), std::string::npos) << r.Out;
+  }
+  r = Run({"info", P("none.data")});
+  EXPECT_EQ(r.Code, QORCTL_ERROR);
+  EXPECT_EQ(r.Err.find("No such file"), std::string::npos) << r.Err;
+  r = Run({"info", P("none.data"), "--lang", "de"});
+  EXPECT_EQ(r.Code, QORCTL_ERROR);
+  EXPECT_EQ(r.Err, "qorctl: --lang de: языки — en (английский) и ru (русский)\n");
+}
+
 TEST_F(QorCtlDevice, WriteWithPasswordGivenAskedOrWrong) {
   ASSERT_EQ(Run({"new", "-o", P("new.data")}).Code, QORCTL_OK);
   const std::vector<std::uint8_t> file = Bytes("new.data");
