@@ -356,6 +356,9 @@ private:
   // says in which state it stays when it does not answer.
   void LeaveSensorNormal();
   bool SendRestart(bool oscMode);
+  // The serial port's message for one of its codes in qorctl's language, without the
+  // port's own tag.
+  std::string PortText(std::uint32_t code) const;
   // The signal that stops the command (SIGINT, SIGTERM, SIGHUP), once seen; else 0.
   int StopSignal();
 
@@ -496,7 +499,7 @@ int TDeviceRun::Operate(TSensorModule& sm, TTermPcsView& view, const std::functi
       FEnv.RunUntil(condition, TMillis(std::chrono::hours(24)));
     } catch (const EqeRS232_Error& e) {
       // The module goes on to its error status; the port's own words are kept.
-      FPortException = e.what();
+      FPortException = PortText(e.ErrorCodeRS232());
     }
   }
   if (FError == SM_ERR_NONE && (FDone || !interruptedSeen))
@@ -519,7 +522,7 @@ int TDeviceRun::Operate(TSensorModule& sm, TTermPcsView& view, const std::functi
         FPortError.device.empty() ? FDevice.string() : FPortError.device.string();
     Note("QC_ERR_PORT_OPEN",
          {FPortName, device,
-          FPortError.sysError ? std::strerror(FPortError.sysError) : FPortError.msg});
+          FPortError.sysError ? std::strerror(FPortError.sysError) : PortText(FPortError.uin)});
     if (IsPermissionError(FPortError.sysError))
       FErr << "qorctl: " << ComPortPermissionMessage(FPortName, FPortError.device).Text(0) << "\n";
     return f.Exit;
@@ -914,6 +917,14 @@ int TDeviceRun::FromRecording() {
   }
   Note("QC_REC_CONVERTED", {std::to_string(seen), file});
   return QORCTL_OK;
+}
+
+std::string TDeviceRun::PortText(std::uint32_t code) const {
+  std::string text = qeRS232Message(code, FLang.GetLangCodeCur());
+  constexpr std::string_view Tag = "-qeRS232- ";
+  if (text.starts_with(Tag))
+    text.erase(0, Tag.size());
+  return text.empty() ? std::to_string(code) : text;
 }
 
 int TDeviceRun::StopSignal() {

@@ -153,6 +153,17 @@ TEST_F(QorCtlDevice, TheSettingsLanguageOrLangChoosesTheTexts) {
   r = Run({"info", P("none.data"), "--lang", "de"});
   EXPECT_EQ(r.Code, QORCTL_ERROR);
   EXPECT_EQ(r.Err, "qorctl: --lang de: языки — en (английский) и ru (русский)\n");
+
+  // The serial port's own failure, in the run's language and without the port's tag.
+  for (const auto& [lang, text] : {std::pair{"ru", "qorctl: Ошибка записи данных\n"},
+                                   std::pair{"en", "qorctl: Cannot write data\n"}}) {
+    Port->WriteLimit = 20;
+    r = Run({"status", "--port", "COM1", "--lang", lang});
+    Port->WriteLimit.reset();
+    EXPECT_EQ(r.Code, QORCTL_DEVICE_ERROR) << r.Err;
+    EXPECT_NE(r.Err.find(text), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Err.find("-qeRS232-"), std::string::npos) << r.Err;
+  }
 }
 
 TEST_F(QorCtlDevice, WriteWithPasswordGivenAskedOrWrong) {
