@@ -793,6 +793,8 @@ TEST_F(SensorE2E, QorctlTraceCountsTheInjectedFaults) {
     const std::string bytes = f.size() > 5 ? f[5] : "";
     if (f[1] == "TX")
       tx.push_back(bytes);
+    else if (f[4] == "stray") // a misframed start dropped on the way to the reply
+      continue;
     else if (f[4] == "time-out")
       ++timeouts;
     else
@@ -815,6 +817,36 @@ TEST_F(SensorE2E, QorctlTraceCountsTheInjectedFaults) {
                        std::to_string(dropped) + ", CRC errors " + std::to_string(corrupted) +
                        ", exception replies 0, other bad replies 0\n"),
             std::string::npos)
+      << r.Err;
+}
+
+// Stray bytes before half of the replies: the read is whole, and --stats and the trace
+// count every stray byte the simulator put on the line and the replies found behind them.
+TEST_F(SensorE2E, QorctlCountsStrayBytesOnANoisyLine) {
+  ASSERT_NO_FATAL_FAILURE(StartSim({"--garbage-rate", "0.5", "--seed", "11", "--verbose"}));
+  Sm.reset();
+  const std::map<std::string, std::string> env{{"QOR_CONFIG_DIR", Dir.Path().string()}};
+  const fs::path read = Dir.Path() / "read.data", trace = Dir.Path() / "line.trace";
+  const TRunResult r = RunProgram({QORCTL, "read", "-o", read.string(), "--port", "COM99",
+                                   "--trace", trace.string(), "--stats"},
+                                  env, 60s);
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(FileBytes(read), Original);
+  DrainLog();
+  std::size_t stray = 0, noisy = 0;
+  for (const std::string& l : Log)
+    if (const std::size_t at = l.find(" stray bytes first"); at != std::string::npos) {
+      stray += static_cast<std::size_t>(l[at - 1] - '0');
+      ++noisy;
+    }
+  ASSERT_GT(noisy, 3u);
+  const Bytes raw = FileBytes(trace);
+  const std::string text(raw.begin(), raw.end());
+  EXPECT_NE(text.find("# stray-bytes\t" + std::to_string(stray) + "\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("# resyncs\t0\n"), std::string::npos) << text;
+  EXPECT_NE(
+      r.Err.find("  stray bytes dropped " + std::to_string(stray) + ", replies re-synchronised "),
+      std::string::npos)
       << r.Err;
 }
 
