@@ -9,10 +9,13 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -20,6 +23,7 @@
 #include <iostream>
 #include <limits>
 #include <sstream>
+#include <sys/stat.h>
 #include <system_error>
 #include <type_traits>
 #include <unistd.h>
@@ -365,7 +369,7 @@ void TCtl::Load(T_ROM_Module& m, const std::string& file) const {
   if (r.Code == RM_ERR_IO)
     throw ECliFailure{r.Msg};
   if (r.Code == RM_ERR_OPEN_FILE)
-    r.Msg += ": " + T("QC_ERR_NO_SUCH_FILE");
+    r.Msg += ": " + FileOpenReason(file, FLang);
   throw ECliFailure{file + ": " + r.Msg};
 }
 
@@ -502,12 +506,17 @@ int TCtl::Get(const TArgs& a) {
   auto unknown = [&](const std::string& name) { return Unknown(m, name); };
   // Every name is checked before anything is printed.
   std::string text = a.Json ? "{\n" : "";
-  for (std::size_t i = 1; i < a.Files.size(); ++i) {
-    const TROMParam& p = FindParam(m, a.Files[i], unknown);
+  // A JSON object has each key once: a name asked twice is printed once there.
+  std::vector<std::string> names;
+  for (std::size_t i = 1; i < a.Files.size(); ++i)
+    if (!a.Json || std::find(names.begin(), names.end(), a.Files[i]) == names.end())
+      names.push_back(a.Files[i]);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const TROMParam& p = FindParam(m, names[i], unknown);
     const std::string value = ParamTexts(m, p).value().Value;
     if (a.Json)
       text += "  " + JsonString(p.Name()) + ": " + JsonNumber(value) +
-              (i + 1 < a.Files.size() ? ",\n" : "\n");
+              (i + 1 < names.size() ? ",\n" : "\n");
     else
       text += (a.Names ? p.Name() + "=" : std::string()) + value + "\n";
   }
@@ -553,6 +562,8 @@ int TCtl::Set(const TArgs& a) {
     const std::string name = arg.substr(0, eq);
     as.Param = &FindParam(m, name, unknown);
     as.Text = arg.substr(eq + 1);
+    if (as.Text.empty())
+      throw ECliFailure{T("QC_ERR_NO_VALUE", {name})};
     const std::string type(ROMParamTypeName(as.Param->Type()));
     if (as.Param->Type() == ROM_PARAM_TYPE_FLOAT32) {
       const int r = ParseReal(as.Text, as.Real);
@@ -562,7 +573,8 @@ int TCtl::Set(const TArgs& a) {
         throw ECliFailure{T("QC_ERR_OUT_OF_TYPE",
                             {name, as.Text, type, FormatFloat(-std::numeric_limits<float>::max()),
                              FormatFloat(std::numeric_limits<float>::max())})};
-      if (!std::isfinite(as.Real) && !a.Clamp)
+      // No limit is nearer to a value that is not a number than another: --clamp too.
+      if (!std::isfinite(as.Real))
         throw ECliFailure{T("QC_ERR_NOT_FINITE", {name, as.Text})};
     } else {
       if (!ParseWholeNumber(as.Text, as.Int)) {
@@ -841,6 +853,16 @@ bool ParseWholeNumber(std::string_view s, std::int64_t& v) {
     return false;
   v = negative ? -static_cast<std::int64_t>(u) : static_cast<std::int64_t>(u);
   return true;
+}
+
+std::string FileOpenReason(const std::string& file, const TLangModule& lang) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return errno == ENOENT ? lang.GetStr("QC_ERR_NO_SUCH_FILE") : std::strerror(errno);
+  struct stat st {};
+  const bool dir = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+  ::close(fd);
+  return std::strerror(dir ? EISDIR : EIO);
 }
 
 std::optional<std::int32_t> ParseLayoutName(std::string_view text) {

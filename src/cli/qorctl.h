@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ROM.h"
+#include "lang_module.h"
 
 #include <optional>
 #include <ostream>
@@ -63,6 +64,10 @@ std::string JsonString(std::string_view s);
 // A whole number as qorctl accepts it: decimal or hexadecimal with 0x ("17", "0x11",
 // "-3", "+4").
 bool ParseWholeNumber(std::string_view text, std::int64_t& value);
+
+// Why a file cannot be opened for reading: "no such file" in the module's language, else
+// the operating system's words ("Permission denied", "Is a directory").
+std::string FileOpenReason(const std::string& file, const TLangModule& lang);
 
 // A layout named on the command line ("2.04", "02.10"): its version number, if any.
 std::optional<std::int32_t> ParseLayoutName(std::string_view text);

@@ -446,7 +446,7 @@ std::optional<std::string> TDeviceRun::GivenPassword() const {
     std::ifstream in(*A.PasswordFile, std::ios::binary);
     std::string line;
     if (!in)
-      Fail("QC_ERR_PASSWORD_FILE", {*A.PasswordFile});
+      Fail("QC_ERR_PASSWORD_FILE", {*A.PasswordFile, FileOpenReason(*A.PasswordFile, FLang)});
     std::getline(in, line);
     if (!line.empty() && line.back() == '\r')
       line.pop_back();
@@ -667,7 +667,10 @@ int TDeviceRun::SafeWrite(TSensorModule& sm, TTermPcsView& view, TROMMemView ima
       SensorImage(sm, "QC_WHAT_BEFORE", sensor);
       const std::vector<TParamDiff> d = DiffParams(sensor, file);
       FOut << DiffText(d, A.Json);
-      Note("QC_DRY_RUN_DONE", {std::to_string(d.size())});
+      if (d.empty())
+        Note("QC_DRY_RUN_SAME");
+      else
+        Note("QC_DRY_RUN_DONE", {std::to_string(d.size())});
       return d.empty() ? QORCTL_OK : QORCTL_DIFFERENT;
     }
   }
@@ -1016,7 +1019,10 @@ int TDeviceRun::Run() {
   if (A.Command == "write") {
     T_ROM_Module m;
     if (const TRMResult r = m.RM_Try_Load_ROM_From_File(A.Positional[0]); !r.Ok())
-      throw ECliFailure{r.Code == RM_ERR_IO ? r.Msg : A.Positional[0] + ": " + r.Msg};
+      throw ECliFailure{r.Code == RM_ERR_IO          ? r.Msg
+                        : r.Code == RM_ERR_OPEN_FILE ? A.Positional[0] + ": " + r.Msg + ": " +
+                                                           FileOpenReason(A.Positional[0], FLang)
+                                                     : A.Positional[0] + ": " + r.Msg};
     CheckWriteFile(m);
     m.RM_Load_From_ROMMem(image);
   } else if (A.Command == "write-as") {

@@ -45,8 +45,12 @@ constexpr TLangTextRow Rows[] = {
      {"qorctl read -o FILE                       the sensor's configuration memory into a file",
       "qorctl read -o FILE                       память конфигурации датчика в файл"}},
     {"QC_USAGE_WRITE",
-     {"qorctl write FILE [--password P]          a data file into the sensor",
-      "qorctl write FILE [--password P]          файл конфигурации в датчик"}},
+     {"qorctl write FILE [--password P]          a data file into the sensor\n"
+      "      [--backup DIR] [--dry-run] [--verify]  save the sensor's first, only show changes, "
+      "read back",
+      "qorctl write FILE [--password P]          файл конфигурации в датчик\n"
+      "      [--backup DIR] [--dry-run] [--verify]  сначала сохранить конфигурацию датчика, только "
+      "показать изменения, прочитать обратно"}},
     {"QC_USAGE_OSC",
      {"qorctl osc [--frames N] [--csv FILE]      oscilloscope frames as CSV rows, until Ctrl+C\n"
       "        [--record REC] [--from REC]         keep an echo recording; convert one",
@@ -213,12 +217,13 @@ constexpr TLangTextRow Rows[] = {
     {"QC_ERR_NOT_ASSIGNMENT",
      {"expected NAME=VALUE, got: %1", "ожидалось ИМЯ=ЗНАЧЕНИЕ, получено: %1"}},
     {"QC_ERR_NOT_NUMBER", {"%1: %2 is not a number", "%1: %2 не является числом"}},
+    {"QC_ERR_NO_VALUE", {"%1: no value given", "%1: значение не указано"}},
     {"QC_ERR_NOT_INTEGER",
      {"%1: %2 is not a whole number (%1 is %3)",
       "%1: %2 не является целым числом (%1 имеет тип %3)"}},
     {"QC_ERR_NOT_FINITE",
-     {"%1: %2 is not a finite number (--clamp stores the nearest limit)",
-      "%1: %2 не является конечным числом (--clamp сохраняет ближайший предел)"}},
+     {"%1: %2 is not a finite number; nothing written",
+      "%1: %2 не является конечным числом; ничего не записано"}},
     {"QC_ERR_OUT_OF_LIMITS",
      {"%1: %2 is outside the limits %3 .. %4; nothing written (--clamp stores the nearest limit)",
       "%1: %2 вне пределов %3 .. %4; ничего не записано (--clamp сохраняет ближайший предел)"}},
@@ -240,7 +245,7 @@ constexpr TLangTextRow Rows[] = {
      {"give the password either with --password or with --password-file",
       "пароль задаётся либо --password, либо --password-file"}},
     {"QC_ERR_PASSWORD_FILE",
-     {"%1: the password file cannot be read", "%1: не удаётся прочитать файл пароля"}},
+     {"%1: the password file cannot be read: %2", "%1: не удаётся прочитать файл пароля: %2"}},
     {"QC_ERR_FILE_NOT_FINITE",
      {"%1: %2 is %3, not a number the sensor can hold; nothing was sent",
       "%1: %2 равно %3, датчик не может хранить такое значение; ничего не отправлено"}},
@@ -328,6 +333,9 @@ constexpr TLangTextRow Rows[] = {
     {"QC_DRY_RUN_DONE",
      {"dry run: %1 parameters would change; nothing was written",
       "пробный запуск: изменится параметров: %1; ничего не записано"}},
+    {"QC_DRY_RUN_SAME",
+     {"dry run: nothing would change; nothing was written",
+      "пробный запуск: ничего не изменится; ничего не записано"}},
     {"QC_VERIFY_OK",
      {"verified: every parameter in the sensor equals the file's",
       "проверено: все параметры в датчике равны параметрам файла"}},
@@ -389,9 +397,11 @@ constexpr TLangTextRow Rows[] = {
     // qorctl scan. %1 of the results is QC_TARGET.
     {"QC_USAGE_SCAN",
      {"qorctl scan [--port P,...] [--baud B,...] every sensor that answers, at any rate and "
-      "address",
+      "address\n"
+      "      [--addr FROM-TO] [--json]           (rates of the settings list, addresses 1-246)",
       "qorctl scan [--port P,...] [--baud B,...] все отвечающие датчики на любой скорости и любом "
-      "адресе"}},
+      "адресе\n"
+      "      [--addr FROM-TO] [--json]           (скорости из списка настроек, адреса 1-246)"}},
     {"QC_HELP_SCAN",
      {"Finds every device that answers: each port, each baud rate and each address is probed "
       "with one\nread of an identification register, most likely first (the settings' rate and "

@@ -125,6 +125,29 @@ TEST_F(QorCtlDevice, DefaultsComeFromTheUtilitysSettings) {
   EXPECT_EQ(Resolved.back(), 1);
 }
 
+// A dry run of the sensor's own memory changes nothing and says so in words; a password
+// file that cannot be read says why.
+TEST_F(QorCtlDevice, DryRunOfTheSameAndAMissingPasswordFile) {
+  ASSERT_EQ(Run({"new", "-o", P("new.data")}).Code, QORCTL_OK);
+  const std::vector<std::uint8_t> file = Bytes("new.data");
+  std::copy(file.begin(), file.end(), Dev.Memory.begin());
+  TResult r = Run({"write", P("new.data"), "--dry-run"});
+  EXPECT_EQ(r.Code, QORCTL_OK) << r.Err;
+  EXPECT_NE(r.Err.find("qorctl: dry run: nothing would change; nothing was written\n"),
+            std::string::npos)
+      << r.Err;
+  r = Run({"write", P("new.data"), "--password-file", P("none")});
+  EXPECT_EQ(r.Code, QORCTL_ERROR);
+  EXPECT_NE(
+      r.Err.find("qorctl: " + P("none") + ": the password file cannot be read: no such file\n"),
+      std::string::npos)
+      << r.Err;
+  r = Run({"write", P("none.data")});
+  EXPECT_EQ(r.Code, QORCTL_ERROR);
+  EXPECT_NE(r.Err.find(P("none.data") + ": open file error: no such file\n"), std::string::npos)
+      << r.Err;
+}
+
 // qorctl speaks the utility's language: its own lines, the sensor module's progress and
 // the file commands' errors; --lang overrides it, before or after the command.
 TEST_F(QorCtlDevice, TheSettingsLanguageOrLangChoosesTheTexts) {
