@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -23,6 +24,7 @@
 #include <iostream>
 #include <limits>
 #include <sstream>
+#include <streambuf>
 #include <sys/stat.h>
 #include <system_error>
 #include <type_traits>
@@ -143,8 +145,8 @@ struct TArgs {
   std::vector<std::string> Ports; // scan: every --port given
   std::optional<std::string> Output;
   std::optional<std::string> Layout;
-  std::optional<std::string> Port, Baud, Addr, Wait, Password, PasswordFile, Frames, Period, Offset,
-      Power, Csv, Backup;
+  std::optional<std::string> Port, Baud, Addr, Wait, Timeout, Password, PasswordFile, Frames,
+      Period, Offset, Power, Csv, Backup;
   std::optional<std::string> Record, From; // osc: the recording to write, or to convert
   bool Json = false;
   bool DryRun = false;
@@ -181,6 +183,32 @@ std::size_t EditDistance(std::string_view a, std::string_view b) {
   return row[b.size()];
 }
 
+// Counts what goes through to the stream beneath: whether a command printed anything.
+class TCountingBuf final : public std::streambuf {
+public:
+  explicit TCountingBuf(std::streambuf* to) : FTo(to) {}
+  std::size_t Count() const { return FCount; }
+
+protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof()))
+      return traits_type::not_eof(c);
+    ++FCount;
+    return FTo->sputc(traits_type::to_char_type(c));
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    FCount += static_cast<std::size_t>(n);
+    return FTo->sputn(s, n);
+  }
+  int sync() override { return FTo->pubsync(); }
+
+private:
+  std::streambuf* FTo;
+  std::size_t FCount = 0;
+};
+
+std::vector<std::string> CommandFirst(const std::vector<std::string>& args);
+
 class TCtl {
 public:
   TCtl(std::ostream& out, std::ostream& err, const TDeviceEnv& env)
@@ -189,6 +217,8 @@ public:
   }
 
   int Run(const std::vector<std::string>& args);
+  // The message of the failure that ended the run, if any.
+  const std::string& Failure() const { return FFailure; }
 
 private:
   std::string T(const char* id, std::initializer_list<std::string> values = {}) const;
@@ -218,6 +248,7 @@ private:
   std::ostream& FErr;
   const TDeviceEnv& FEnv;
   TLangModule FLang;
+  std::string FFailure;
 };
 
 std::string TCtl::T(const char* id, std::initializer_list<std::string> values) const {
@@ -329,7 +360,8 @@ void TCtl::Parse(const std::vector<std::string>& args, TArgs& a) const {
     if (valued({"-o", "--output"}, optOutput, a.Output) ||
         valued({"--layout"}, optLayout, a.Layout) || valued({"--port"}, optDevice, a.Port) ||
         valued({"--baud"}, optDevice, a.Baud) || valued({"--addr"}, optDevice, a.Addr) ||
-        valued({"--wait"}, optDevice, a.Wait) || valued({"--password"}, optPassword, a.Password) ||
+        valued({"--wait"}, optDevice, a.Wait) || valued({"--timeout"}, optDevice, a.Timeout) ||
+        valued({"--password"}, optPassword, a.Password) ||
         valued({"--password-file"}, optPassword, a.PasswordFile) ||
         valued({"--frames"}, optOsc, a.Frames) || valued({"--period"}, optOsc, a.Period) ||
         valued({"--offset"}, optOsc, a.Offset) || valued({"--power"}, optOsc, a.Power) ||
@@ -701,12 +733,7 @@ int TCtl::Run(const std::vector<std::string>& args) {
   TArgs a;
   try {
     ChooseLanguage(args);
-    // --lang may also stand before the command.
-    std::size_t first = 0;
-    while (first < args.size() && (args[first] == "--lang" || args[first].starts_with("--lang=")))
-      first += args[first] == "--lang" ? 2 : 1;
-    Parse({args.begin() + static_cast<std::ptrdiff_t>(std::min(first, args.size())), args.end()},
-          a);
+    Parse(CommandFirst(args), a);
     if (a.Version) {
       char version[16];
       std::snprintf(version, sizeof version, "%02u.%02u", QorVersionMajor, QorVersionMinor);
@@ -751,6 +778,7 @@ int TCtl::Run(const std::vector<std::string>& args) {
       d.Baud = a.Baud;
       d.Addr = a.Addr;
       d.Wait = a.Wait;
+      d.Timeout = a.Timeout;
       d.Password = a.Password;
       d.PasswordFile = a.PasswordFile;
       d.Force = a.Force;
@@ -768,17 +796,47 @@ int TCtl::Run(const std::vector<std::string>& args) {
       d.Record = a.Record;
       d.From = a.From;
       d.Lang = FLang.GetLangCodeCur();
+      d.Failure = &FFailure;
       return RunDeviceCommand(d, FOut, FErr, FEnv);
     }
     return Diff(a);
   } catch (const ECliFailure& f) {
     FErr << "qorctl: " << f.what() << "\n";
+    if (FFailure.empty())
+      FFailure = f.what();
     if (f.ShowUsage() && a.Cmd)
       Usage(FErr, *a.Cmd);
   } catch (const std::exception& e) {
     FErr << "qorctl: " << e.what() << "\n";
+    if (FFailure.empty())
+      FFailure = e.what();
   }
   return QORCTL_ERROR;
+}
+
+// Options before the command ("qorctl --port COM5 status") go after it, where the
+// command's options are read.
+std::vector<std::string> CommandFirst(const std::vector<std::string>& args) {
+  static constexpr std::string_view Valued[] = {
+      "-o",         "--output",        "--layout", "--port",   "--baud",   "--addr",   "--wait",
+      "--password", "--password-file", "--frames", "--period", "--offset", "--power",  "--csv",
+      "--backup",   "--record",        "--from",   "--trace",  "--lang",   "--timeout"};
+  if (args.empty() || !args[0].starts_with('-') || args[0] == "-" || args[0] == "--")
+    return args;
+  for (std::size_t k = 0; k < args.size(); ++k) {
+    if (args[k] == "--")
+      break;
+    if (args[k].starts_with('-')) {
+      if (std::find(std::begin(Valued), std::end(Valued), args[k]) != std::end(Valued))
+        ++k; // its value
+      continue;
+    }
+    std::vector<std::string> r{args[k]};
+    r.insert(r.end(), args.begin(), args.begin() + static_cast<std::ptrdiff_t>(k));
+    r.insert(r.end(), args.begin() + static_cast<std::ptrdiff_t>(k) + 1, args.end());
+    return r;
+  }
+  return args;
 }
 
 } // namespace
@@ -874,6 +932,9 @@ std::optional<std::int32_t> ParseLayoutName(std::string_view text) {
 }
 
 int QorCtlRun(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  // A reader that goes away (qorctl osc | head) ends the command quietly instead of
+  // killing it: writes to standard output fail, and osc ends as after Ctrl+C.
+  std::signal(SIGPIPE, SIG_IGN);
   TDeviceEnv env;
   env.In = &std::cin;
   env.InFd = STDIN_FILENO;
@@ -886,10 +947,22 @@ int QorCtlRun(const std::vector<std::string>& args, std::ostream& out, std::ostr
   // SIGINT, SIGTERM and SIGHUP end every command the same way: what it does is finished
   // cleanly, and the exit status says which signal came.
   TStopSignalGuard guard(env.HandleInterrupt);
-  const int result = TCtl(out, err, env).Run(args);
+  TCountingBuf counted(out.rdbuf());
+  std::ostream countedOut(&counted);
+  TCtl ctl(countedOut, err, env);
+  int result = ctl.Run(args);
+  countedOut.flush();
   if (env.HandleInterrupt)
     if (const int signal = CaughtStopSignal(); signal != 0)
-      return SignalExitStatus(signal);
+      result = SignalExitStatus(signal);
+  // With --json a failure that printed nothing is one error object on stdout, so that a
+  // script reads JSON whatever happened.
+  const auto json = std::find(args.begin(), args.end(), "--json");
+  if (result >= QORCTL_ERROR && counted.Count() == 0 && json != args.end() &&
+      std::find(args.begin(), json, "--") == json)
+    out << "{\"error\": {\"code\": " << result << ", \"message\": " << JsonString(ctl.Failure())
+        << "}}\n"
+        << std::flush;
   return result;
 }
 

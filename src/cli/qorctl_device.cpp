@@ -336,6 +336,13 @@ private:
   void Note(const char* id, std::initializer_list<std::string> values = {}) const {
     FErr << "qorctl: " << T(id, values) << "\n";
   }
+  // The message of the command's failure: said as a note and kept for --json.
+  void FailureNote(const char* id, std::initializer_list<std::string> values = {}) const {
+    const std::string text = T(id, values);
+    FErr << "qorctl: " << text << "\n";
+    if (A.Failure && A.Failure->empty())
+      *A.Failure = text;
+  }
   template <typename N>
   N Number(const std::optional<std::string>& text, const char* option, N def, N lo, N hi) const;
   double Real(const std::string& text, const char* name) const;
@@ -374,6 +381,7 @@ private:
   std::int32_t FPortNum = 1;
   std::uint32_t FBaud = 19200;
   std::uint8_t FAddr = 1;
+  std::int32_t FReplyTimeout = 1000; // --timeout, in milliseconds
   bool FDone = false;
   bool FStreaming = false;
   std::int32_t FError = SM_ERR_NONE;
@@ -507,8 +515,8 @@ int TDeviceRun::Operate(TSensorModule& sm, TTermPcsView& view, const std::functi
 
   if (FError == SM_ERR_VERSION && FOlderThanSensor) {
     const TROMVer s = *FOlderThanSensor;
-    Note("QC_ERR_FILE_OLDER", {A.Positional[0], ROMVerToStr(FFileVer.Ver, FFileVer.SubVer),
-                               ROMVerToStr(s.Ver, s.SubVer)});
+    FailureNote("QC_ERR_FILE_OLDER", {A.Positional[0], ROMVerToStr(FFileVer.Ver, FFileVer.SubVer),
+                                      ROMVerToStr(s.Ver, s.SubVer)});
     return QORCTL_ERROR;
   }
   const bool notOpened =
@@ -520,9 +528,9 @@ int TDeviceRun::Operate(TSensorModule& sm, TTermPcsView& view, const std::functi
   if (std::string_view(f.TextId) == "QC_ERR_PORT_OPEN") {
     const std::string device =
         FPortError.device.empty() ? FDevice.string() : FPortError.device.string();
-    Note("QC_ERR_PORT_OPEN",
-         {FPortName, device,
-          FPortError.sysError ? std::strerror(FPortError.sysError) : PortText(FPortError.uin)});
+    FailureNote("QC_ERR_PORT_OPEN", {FPortName, device,
+                                     FPortError.sysError ? std::strerror(FPortError.sysError)
+                                                         : PortText(FPortError.uin)});
     if (IsPermissionError(FPortError.sysError))
       FErr << "qorctl: " << ComPortPermissionMessage(FPortName, FPortError.device).Text(0) << "\n";
     return f.Exit;
@@ -530,11 +538,12 @@ int TDeviceRun::Operate(TSensorModule& sm, TTermPcsView& view, const std::functi
   const std::string moduleText =
       FError == SM_ERR_NONE ? std::string() : sm.GetStr(SMErrorTextId(FError));
   if (f.Exit == QORCTL_CANCELLED && FSignal != 0 && FSignal != SIGINT)
-    Note("QC_FAIL_SIGNAL", {FSignal == SIGTERM  ? "SIGTERM"
-                            : FSignal == SIGHUP ? "SIGHUP"
-                                                : std::to_string(FSignal)});
+    FailureNote("QC_FAIL_SIGNAL", {FSignal == SIGTERM  ? "SIGTERM"
+                                   : FSignal == SIGHUP ? "SIGHUP"
+                                                       : std::to_string(FSignal)});
   else
-    Note(f.TextId, {target, std::to_string(FDeviceError), moduleText, std::to_string(FError)});
+    FailureNote(f.TextId,
+                {target, std::to_string(FDeviceError), moduleText, std::to_string(FError)});
   if (!FPortException.empty())
     FErr << "qorctl: " << FPortException << "\n";
   if (!FWriting)
@@ -550,6 +559,8 @@ int TDeviceRun::Operate(TSensorModule& sm, TTermPcsView& view, const std::functi
   if (FBackupPath)
     stage += "; " + T("QC_STORE_BACKUP", {FBackupPath->string()});
   FErr << "qorctl: " << stage << "\n";
+  if (A.Failure)
+    *A.Failure += "; " + stage;
   if (f.Exit == QORCTL_CANCELLED || !sent)
     return f.Exit;
   return acknowledged ? QORCTL_STORE_ACKNOWLEDGED : QORCTL_STORE_UNCONFIRMED;
@@ -564,7 +575,9 @@ void TDeviceRun::PrintStatus(const TSensorModule& sm) const {
   const std::string firmware = FirmwareText(c);
   const std::string layout = ROMVerToStr(c.Config_ID[3], c.Config_ID[4]);
   if (A.Json) {
-    FOut << "{\n  \"serial_number\": " << JsonString(sn)
+    FOut << "{\n  \"port\": " << JsonString(FPortName)
+         << ",\n  \"device\": " << JsonString(FDevice.string()) << ",\n  \"baud\": " << FBaud
+         << ",\n  \"address\": " << int(FAddr) << ",\n  \"serial_number\": " << JsonString(sn)
          << ",\n  \"firmware\": " << JsonString(firmware)
          << ",\n  \"main_id\": " << JsonString(ids(c.Main_ID))
          << ",\n  \"firmware_writes\": " << e.FW_Cnt << ",\n  \"firmware_time\": " << e.FW_Time
@@ -697,7 +710,7 @@ int TDeviceRun::SafeWrite(TSensorModule& sm, TTermPcsView& view, TROMMemView ima
     return QORCTL_OK;
   }
   FOut << DiffText(d, A.Json);
-  Note("QC_VERIFY_FAILED", {std::to_string(d.size()), A.Positional[0]});
+  FailureNote("QC_VERIFY_FAILED", {std::to_string(d.size()), A.Positional[0]});
   return QORCTL_DEVICE_ERROR;
 }
 
@@ -737,6 +750,9 @@ public:
       return FFile->Write(text);
     if (FToStdout)
       FOut << text << std::flush;
+    // Its reader went away (qorctl osc | head): SIGPIPE is ignored, the stream fails.
+    if (FToStdout && !FOut)
+      return std::make_error_code(std::errc::broken_pipe);
     return {};
   }
   std::error_code Finish() { return FFile ? FFile->Commit() : std::error_code(); }
@@ -809,7 +825,7 @@ int TDeviceRun::EndTrace(int result) {
     ec = FTraceFile->Commit();
   FTraceFile.reset();
   if (ec) {
-    Note("QC_ERR_TRACE_WRITE", {*A.Trace, ec.message()});
+    FailureNote("QC_ERR_TRACE_WRITE", {*A.Trace, ec.message()});
     return result == QORCTL_OK ? QORCTL_ERROR : result;
   }
   Note("QC_TRACE_SAVED", {*A.Trace});
@@ -867,9 +883,9 @@ bool SameFile(const std::optional<std::string>& a, const std::optional<std::stri
 // where it lies (exit status 1).
 int TDeviceRun::FromRecording() {
   const std::pair<const std::optional<std::string>*, const char*> deviceOnly[] = {
-      {&A.Record, "--record"}, {&A.Port, "--port"},  {&A.Baud, "--baud"},
-      {&A.Addr, "--addr"},     {&A.Wait, "--wait"},  {&A.Period, "--period"},
-      {&A.Offset, "--offset"}, {&A.Power, "--power"}};
+      {&A.Record, "--record"}, {&A.Port, "--port"},     {&A.Baud, "--baud"},
+      {&A.Addr, "--addr"},     {&A.Wait, "--wait"},     {&A.Timeout, "--timeout"},
+      {&A.Period, "--period"}, {&A.Offset, "--offset"}, {&A.Power, "--power"}};
   for (const auto& [given, name] : deviceOnly)
     if (*given)
       Fail("QC_ERR_FROM_OPTION", {name});
@@ -908,6 +924,9 @@ int TDeviceRun::FromRecording() {
     ec = sink.Write(OscCsvRow(seen, static_cast<std::int64_t>(frame.TimeUs / 1000), *decoded));
     ++seen;
   }
+  // Standard output closed by its reader: the rows it took are what was wanted.
+  if (ec == std::errc::broken_pipe && !A.Csv)
+    return QORCTL_OK;
   if (!ec)
     ec = sink.Finish();
   if (ec) {
@@ -951,7 +970,7 @@ bool TDeviceRun::SendRestart(bool oscMode) {
     mb.ComPort().Properties().SetPortNum(static_cast<std::uint16_t>(FPortNum));
     mb.ComPort().Properties().SetBaudRate(rate);
     mb.ComPort().SetPortResolver([device = FDevice](std::int32_t) { return device; });
-    mb.SetMBTimeout(500);
+    mb.SetMBTimeout(std::min(FReplyTimeout, 500));
     mb.SetMBErrorRepetionCount(2);
     mb.SetMBObserver(&FWatch);
     // 1: acknowledged, 2: failed; the failure comes from the master's worker thread.
@@ -1009,6 +1028,7 @@ int TDeviceRun::Run() {
   FAddr = Number<std::uint8_t>(A.Addr, "--addr", gen.MBAddress, 1, 247);
   const std::int32_t wait =
       Number<std::int32_t>(A.Wait, "--wait", SM_RECONNECT_WAIT, 0, SM_RECONNECT_WAIT);
+  FReplyTimeout = Number<std::int32_t>(A.Timeout, "--timeout", 1000, MBTimeoutMin, 60000);
   const std::optional<std::string> password = GivenPassword();
 
   // Everything the command needs is checked before the device is touched.
@@ -1075,6 +1095,7 @@ int TDeviceRun::Run() {
   sm.MB.ComPort().SetPortResolver([device = FDevice](std::int32_t) { return device; });
   sm.SetSM_Dev_Addr(FAddr);
   sm.SetSM_Reconnect_Wait(wait);
+  sm.SetSM_Reply_Timeout(FReplyTimeout);
   if (env.WallClock)
     sm.SetWallClock(env.WallClock);
   SetQorSensorIdentity(sm);
@@ -1142,7 +1163,13 @@ int TDeviceRun::Run() {
     std::int64_t seen = 0;
     std::error_code writeError;
     std::string writeFile; // the file that failed
+    // Standard output closed by its reader ends the stream as Ctrl+C would, quietly.
+    bool stdoutGone = false;
     auto check = [&](std::error_code ec, const std::optional<std::string>& name) {
+      if (ec == std::errc::broken_pipe && !name) {
+        stdoutGone = true;
+        return;
+      }
       if (ec && !writeError) {
         writeError = ec;
         writeFile = name.value_or(std::string());
@@ -1176,7 +1203,7 @@ int TDeviceRun::Run() {
       f.Payload = Osc_Reply_Block(d);
       check(rec.Frame(f), A.Record);
       ++seen;
-      if (writeError || (frames && seen == *frames)) {
+      if (writeError || stdoutGone || (frames && seen == *frames)) {
         FDone = !writeError;
         // Stopped from the loop, not from inside the port's delivery of this frame.
         env.Runtime->Post([&m] { m.SM_Osc_Stop(); });
@@ -1200,6 +1227,8 @@ int TDeviceRun::Run() {
       LeaveSensorNormal();
       if (A.Record)
         Note("QC_REC_SAVED", {*A.Record, std::to_string(rec.Count())});
+      if (stdoutGone)
+        Note("QC_OSC_STDOUT_CLOSED");
       Note(result == QORCTL_OK ? "QC_OSC_DONE" : "QC_OSC_BROKEN", {std::to_string(seen)});
     } else {
       sink.Abandon();
@@ -1220,10 +1249,14 @@ int RunDeviceCommand(const TDeviceArgs& a, std::ostream& out, std::ostream& err,
       result = run.Run();
     } catch (const std::exception& e) {
       err << "qorctl: " << e.what() << "\n";
+      if (a.Failure && a.Failure->empty())
+        *a.Failure = e.what();
     }
     return run.EndTrace(result);
   } catch (const std::exception& e) {
     err << "qorctl: " << e.what() << "\n";
+    if (a.Failure && a.Failure->empty())
+      *a.Failure = e.what();
   }
   return QORCTL_ERROR;
 }

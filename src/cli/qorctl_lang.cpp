@@ -113,12 +113,12 @@ constexpr TLangTextRow Rows[] = {
     {"QC_HELP_READ",
      {"Reads the sensor's configuration memory into FILE.\n"
       "--port COMn, a number or a device path; --baud B; --addr A (1 .. 247); --wait S: how "
-      "long to wait\nfor a silent sensor, 0 .. 30 seconds (30). Without them the utility's "
-      "settings apply.",
+      "long to wait\nfor a silent sensor, 0 .. 30 seconds (30); --timeout MS: how long one "
+      "reply may take,\n100 .. 60000 ms (1000). Without them the utility's settings apply.",
       "Читает память конфигурации датчика в FILE.\n"
       "--port COMn, номер или путь к устройству; --baud B; --addr A (1 .. 247); --wait S: "
-      "сколько ждать\nмолчащий датчик, 0 .. 30 секунд (30). Без них действуют настройки "
-      "утилиты."}},
+      "сколько ждать\nмолчащий датчик, 0 .. 30 секунд (30); --timeout MS: сколько ждать один "
+      "ответ,\n100 .. 60000 мс (1000). Без них действуют настройки утилиты."}},
     {"QC_HELP_WRITE",
      {"Writes FILE into the sensor. The password: --password P, --password-file F (its first "
       "line),\nQOR_PASSWORD, or asked on the terminal. A file with a value that is not a finite "
@@ -348,6 +348,9 @@ constexpr TLangTextRow Rows[] = {
     {"QC_WHAT_BEFORE", {"before the write", "до записи"}},
     {"QC_WHAT_AFTER", {"after the write", "после записи"}},
     {"QC_OSC_DONE", {"%1 frames received, none lost", "получено кадров: %1, потерянных нет"}},
+    {"QC_OSC_STDOUT_CLOSED",
+     {"standard output was closed by its reader; the stream ended",
+      "стандартный вывод закрыт читающей программой; поток завершён"}},
     {"QC_OSC_BROKEN",
      {"%1 frames received; the stream broke off and the frame asked for next was lost",
       "получено кадров: %1; поток прервался, следующий запрошенный кадр потерян"}},

@@ -148,6 +148,56 @@ TEST_F(QorCtlDevice, DryRunOfTheSameAndAMissingPasswordFile) {
       << r.Err;
 }
 
+// --json: status names the line it read, and a failure prints one error object on
+// stdout; options may stand before the command.
+TEST_F(QorCtlDevice, JsonNamesTheLineAndFailuresAreAnErrorObject) {
+  TResult r = Run({"--port", "COM1", "--json", "status", "--addr", "1"});
+  EXPECT_EQ(r.Code, QORCTL_OK) << r.Err;
+  EXPECT_TRUE(r.Out.starts_with("{\n  \"port\": \"COM1\",\n  \"device\": \"/dev/ttyFAKE1\",\n"
+                                "  \"baud\": 19200,\n  \"address\": 1,\n  \"serial_number\": "))
+      << r.Out;
+  Dev.Silent = true;
+  r = Run({"status", "--json", "--port", "COM1", "--wait", "0"});
+  Dev.Silent = false;
+  EXPECT_EQ(r.Code, QORCTL_NO_ANSWER);
+  EXPECT_EQ(r.Out, "{\"error\": {\"code\": 4, \"message\": \"no answer from a sensor on COM1 "
+                   "(/dev/ttyFAKE1), 19200 8N1, address 1; check the port, the baud rate and the "
+                   "address\"}}\n");
+  r = Run({"status", "--json", "--baud", "fast"});
+  EXPECT_EQ(r.Code, QORCTL_ERROR);
+  EXPECT_TRUE(r.Out.starts_with("{\"error\": {\"code\": 2, \"message\": \"--baud")) << r.Out;
+  // Without --json nothing goes to stdout on a failure.
+  EXPECT_EQ(Run({"status", "--baud", "fast"}).Out, "");
+}
+
+// --timeout sets how long each reply may take: a sensor that stops answering after the
+// connection fails after three such waits.
+TEST_F(QorCtlDevice, TimeoutSetsTheReplyTimeOut) {
+  for (const auto& [timeout, least, most] : {std::tuple{"", TMillis(3000), TMillis(4000)},
+                                             std::tuple{"200", TMillis(600), TMillis(900)}}) {
+    SCOPED_TRACE(timeout);
+    Dev.Log.clear();
+    std::optional<TSteadyTime> lost;
+    Dev.DropNext = [&] {
+      if (Dev.Log.size() < 2)
+        return false;
+      if (!lost)
+        lost = Rt.Now();
+      return true;
+    };
+    std::vector<std::string> args{"status", "--port", "COM1"};
+    if (*timeout)
+      args.insert(args.end(), {"--timeout", timeout});
+    const TResult r = Run(args);
+    Dev.DropNext = nullptr;
+    EXPECT_EQ(r.Code, QORCTL_DEVICE_ERROR) << r.Err;
+    ASSERT_TRUE(lost);
+    EXPECT_GE(Rt.Now() - *lost, least);
+    EXPECT_LE(Rt.Now() - *lost, most);
+  }
+  EXPECT_EQ(Run({"status", "--timeout", "50"}).Code, QORCTL_ERROR);
+}
+
 // qorctl speaks the utility's language: its own lines, the sensor module's progress and
 // the file commands' errors; --lang overrides it, before or after the command.
 TEST_F(QorCtlDevice, TheSettingsLanguageOrLangChoosesTheTexts) {
