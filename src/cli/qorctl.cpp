@@ -568,13 +568,7 @@ struct TAssignment {
 
 // 0: a real number; 1: not a number; 2: a number outside single precision.
 int ParseReal(std::string_view s, float& v) {
-  if (s.starts_with('+') && !s.starts_with("+-"))
-    s.remove_prefix(1);
-  const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (s.empty() || r.ptr != s.data() + s.size() ||
-      (r.ec != std::errc() && r.ec != std::errc::result_out_of_range))
-    return 1;
-  return r.ec == std::errc() ? 0 : 2;
+  return ParseRealNumber(s, v);
 }
 
 int TCtl::Set(const TArgs& a) {
@@ -890,27 +884,6 @@ std::string JsonString(std::string_view s) {
 std::string ParamValueText(const T_ROM_Module& m, const TROMParam& p) {
   const auto t = ParamTexts(m, p);
   return t ? t->Value : std::string();
-}
-
-bool ParseWholeNumber(std::string_view s, std::int64_t& v) {
-  const bool negative = s.starts_with('-');
-  if (negative || s.starts_with('+'))
-    s.remove_prefix(1);
-  int base = 10;
-  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-    base = 16;
-    s.remove_prefix(2);
-  }
-  // A second sign after the first, or after 0x, is not a number.
-  if (s.empty() || s[0] == '-' || s[0] == '+')
-    return false;
-  std::uint64_t u = 0;
-  const auto r = std::from_chars(s.data(), s.data() + s.size(), u, base);
-  if (r.ec != std::errc() || r.ptr != s.data() + s.size() ||
-      u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-    return false;
-  v = negative ? -static_cast<std::int64_t>(u) : static_cast<std::int64_t>(u);
-  return true;
 }
 
 std::string FileOpenReason(const std::string& file, const TLangModule& lang) {

@@ -5,6 +5,7 @@
 
 #include "ROM.h"
 #include "lang_module.h"
+#include "number_text.h"
 
 #include <optional>
 #include <ostream>
@@ -61,9 +62,9 @@ std::string DiffText(const std::vector<TParamDiff>& d, bool json);
 // A string in JSON, quoted, with quotes, backslashes and control characters escaped.
 std::string JsonString(std::string_view s);
 
-// A whole number as qorctl accepts it: decimal or hexadecimal with 0x ("17", "0x11",
-// "-3", "+4").
-bool ParseWholeNumber(std::string_view text, std::int64_t& value);
+// A whole number as qorctl (and the simulator) accept it: decimal or hexadecimal with 0x
+// ("17", "0x11", "-3", "+4"); the one parser of number_text.h.
+using qor::ParseWholeNumber;
 
 // Why a file cannot be opened for reading: "no such file" in the module's language, else
 // the operating system's words ("Permission denied", "Is a directory").

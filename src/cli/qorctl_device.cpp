@@ -421,12 +421,7 @@ N TDeviceRun::Number(const std::optional<std::string>& text, const char* option,
 
 double TDeviceRun::Real(const std::string& text, const char* name) const {
   double v = 0;
-  const char* b = text.data();
-  const char* e = b + text.size();
-  if (b != e && *b == '+')
-    ++b;
-  const auto r = std::from_chars(b, e, v);
-  if (b == e || r.ec != std::errc() || r.ptr != e || !std::isfinite(v))
+  if (ParseRealNumber(text, v) != 0 || !std::isfinite(v))
     Fail("QC_ERR_NOT_NUMBER", {name, text});
   return v;
 }
