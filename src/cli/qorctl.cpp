@@ -159,6 +159,7 @@ struct TArgs {
   // The line trace of the device commands: --trace FILE, --stats.
   std::optional<std::string> Trace;
   bool Stats = false;
+  bool First = false;              // scan: stop at the first sensor
   std::optional<std::string> Lang; // --lang en|ru, for every command
 };
 
@@ -356,6 +357,10 @@ void TCtl::Parse(const std::vector<std::string>& args, TArgs& a) const {
       }
       if (valued({"--baud"}, optScan, a.Baud) || valued({"--addr"}, optScan, a.Addr))
         continue;
+      if (s == "--first") {
+        a.First = true;
+        continue;
+      }
     }
     if (valued({"-o", "--output"}, optOutput, a.Output) ||
         valued({"--layout"}, optLayout, a.Layout) || valued({"--port"}, optDevice, a.Port) ||
@@ -760,8 +765,8 @@ int TCtl::Run(const std::vector<std::string>& args) {
     if (name == "convert")
       return Convert(a);
     if (name == "scan")
-      return RunScan({a.Ports, a.Baud, a.Addr, a.Json, nullptr, FLang.GetLangCodeCur()}, FOut, FErr,
-                     FEnv);
+      return RunScan({a.Ports, a.Baud, a.Addr, a.Json, nullptr, FLang.GetLangCodeCur(), a.First},
+                     FOut, FErr, FEnv);
     if (name == "read" || name == "write" || name == "osc" || name == "write-as" ||
         name == "status" || name == "ports") {
       TDeviceArgs d;

@@ -401,28 +401,33 @@ constexpr TLangTextRow Rows[] = {
     {"QC_USAGE_SCAN",
      {"qorctl scan [--port P,...] [--baud B,...] every sensor that answers, at any rate and "
       "address\n"
-      "      [--addr FROM-TO] [--json]           (rates of the settings list, addresses 1-246)",
+      "      [--addr A,FROM-TO] [--first] [--json]  (rates of the settings list, addresses 1-246)",
       "qorctl scan [--port P,...] [--baud B,...] все отвечающие датчики на любой скорости и любом "
       "адресе\n"
-      "      [--addr FROM-TO] [--json]           (скорости из списка настроек, адреса 1-246)"}},
+      "      [--addr A,FROM-TO] [--first] [--json]  (скорости из списка настроек, адреса 1-246)"}},
     {"QC_HELP_SCAN",
      {"Finds every device that answers: each port, each baud rate and each address is probed "
       "with one\nread of an identification register, most likely first (the settings' rate and "
-      "address, 19200,\naddress 1). A device that answers is asked for its serial number, "
+      "address, 19200,\naddress 1, then the faster rates before the slower). A device that answers "
+      "is asked for its serial number, "
       "firmware and configuration\nversion. Nothing is written to any device.\n"
       "--port: ports to scan (COMn, a number or a device path), repeated or separated by "
-      "commas;\nthe settings' port without it. --baud: rates separated by commas, or all (the "
-      "settings list,\nthe default). --addr: A or FROM-TO within 1 .. 247 (1-246). --json: one "
-      "JSON array at the end.\nExit status 0 when a device answered, 4 when none did, 3 when a "
+      "commas, or all\n(every port present); the settings' port without it. Several ports are "
+      "scanned at the same time.\n--baud: rates separated by commas, or all (the settings list, "
+      "the default). --addr: addresses\nand ranges separated by commas (5,37,100-110) within "
+      "1 .. 247 (1-246). --first: stop at the\nfirst sensor. --json: one JSON array at the end.\n"
+      "Exit status 0 when a device answered, 4 when none did, 3 when a "
       "port failed, 130 after Ctrl+C (143 SIGTERM, 129 SIGHUP).",
       "Находит все отвечающие устройства: каждый порт, каждая скорость и каждый адрес "
       "проверяются\nодним чтением регистра идентификации, сначала самые вероятные (скорость и "
-      "адрес из настроек,\n19200, адрес 1). У ответившего устройства читаются серийный номер, "
+      "адрес из настроек,\n19200, адрес 1, затем быстрые скорости раньше медленных). У ответившего "
+      "устройства читаются серийный номер, "
       "прошивка и версия\nконфигурации. В устройства ничего не записывается.\n"
       "--port: порты (COMn, номер или путь к устройству), параметр повторяется или порты "
-      "идут через запятую;\nбез него — порт из настроек. --baud: скорости через запятую или all "
-      "(список настроек, по "
-      "умолчанию).\n--addr: A или FROM-TO в пределах 1 .. 247 (1-246). --json: один массив "
+      "идут через запятую,\nили all (все имеющиеся порты); без него — порт из настроек. Несколько "
+      "портов проверяются одновременно.\n--baud: скорости через запятую или all (список "
+      "настроек, по умолчанию). --addr: адреса\nи диапазоны через запятую (5,37,100-110) в "
+      "пределах 1 .. 247 (1-246). --first: остановиться на\nпервом датчике. --json: один массив "
       "JSON в конце.\nКод возврата 0, если устройство ответило, 4, если никто не ответил, 3 при "
       "отказе порта, 130 после Ctrl+C (143 SIGTERM, 129 SIGHUP)."}},
     {"QC_SCAN_SENSOR",
@@ -444,8 +449,11 @@ constexpr TLangTextRow Rows[] = {
       "%1, %2 бод, адреса %3: искажённые ответы (другое устройство, неверные настройки линии "
       "или помехи)"}},
     {"QC_SCAN_PLAN",
-     {"Scanning %1 (%2): %3 baud, addresses %4 .. %5; about %6 s if nothing answers",
-      "Поиск на %1 (%2): %3 бод, адреса %4 .. %5; около %6 с, если никто не ответит"}},
+     {"Scanning %1 (%2): %3 baud, addresses %4; about %5 s if nothing answers",
+      "Поиск на %1 (%2): %3 бод, адреса %4; около %5 с, если никто не ответит"}},
+    {"QC_SCAN_RATE",
+     {"%1: %2 baud, %3 addresses (%4 of %5 probes done)",
+      "%1: %2 бод, адресов: %3 (выполнено проб: %4 из %5)"}},
     {"QC_SCAN_PROGRESS", {"%1, %2 baud, address %3 (%4 of %5)", "%1, %2 бод, адрес %3 (%4 из %5)"}},
     {"QC_SCAN_DONE", {"%1 found, %2 requests, %3 s", "найдено: %1, запросов: %2, %3 с"}},
     {"QC_SCAN_RATE_REFUSED",
