@@ -314,6 +314,8 @@ std::string OscCsvRow(std::int64_t frame, std::int64_t elapsedMs, const TOscMeas
   return row + "\n";
 }
 
+struct TDevicePlan;
+
 class TDeviceRun {
 public:
   TDeviceRun(const TDeviceArgs& a, std::ostream& out, std::ostream& err, const TDeviceEnv& env)
@@ -359,6 +361,14 @@ private:
   void BeginTrace();
   std::int64_t WallTime() const;
   int FromRecording();
+  // The steps of a device command: what it needs, checked; the sensor module set up;
+  // one routine for each operation.
+  void Prepare(TDevicePlan& plan);
+  void SetUpSensor(TSensorModule& sm, const TDevicePlan& plan);
+  int ReadCommand(TSensorModule& sm, TTermPcsView& view);
+  int WriteASCommand(TSensorModule& sm, TTermPcsView& view, const TDevicePlan& plan);
+  int StatusCommand(TSensorModule& sm, TTermPcsView& view);
+  int OscCommand(TSensorModule& sm, TTermPcsView& view, const TDevicePlan& plan);
   // Returns the sensor to normal operation when qorctl left it in another state, and
   // says in which state it stays when it does not answer.
   void LeaveSensorNormal();
@@ -1005,11 +1015,17 @@ void TDeviceRun::LeaveSensorNormal() {
   Note(state == ss_Osc ? "QC_STATE_LEFT_OSC" : "QC_STATE_LEFT_CONFIG");
 }
 
-int TDeviceRun::Run() {
-  if (A.Command == "ports")
-    return Ports();
-  if (A.Command == "osc" && A.From)
-    return FromRecording();
+// What a device command needs, read and checked before the device is touched.
+struct TDevicePlan {
+  std::int32_t Wait = SM_RECONNECT_WAIT;
+  std::optional<std::string> Password;
+  std::array<std::uint8_t, ROM_MEM_SIZE> Image{};  // write
+  std::array<std::uint8_t, AS_DATA_SIZE> ASData{}; // write-as
+  std::optional<std::int32_t> Frames;              // osc
+  TOscControlData Control;                         // osc
+};
+
+void TDeviceRun::Prepare(TDevicePlan& plan) {
   FOp = A.Command == "write"      ? TDeviceOp::Write
         : A.Command == "write-as" ? TDeviceOp::WriteAs
         : A.Command == "osc"      ? TDeviceOp::Osc
@@ -1021,16 +1037,10 @@ int TDeviceRun::Run() {
   FBaud = Number<std::uint32_t>(A.Baud, "--baud", static_cast<std::uint32_t>(gen.COMBaudrate), 50,
                                 4000000);
   FAddr = Number<std::uint8_t>(A.Addr, "--addr", gen.MBAddress, 1, 247);
-  const std::int32_t wait =
-      Number<std::int32_t>(A.Wait, "--wait", SM_RECONNECT_WAIT, 0, SM_RECONNECT_WAIT);
+  plan.Wait = Number<std::int32_t>(A.Wait, "--wait", SM_RECONNECT_WAIT, 0, SM_RECONNECT_WAIT);
   FReplyTimeout = Number<std::int32_t>(A.Timeout, "--timeout", 1000, MBTimeoutMin, 60000);
-  const std::optional<std::string> password = GivenPassword();
+  plan.Password = GivenPassword();
 
-  // Everything the command needs is checked before the device is touched.
-  std::array<std::uint8_t, ROM_MEM_SIZE> image{};
-  std::array<std::uint8_t, AS_DATA_SIZE> asData{};
-  std::optional<std::int32_t> frames;
-  TOscControlData control;
   if (A.Command == "write") {
     T_ROM_Module m;
     if (const TRMResult r = m.RM_Try_Load_ROM_From_File(A.Positional[0]); !r.Ok())
@@ -1039,7 +1049,7 @@ int TDeviceRun::Run() {
                                                            FileOpenReason(A.Positional[0], FLang)
                                                      : A.Positional[0] + ": " + r.Msg};
     CheckWriteFile(m);
-    m.RM_Load_From_ROMMem(image);
+    m.RM_Load_From_ROMMem(plan.Image);
   } else if (A.Command == "write-as") {
     T_ROM_Module limits; // the newest layout's defaults carry the limits
     std::array<std::uint8_t, ROM_MEM_SIZE> img{};
@@ -1055,44 +1065,32 @@ int TDeviceRun::Run() {
         Fail("QC_ERR_AS_LIMITS",
              {Names[i], A.Positional[i], FormatFloat(r.Min), FormatFloat(r.Max)});
     }
-    asData = AS_Data_Block(TCalibData{v[0], v[1], v[2], v[3]});
+    plan.ASData = AS_Data_Block(TCalibData{v[0], v[1], v[2], v[3]});
   } else if (A.Command == "osc") {
     if (SameFile(A.Record, A.Csv))
       Fail("QC_ERR_SAME_FILE", {"--record", "--csv", *A.Csv});
     if (A.Frames)
-      frames = Number<std::int32_t>(A.Frames, "--frames", 0, 1, 100000000);
+      plan.Frames = Number<std::int32_t>(A.Frames, "--frames", 0, 1, 100000000);
     const TOscGenSettings& osc = FStn.FOscStn.Osc;
     const TOscControlData& prof = osc.Prof[static_cast<std::size_t>(OscCurrentProfile(osc))].Ctr;
-    control.Period = Number<std::int32_t>(A.Period, "--period", prof.Period, 0, 255);
-    control.Offset = Number<std::int32_t>(A.Offset, "--offset", prof.Offset, 0, 65535);
-    control.Power = Number<std::int32_t>(A.Power, "--power", prof.Power, 0, 255);
+    plan.Control.Period = Number<std::int32_t>(A.Period, "--period", prof.Period, 0, 255);
+    plan.Control.Offset = Number<std::int32_t>(A.Offset, "--offset", prof.Offset, 0, 65535);
+    plan.Control.Power = Number<std::int32_t>(A.Power, "--power", prof.Power, 0, 255);
   }
+}
 
-  std::unique_ptr<TLoopRuntime> own;
-  if (!FEnv.Runtime) {
-    own = std::make_unique<TLoopRuntime>();
-    FEnv.Runtime = own.get();
-    FEnv.RunUntil = [loop = own.get()](const std::function<bool()>& p, TMillis limit) {
-      return loop->RunUntil(p, limit);
-    };
-  }
-  TDeviceEnv& env = FEnv;
-  BeginTrace();
-
-  TTermPcsView view(FErr);
-  TTermPasswordPrompt prompt(password, FEnv.In ? *FEnv.In : std::cin,
-                             FEnv.In ? FEnv.InFd : STDIN_FILENO, FErr);
-  TSensorModule sm(*env.Runtime, view, prompt,
-                   env.MakePort ? env.MakePort() : MakePosixSerialPort());
+// The sensor module as the utility's windows set it up, on the chosen line, with the
+// line watched (and traced).
+void TDeviceRun::SetUpSensor(TSensorModule& sm, const TDevicePlan& plan) {
   // The number travels only to the resolver, which gives the device chosen above.
   sm.MB.ComPort().Properties().SetPortNum(static_cast<std::uint16_t>(FPortNum));
   sm.MB.ComPort().Properties().SetBaudRate(FBaud);
   sm.MB.ComPort().SetPortResolver([device = FDevice](std::int32_t) { return device; });
   sm.SetSM_Dev_Addr(FAddr);
-  sm.SetSM_Reconnect_Wait(wait);
+  sm.SetSM_Reconnect_Wait(plan.Wait);
   sm.SetSM_Reply_Timeout(FReplyTimeout);
-  if (env.WallClock)
-    sm.SetWallClock(env.WallClock);
+  if (FEnv.WallClock)
+    sm.SetWallClock(FEnv.WallClock);
   SetQorSensorIdentity(sm);
   sm.SetLang(A.Lang);
   FWatch.Next = FTrace.get();
@@ -1107,7 +1105,144 @@ int TDeviceRun::Run() {
         }
         m.SM_Set_Config_Ver_Status(status);
       });
+}
 
+int TDeviceRun::ReadCommand(TSensorModule& sm, TTermPcsView& view) {
+  sm.SetOn_SM_Read_All([&](TSensorModule&) { FDone = true; });
+  const int result = Operate(sm, view, [&] { sm.SM_Read_All(); });
+  if (result == QORCTL_OK)
+    WriteOutputFile(*A.Output, std::string(sm.ROM.begin(), sm.ROM.end()));
+  return result;
+}
+
+int TDeviceRun::WriteASCommand(TSensorModule& sm, TTermPcsView& view, const TDevicePlan& plan) {
+  sm.SetOn_SM_Write_AS_Data([&](TSensorModule&) { FDone = true; });
+  return Operate(sm, view, [&] { sm.SM_Write_AS_Data(plan.ASData); });
+}
+
+int TDeviceRun::StatusCommand(TSensorModule& sm, TTermPcsView& view) {
+  sm.SetOn_SM_Read_Status([&](TSensorModule&) { FDone = true; });
+  const int result = Operate(sm, view, [&] { sm.SM_Read_Status(); });
+  if (result == QORCTL_OK)
+    PrintStatus(sm);
+  return result;
+}
+
+// The stream: rows and recording written as the frames arrive, both finished whatever
+// ends it (--frames, Ctrl+C or another signal, a broken line, a closed standard output).
+int TDeviceRun::OscCommand(TSensorModule& sm, TTermPcsView& view, const TDevicePlan& plan) {
+  // Without --csv the rows go to standard output, unless the stream is being recorded.
+  TOscSink sink(FOut, A.Csv, !A.Record);
+  if (sink.Error())
+    throw ECliFailure{*A.Csv + ": " + sink.Error().message()};
+  TRecSink rec(A.Record);
+  if (rec.Error()) {
+    sink.Abandon();
+    throw ECliFailure{*A.Record + ": " + rec.Error().message()};
+  }
+  IRuntime& rt = *FEnv.Runtime;
+  sm.SetSM_Osc_Control_Data(plan.Control);
+  std::int64_t seen = 0;
+  std::error_code writeError;
+  std::string writeFile; // the file that failed
+  // Standard output closed by its reader ends the stream as Ctrl+C would, quietly.
+  bool stdoutGone = false;
+  auto check = [&](std::error_code ec, const std::optional<std::string>& name) {
+    if (ec == std::errc::broken_pipe && !name) {
+      stdoutGone = true;
+      return;
+    }
+    if (ec && !writeError) {
+      writeError = ec;
+      writeFile = name.value_or(std::string());
+    }
+  };
+  TSteadyTime startTime{};
+  sm.SetOn_SM_Osc_Connected([&](TSensorModule& m) {
+    FStreaming = true;
+    startTime = rt.Now();
+    check(sink.Write(OscCsvHeader()), A.Csv);
+    TOscRecHeader h;
+    h.StartTime = WallTime();
+    h.Identity = OscRecIdentity(m.RAM.Control, m.RAM_Ext);
+    h.Request = Osc_Request_Block(m.SM_Osc_Control_Data(), m.SM_Osc_Control_Data_DAC_Mode());
+    check(rec.Header(h), A.Record);
+  });
+  sm.SetOn_SM_Osc_Read([&](TSensorModule& m) {
+    if (FDone || writeError)
+      return;
+    const TOscMeasData& d = m.SM_Osc_Meas_Data();
+    // The recording keeps the time in microseconds; the CSV shows it in milliseconds,
+    // the same from a recording as from the stream.
+    const auto us =
+        std::chrono::duration_cast<std::chrono::microseconds>(rt.Now() - startTime).count();
+    check(sink.Write(OscCsvRow(seen, us / 1000, d)), A.Csv);
+    TOscRecFrame f;
+    f.TimeUs = static_cast<std::uint64_t>(std::max<std::int64_t>(us, 0));
+    // The payload as it came over the line: decoding it and building it again gives
+    // the same 460 bytes.
+    f.Payload = Osc_Reply_Block(d);
+    check(rec.Frame(f), A.Record);
+    ++seen;
+    if (writeError || stdoutGone || (plan.Frames && seen == *plan.Frames)) {
+      FDone = !writeError;
+      // Stopped from the loop, not from inside the port's delivery of this frame.
+      rt.Post([&m] { m.SM_Osc_Stop(); });
+    }
+  });
+  const int result = Operate(sm, view, [&] { sm.SM_Osc_Start(); });
+  if (writeError) {
+    sink.Abandon();
+    rec.Abandon();
+    throw ECliFailure{(writeFile.empty() ? std::string() : writeFile + ": ") +
+                      writeError.message()};
+  }
+  if (!FStreaming) {
+    sink.Abandon();
+    rec.Abandon();
+    return result;
+  }
+  // The frames recorded are kept whatever ended the stream.
+  if (const std::error_code ec = sink.Finish()) {
+    rec.Abandon();
+    throw ECliFailure{*A.Csv + ": " + ec.message()};
+  }
+  if (const std::error_code ec = rec.Finish())
+    throw ECliFailure{*A.Record + ": " + ec.message()};
+  LeaveSensorNormal();
+  if (A.Record)
+    Note("QC_REC_SAVED", {*A.Record, std::to_string(rec.Count())});
+  if (stdoutGone)
+    Note("QC_OSC_STDOUT_CLOSED");
+  Note(result == QORCTL_OK ? "QC_OSC_DONE" : "QC_OSC_BROKEN", {std::to_string(seen)});
+  return result;
+}
+
+int TDeviceRun::Run() {
+  if (A.Command == "ports")
+    return Ports();
+  if (A.Command == "osc" && A.From)
+    return FromRecording();
+  // Everything the command needs is checked before the device is touched.
+  TDevicePlan plan;
+  Prepare(plan);
+
+  std::unique_ptr<TLoopRuntime> own;
+  if (!FEnv.Runtime) {
+    own = std::make_unique<TLoopRuntime>();
+    FEnv.Runtime = own.get();
+    FEnv.RunUntil = [loop = own.get()](const std::function<bool()>& p, TMillis limit) {
+      return loop->RunUntil(p, limit);
+    };
+  }
+  BeginTrace();
+
+  TTermPcsView view(FErr);
+  TTermPasswordPrompt prompt(plan.Password, FEnv.In ? *FEnv.In : std::cin,
+                             FEnv.In ? FEnv.InFd : STDIN_FILENO, FErr);
+  TSensorModule sm(*FEnv.Runtime, view, prompt,
+                   FEnv.MakePort ? FEnv.MakePort() : MakePosixSerialPort());
+  SetUpSensor(sm, plan);
   FErr << T("QC_TALKING_TO", {T("QC_TARGET", {FPortName, FDevice.string(), std::to_string(FBaud),
                                               std::to_string(FAddr)})})
        << "\n";
@@ -1126,111 +1261,15 @@ int TDeviceRun::Run() {
     }
   } leaveNormal{*this};
 
-  int result = QORCTL_DEVICE_ERROR;
-  auto operate = [&](const std::function<void()>& start) { return Operate(sm, view, start); };
-
-  if (A.Command == "read") {
-    sm.SetOn_SM_Read_All([&](TSensorModule&) { FDone = true; });
-    result = operate([&] { sm.SM_Read_All(); });
-    if (result == QORCTL_OK)
-      WriteOutputFile(*A.Output, std::string(sm.ROM.begin(), sm.ROM.end()));
-  } else if (A.Command == "write") {
-    result = SafeWrite(sm, view, image);
-  } else if (A.Command == "write-as") {
-    sm.SetOn_SM_Write_AS_Data([&](TSensorModule&) { FDone = true; });
-    result = operate([&] { sm.SM_Write_AS_Data(asData); });
-  } else if (A.Command == "status") {
-    sm.SetOn_SM_Read_Status([&](TSensorModule&) { FDone = true; });
-    result = operate([&] { sm.SM_Read_Status(); });
-    if (result == QORCTL_OK)
-      PrintStatus(sm);
-  } else {
-    // Without --csv the rows go to standard output, unless the stream is being recorded.
-    TOscSink sink(FOut, A.Csv, !A.Record);
-    if (sink.Error())
-      throw ECliFailure{*A.Csv + ": " + sink.Error().message()};
-    TRecSink rec(A.Record);
-    if (rec.Error()) {
-      sink.Abandon();
-      throw ECliFailure{*A.Record + ": " + rec.Error().message()};
-    }
-    sm.SetSM_Osc_Control_Data(control);
-    std::int64_t seen = 0;
-    std::error_code writeError;
-    std::string writeFile; // the file that failed
-    // Standard output closed by its reader ends the stream as Ctrl+C would, quietly.
-    bool stdoutGone = false;
-    auto check = [&](std::error_code ec, const std::optional<std::string>& name) {
-      if (ec == std::errc::broken_pipe && !name) {
-        stdoutGone = true;
-        return;
-      }
-      if (ec && !writeError) {
-        writeError = ec;
-        writeFile = name.value_or(std::string());
-      }
-    };
-    TSteadyTime startTime{};
-    sm.SetOn_SM_Osc_Connected([&](TSensorModule& m) {
-      FStreaming = true;
-      startTime = env.Runtime->Now();
-      check(sink.Write(OscCsvHeader()), A.Csv);
-      TOscRecHeader h;
-      h.StartTime = WallTime();
-      h.Identity = OscRecIdentity(m.RAM.Control, m.RAM_Ext);
-      h.Request = Osc_Request_Block(m.SM_Osc_Control_Data(), m.SM_Osc_Control_Data_DAC_Mode());
-      check(rec.Header(h), A.Record);
-    });
-    sm.SetOn_SM_Osc_Read([&](TSensorModule& m) {
-      if (FDone || writeError)
-        return;
-      const TOscMeasData& d = m.SM_Osc_Meas_Data();
-      // The recording keeps the time in microseconds; the CSV shows it in milliseconds,
-      // the same from a recording as from the stream.
-      const auto us =
-          std::chrono::duration_cast<std::chrono::microseconds>(env.Runtime->Now() - startTime)
-              .count();
-      check(sink.Write(OscCsvRow(seen, us / 1000, d)), A.Csv);
-      TOscRecFrame f;
-      f.TimeUs = static_cast<std::uint64_t>(std::max<std::int64_t>(us, 0));
-      // The payload as it came over the line: decoding it and building it again gives
-      // the same 460 bytes.
-      f.Payload = Osc_Reply_Block(d);
-      check(rec.Frame(f), A.Record);
-      ++seen;
-      if (writeError || stdoutGone || (frames && seen == *frames)) {
-        FDone = !writeError;
-        // Stopped from the loop, not from inside the port's delivery of this frame.
-        env.Runtime->Post([&m] { m.SM_Osc_Stop(); });
-      }
-    });
-    result = operate([&] { sm.SM_Osc_Start(); });
-    if (writeError) {
-      sink.Abandon();
-      rec.Abandon();
-      throw ECliFailure{(writeFile.empty() ? std::string() : writeFile + ": ") +
-                        writeError.message()};
-    }
-    // The frames recorded are kept whatever ended the stream.
-    if (FStreaming) {
-      if (const std::error_code ec = sink.Finish()) {
-        rec.Abandon();
-        throw ECliFailure{*A.Csv + ": " + ec.message()};
-      }
-      if (const std::error_code ec = rec.Finish())
-        throw ECliFailure{*A.Record + ": " + ec.message()};
-      LeaveSensorNormal();
-      if (A.Record)
-        Note("QC_REC_SAVED", {*A.Record, std::to_string(rec.Count())});
-      if (stdoutGone)
-        Note("QC_OSC_STDOUT_CLOSED");
-      Note(result == QORCTL_OK ? "QC_OSC_DONE" : "QC_OSC_BROKEN", {std::to_string(seen)});
-    } else {
-      sink.Abandon();
-      rec.Abandon();
-    }
-  }
-  return result;
+  if (A.Command == "read")
+    return ReadCommand(sm, view);
+  if (A.Command == "write")
+    return SafeWrite(sm, view, plan.Image);
+  if (A.Command == "write-as")
+    return WriteASCommand(sm, view, plan);
+  if (A.Command == "status")
+    return StatusCommand(sm, view);
+  return OscCommand(sm, view, plan);
 }
 
 } // namespace
