@@ -835,7 +835,17 @@ std::vector<std::string> CommandFirst(const std::vector<std::string>& args) {
     r.insert(r.end(), args.begin() + static_cast<std::ptrdiff_t>(k) + 1, args.end());
     return r;
   }
-  return args;
+  // No command ("qorctl --lang ru --help"): --lang has done its work.
+  std::vector<std::string> r;
+  for (std::size_t k = 0; k < args.size(); ++k) {
+    if (args[k] == "--lang") {
+      ++k;
+      continue;
+    }
+    if (!args[k].starts_with("--lang="))
+      r.push_back(args[k]);
+  }
+  return r;
 }
 
 } // namespace

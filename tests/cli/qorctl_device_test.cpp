@@ -223,6 +223,13 @@ TEST_F(QorCtlDevice, TheSettingsLanguageOrLangChoosesTheTexts) {
   r = Run({"info", P("none.data")});
   EXPECT_EQ(r.Code, QORCTL_ERROR);
   EXPECT_EQ(r.Err.find("No such file"), std::string::npos) << r.Err;
+  // Before the help and the version too.
+  r = Run({"--lang", "en", "--help"});
+  EXPECT_EQ(r.Code, QORCTL_OK) << r.Err;
+  EXPECT_NE(r.Out.find("Exit status: 0 success"), std::string::npos) << r.Out;
+  r = Run({"--lang=ru", "--version"});
+  EXPECT_EQ(r.Code, QORCTL_OK) << r.Err;
+  EXPECT_TRUE(r.Out.starts_with("qorctl ")) << r.Out;
   r = Run({"info", P("none.data"), "--lang", "de"});
   EXPECT_EQ(r.Code, QORCTL_ERROR);
   EXPECT_EQ(r.Err, "qorctl: --lang de: языки — en (английский) и ru (русский)\n");
