@@ -32,11 +32,12 @@ struct TFigure {
   std::string Found;
 };
 
-TFigure Scan(const std::string& device, const std::string& addr, const std::filesystem::path& dir) {
+TFigure Scan(const std::vector<std::string>& devices, const std::string& addr,
+             const std::filesystem::path& dir) {
   TDeviceEnv env;
   env.SettingsFile = dir / "none.reg"; // the defaults: 19200 and address 1 first
   TScanArgs a;
-  a.Ports = {device};
+  a.Ports = devices;
   a.Baud = "all";
   a.Addr = addr;
   TFigure f;
@@ -75,8 +76,15 @@ int main(int argc, char** argv) {
 
   test::TTempDir dir;
   test::TPtyPair silent;
-  const TFigure none = Scan(silent.SlavePath().string(), addr, dir.Path());
+  const TFigure none = Scan({silent.SlavePath().string()}, addr, dir.Path());
   Report("silent line", none);
+  // Two silent lines are scanned at the same time: no longer than one.
+  test::TPtyPair silent2;
+  const TFigure two =
+      Scan({silent.SlavePath().string(), silent2.SlavePath().string()}, addr, dir.Path());
+  Report("two silent lines", two);
+  std::printf("%-34s %7.2f (1.00 when the two run side by side)\n", "two lines / one line",
+              none.Seconds > 0 ? two.Seconds / none.Seconds : 0.0);
 
   // In the short run the sensor sits where the scan looks first.
   std::vector<std::string> simArgs{"--wire-time"};
@@ -87,8 +95,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the simulator did not start: %s\n", s.ReadyLine().c_str());
     return 1;
   }
-  const TFigure one = Scan(s.Device(), addr, dir.Path());
+  const TFigure one = Scan({s.Device()}, addr, dir.Path());
   Report(shortRun ? "one sensor at 19200, address 1" : "one sensor at 9600, address 17", one);
   s.Stop();
-  return none.Exit == QORCTL_NO_ANSWER && one.Exit == QORCTL_OK ? 0 : 1;
+  return none.Exit == QORCTL_NO_ANSWER && two.Exit == QORCTL_NO_ANSWER && one.Exit == QORCTL_OK ? 0
+                                                                                                : 1;
 }

@@ -4,20 +4,28 @@
 #include "qorctl_device.h"
 #include "qorctl_lang.h"
 #include "qorctl_scan.h"
+#include "qorctl_signal.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <iostream>
 #include <limits>
+#include <sstream>
+#include <streambuf>
+#include <sys/stat.h>
 #include <system_error>
 #include <type_traits>
 #include <unistd.h>
@@ -137,8 +145,8 @@ struct TArgs {
   std::vector<std::string> Ports; // scan: every --port given
   std::optional<std::string> Output;
   std::optional<std::string> Layout;
-  std::optional<std::string> Port, Baud, Addr, Wait, Password, PasswordFile, Frames, Period, Offset,
-      Power, Csv, Backup;
+  std::optional<std::string> Port, Baud, Addr, Wait, Timeout, Password, PasswordFile, Frames,
+      Period, Offset, Power, Csv, Backup;
   std::optional<std::string> Record, From; // osc: the recording to write, or to convert
   bool Json = false;
   bool DryRun = false;
@@ -151,6 +159,8 @@ struct TArgs {
   // The line trace of the device commands: --trace FILE, --stats.
   std::optional<std::string> Trace;
   bool Stats = false;
+  bool First = false;              // scan: stop at the first sensor
+  std::optional<std::string> Lang; // --lang en|ru, for every command
 };
 
 // The number of single-character edits between two names, letter case ignored.
@@ -174,6 +184,32 @@ std::size_t EditDistance(std::string_view a, std::string_view b) {
   return row[b.size()];
 }
 
+// Counts what goes through to the stream beneath: whether a command printed anything.
+class TCountingBuf final : public std::streambuf {
+public:
+  explicit TCountingBuf(std::streambuf* to) : FTo(to) {}
+  std::size_t Count() const { return FCount; }
+
+protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof()))
+      return traits_type::not_eof(c);
+    ++FCount;
+    return FTo->sputc(traits_type::to_char_type(c));
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    FCount += static_cast<std::size_t>(n);
+    return FTo->sputn(s, n);
+  }
+  int sync() override { return FTo->pubsync(); }
+
+private:
+  std::streambuf* FTo;
+  std::size_t FCount = 0;
+};
+
+std::vector<std::string> CommandFirst(const std::vector<std::string>& args);
+
 class TCtl {
 public:
   TCtl(std::ostream& out, std::ostream& err, const TDeviceEnv& env)
@@ -182,6 +218,8 @@ public:
   }
 
   int Run(const std::vector<std::string>& args);
+  // The message of the failure that ended the run, if any.
+  const std::string& Failure() const { return FFailure; }
 
 private:
   std::string T(const char* id, std::initializer_list<std::string> values = {}) const;
@@ -189,6 +227,7 @@ private:
     os << "  " << FLang.GetStr(cmd.UsageId) << "\n";
   }
   void Help(std::ostream& os) const;
+  void ChooseLanguage(const std::vector<std::string>& args);
   std::string Unknown(const T_ROM_Module& m, const std::string& name) const;
   // Fills a as far as it gets, so that a failure can still show the command's usage.
   void Parse(const std::vector<std::string>& args, TArgs& a) const;
@@ -210,6 +249,7 @@ private:
   std::ostream& FErr;
   const TDeviceEnv& FEnv;
   TLangModule FLang;
+  std::string FFailure;
 };
 
 std::string TCtl::T(const char* id, std::initializer_list<std::string> values) const {
@@ -278,6 +318,13 @@ void TCtl::Parse(const std::vector<std::string>& args, TArgs& a) const {
       a.Help = true;
       continue;
     }
+    // --lang is for every command; its value was taken before the command line was read.
+    if (s == "--lang" || s.starts_with("--lang=")) {
+      if (a.Lang)
+        throw ECliFailure{T("QC_ERR_OPTION_TWICE", {"--lang"})};
+      a.Lang = s == "--lang" ? (i + 1 < args.size() ? args[++i] : "") : s.substr(7);
+      continue;
+    }
     // Options with a value take it from the next argument or after "=".
     auto valued = [&](std::initializer_list<const char*> names, unsigned opt,
                       std::optional<std::string>& into) {
@@ -310,11 +357,16 @@ void TCtl::Parse(const std::vector<std::string>& args, TArgs& a) const {
       }
       if (valued({"--baud"}, optScan, a.Baud) || valued({"--addr"}, optScan, a.Addr))
         continue;
+      if (s == "--first") {
+        a.First = true;
+        continue;
+      }
     }
     if (valued({"-o", "--output"}, optOutput, a.Output) ||
         valued({"--layout"}, optLayout, a.Layout) || valued({"--port"}, optDevice, a.Port) ||
         valued({"--baud"}, optDevice, a.Baud) || valued({"--addr"}, optDevice, a.Addr) ||
-        valued({"--wait"}, optDevice, a.Wait) || valued({"--password"}, optPassword, a.Password) ||
+        valued({"--wait"}, optDevice, a.Wait) || valued({"--timeout"}, optDevice, a.Timeout) ||
+        valued({"--password"}, optPassword, a.Password) ||
         valued({"--password-file"}, optPassword, a.PasswordFile) ||
         valued({"--frames"}, optOsc, a.Frames) || valued({"--period"}, optOsc, a.Period) ||
         valued({"--offset"}, optOsc, a.Offset) || valued({"--power"}, optOsc, a.Power) ||
@@ -354,7 +406,7 @@ void TCtl::Load(T_ROM_Module& m, const std::string& file) const {
   if (r.Code == RM_ERR_IO)
     throw ECliFailure{r.Msg};
   if (r.Code == RM_ERR_OPEN_FILE)
-    r.Msg += ": " + T("QC_ERR_NO_SUCH_FILE");
+    r.Msg += ": " + FileOpenReason(file, FLang);
   throw ECliFailure{file + ": " + r.Msg};
 }
 
@@ -491,12 +543,17 @@ int TCtl::Get(const TArgs& a) {
   auto unknown = [&](const std::string& name) { return Unknown(m, name); };
   // Every name is checked before anything is printed.
   std::string text = a.Json ? "{\n" : "";
-  for (std::size_t i = 1; i < a.Files.size(); ++i) {
-    const TROMParam& p = FindParam(m, a.Files[i], unknown);
+  // A JSON object has each key once: a name asked twice is printed once there.
+  std::vector<std::string> names;
+  for (std::size_t i = 1; i < a.Files.size(); ++i)
+    if (!a.Json || std::find(names.begin(), names.end(), a.Files[i]) == names.end())
+      names.push_back(a.Files[i]);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const TROMParam& p = FindParam(m, names[i], unknown);
     const std::string value = ParamTexts(m, p).value().Value;
     if (a.Json)
       text += "  " + JsonString(p.Name()) + ": " + JsonNumber(value) +
-              (i + 1 < a.Files.size() ? ",\n" : "\n");
+              (i + 1 < names.size() ? ",\n" : "\n");
     else
       text += (a.Names ? p.Name() + "=" : std::string()) + value + "\n";
   }
@@ -516,13 +573,7 @@ struct TAssignment {
 
 // 0: a real number; 1: not a number; 2: a number outside single precision.
 int ParseReal(std::string_view s, float& v) {
-  if (s.starts_with('+') && !s.starts_with("+-"))
-    s.remove_prefix(1);
-  const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (s.empty() || r.ptr != s.data() + s.size() ||
-      (r.ec != std::errc() && r.ec != std::errc::result_out_of_range))
-    return 1;
-  return r.ec == std::errc() ? 0 : 2;
+  return ParseRealNumber(s, v);
 }
 
 int TCtl::Set(const TArgs& a) {
@@ -542,6 +593,8 @@ int TCtl::Set(const TArgs& a) {
     const std::string name = arg.substr(0, eq);
     as.Param = &FindParam(m, name, unknown);
     as.Text = arg.substr(eq + 1);
+    if (as.Text.empty())
+      throw ECliFailure{T("QC_ERR_NO_VALUE", {name})};
     const std::string type(ROMParamTypeName(as.Param->Type()));
     if (as.Param->Type() == ROM_PARAM_TYPE_FLOAT32) {
       const int r = ParseReal(as.Text, as.Real);
@@ -551,7 +604,8 @@ int TCtl::Set(const TArgs& a) {
         throw ECliFailure{T("QC_ERR_OUT_OF_TYPE",
                             {name, as.Text, type, FormatFloat(-std::numeric_limits<float>::max()),
                              FormatFloat(std::numeric_limits<float>::max())})};
-      if (!std::isfinite(as.Real) && !a.Clamp)
+      // No limit is nearer to a value that is not a number than another: --clamp too.
+      if (!std::isfinite(as.Real))
         throw ECliFailure{T("QC_ERR_NOT_FINITE", {name, as.Text})};
     } else {
       if (!ParseWholeNumber(as.Text, as.Int)) {
@@ -650,10 +704,35 @@ int TCtl::Diff(const TArgs& a) {
   return same ? QORCTL_OK : QORCTL_DIFFERENT;
 }
 
+// The language of every text: --lang en|ru, else the utility's settings. A wrong --lang
+// is said in the settings' language.
+void TCtl::ChooseLanguage(const std::vector<std::string>& args) {
+  std::ostringstream quiet; // a damaged or missing settings file is said by the commands
+  FLang.SetLangByCode(
+      static_cast<std::uint32_t>(LoadUtilitySettings(FEnv, false, quiet, FLang).FUtilStn.Gen.Lang));
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--")
+      break;
+    std::optional<std::string> value;
+    if (args[i] == "--lang")
+      value = i + 1 < args.size() ? args[i + 1] : std::string();
+    else if (args[i].starts_with("--lang="))
+      value = args[i].substr(7);
+    if (!value)
+      continue;
+    if (*value == "en" || *value == "ru") {
+      FLang.SetLangByCode(*value == "ru" ? 1u : 0u);
+      return;
+    }
+    throw ECliFailure{T("QC_ERR_BAD_LANG", {*value})};
+  }
+}
+
 int TCtl::Run(const std::vector<std::string>& args) {
   TArgs a;
   try {
-    Parse(args, a);
+    ChooseLanguage(args);
+    Parse(CommandFirst(args), a);
     if (a.Version) {
       char version[16];
       std::snprintf(version, sizeof version, "%02u.%02u", QorVersionMajor, QorVersionMinor);
@@ -686,7 +765,8 @@ int TCtl::Run(const std::vector<std::string>& args) {
     if (name == "convert")
       return Convert(a);
     if (name == "scan")
-      return RunScan({a.Ports, a.Baud, a.Addr, a.Json, nullptr}, FOut, FErr, FEnv);
+      return RunScan({a.Ports, a.Baud, a.Addr, a.Json, nullptr, FLang.GetLangCodeCur(), a.First},
+                     FOut, FErr, FEnv);
     if (name == "read" || name == "write" || name == "osc" || name == "write-as" ||
         name == "status" || name == "ports") {
       TDeviceArgs d;
@@ -697,6 +777,7 @@ int TCtl::Run(const std::vector<std::string>& args) {
       d.Baud = a.Baud;
       d.Addr = a.Addr;
       d.Wait = a.Wait;
+      d.Timeout = a.Timeout;
       d.Password = a.Password;
       d.PasswordFile = a.PasswordFile;
       d.Force = a.Force;
@@ -713,17 +794,58 @@ int TCtl::Run(const std::vector<std::string>& args) {
       d.Stats = a.Stats;
       d.Record = a.Record;
       d.From = a.From;
+      d.Lang = FLang.GetLangCodeCur();
+      d.Failure = &FFailure;
       return RunDeviceCommand(d, FOut, FErr, FEnv);
     }
     return Diff(a);
   } catch (const ECliFailure& f) {
     FErr << "qorctl: " << f.what() << "\n";
+    if (FFailure.empty())
+      FFailure = f.what();
     if (f.ShowUsage() && a.Cmd)
       Usage(FErr, *a.Cmd);
   } catch (const std::exception& e) {
     FErr << "qorctl: " << e.what() << "\n";
+    if (FFailure.empty())
+      FFailure = e.what();
   }
   return QORCTL_ERROR;
+}
+
+// Options before the command ("qorctl --port COM5 status") go after it, where the
+// command's options are read.
+std::vector<std::string> CommandFirst(const std::vector<std::string>& args) {
+  static constexpr std::string_view Valued[] = {
+      "-o",         "--output",        "--layout", "--port",   "--baud",   "--addr",   "--wait",
+      "--password", "--password-file", "--frames", "--period", "--offset", "--power",  "--csv",
+      "--backup",   "--record",        "--from",   "--trace",  "--lang",   "--timeout"};
+  if (args.empty() || !args[0].starts_with('-') || args[0] == "-" || args[0] == "--")
+    return args;
+  for (std::size_t k = 0; k < args.size(); ++k) {
+    if (args[k] == "--")
+      break;
+    if (args[k].starts_with('-')) {
+      if (std::find(std::begin(Valued), std::end(Valued), args[k]) != std::end(Valued))
+        ++k; // its value
+      continue;
+    }
+    std::vector<std::string> r{args[k]};
+    r.insert(r.end(), args.begin(), args.begin() + static_cast<std::ptrdiff_t>(k));
+    r.insert(r.end(), args.begin() + static_cast<std::ptrdiff_t>(k) + 1, args.end());
+    return r;
+  }
+  // No command ("qorctl --lang ru --help"): --lang has done its work.
+  std::vector<std::string> r;
+  for (std::size_t k = 0; k < args.size(); ++k) {
+    if (args[k] == "--lang") {
+      ++k;
+      continue;
+    }
+    if (!args[k].starts_with("--lang="))
+      r.push_back(args[k]);
+  }
+  return r;
 }
 
 } // namespace
@@ -779,25 +901,14 @@ std::string ParamValueText(const T_ROM_Module& m, const TROMParam& p) {
   return t ? t->Value : std::string();
 }
 
-bool ParseWholeNumber(std::string_view s, std::int64_t& v) {
-  const bool negative = s.starts_with('-');
-  if (negative || s.starts_with('+'))
-    s.remove_prefix(1);
-  int base = 10;
-  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-    base = 16;
-    s.remove_prefix(2);
-  }
-  // A second sign after the first, or after 0x, is not a number.
-  if (s.empty() || s[0] == '-' || s[0] == '+')
-    return false;
-  std::uint64_t u = 0;
-  const auto r = std::from_chars(s.data(), s.data() + s.size(), u, base);
-  if (r.ec != std::errc() || r.ptr != s.data() + s.size() ||
-      u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-    return false;
-  v = negative ? -static_cast<std::int64_t>(u) : static_cast<std::int64_t>(u);
-  return true;
+std::string FileOpenReason(const std::string& file, const TLangModule& lang) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return errno == ENOENT ? lang.GetStr("QC_ERR_NO_SUCH_FILE") : std::strerror(errno);
+  struct stat st {};
+  const bool dir = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+  ::close(fd);
+  return std::strerror(dir ? EISDIR : EIO);
 }
 
 std::optional<std::int32_t> ParseLayoutName(std::string_view text) {
@@ -809,6 +920,9 @@ std::optional<std::int32_t> ParseLayoutName(std::string_view text) {
 }
 
 int QorCtlRun(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  // A reader that goes away (qorctl osc | head) ends the command quietly instead of
+  // killing it: writes to standard output fail, and osc ends as after Ctrl+C.
+  std::signal(SIGPIPE, SIG_IGN);
   TDeviceEnv env;
   env.In = &std::cin;
   env.InFd = STDIN_FILENO;
@@ -818,7 +932,26 @@ int QorCtlRun(const std::vector<std::string>& args, std::ostream& out, std::ostr
 
 int QorCtlRun(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
               const TDeviceEnv& env) {
-  return TCtl(out, err, env).Run(args);
+  // SIGINT, SIGTERM and SIGHUP end every command the same way: what it does is finished
+  // cleanly, and the exit status says which signal came.
+  TStopSignalGuard guard(env.HandleInterrupt);
+  TCountingBuf counted(out.rdbuf());
+  std::ostream countedOut(&counted);
+  TCtl ctl(countedOut, err, env);
+  int result = ctl.Run(args);
+  countedOut.flush();
+  if (env.HandleInterrupt)
+    if (const int signal = CaughtStopSignal(); signal != 0)
+      result = SignalExitStatus(signal);
+  // With --json a failure that printed nothing is one error object on stdout, so that a
+  // script reads JSON whatever happened.
+  const auto json = std::find(args.begin(), args.end(), "--json");
+  if (result >= QORCTL_ERROR && counted.Count() == 0 && json != args.end() &&
+      std::find(args.begin(), json, "--") == json)
+    out << "{\"error\": {\"code\": " << result << ", \"message\": " << JsonString(ctl.Failure())
+        << "}}\n"
+        << std::flush;
+  return result;
 }
 
 } // namespace qor::cli

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "ROM.h"
+#include "lang_module.h"
+#include "number_text.h"
 
 #include <optional>
 #include <ostream>
@@ -20,7 +22,11 @@ enum : int {
   QORCTL_DEVICE_ERROR = 3, // the port or the line failed, or the sensor is not one qorctl serves
   QORCTL_NO_ANSWER = 4,    // no sensor answered on the port, baud rate and address
   QORCTL_REFUSED = 5,      // the sensor answered and refused (password, command, store)
-  QORCTL_CANCELLED = 130,  // the user pressed Ctrl-C
+  // write: the line failed after the sensor acknowledged the store (its memory holds the
+  // new file), or after the store went out with no answer (it may hold it).
+  QORCTL_STORE_ACKNOWLEDGED = 6,
+  QORCTL_STORE_UNCONFIRMED = 7,
+  QORCTL_CANCELLED = 130, // the user pressed Ctrl-C (other signals: 128 + their number)
 };
 
 struct TDeviceEnv;
@@ -56,9 +62,13 @@ std::string DiffText(const std::vector<TParamDiff>& d, bool json);
 // A string in JSON, quoted, with quotes, backslashes and control characters escaped.
 std::string JsonString(std::string_view s);
 
-// A whole number as qorctl accepts it: decimal or hexadecimal with 0x ("17", "0x11",
-// "-3", "+4").
-bool ParseWholeNumber(std::string_view text, std::int64_t& value);
+// A whole number as qorctl (and the simulator) accept it: decimal or hexadecimal with 0x
+// ("17", "0x11", "-3", "+4"); the one parser of number_text.h.
+using qor::ParseWholeNumber;
+
+// Why a file cannot be opened for reading: "no such file" in the module's language, else
+// the operating system's words ("Permission denied", "Is a directory").
+std::string FileOpenReason(const std::string& file, const TLangModule& lang);
 
 // A layout named on the command line ("2.04", "02.10"): its version number, if any.
 std::optional<std::int32_t> ParseLayoutName(std::string_view text);

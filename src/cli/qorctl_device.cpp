@@ -10,6 +10,7 @@
 #include "qor_version.h"
 #include "qorctl.h"
 #include "qorctl_lang.h"
+#include "qorctl_signal.h"
 #include "qorctl_trace.h"
 #include "reg_file.h"
 #include "sensor_identity.h"
@@ -28,6 +29,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iostream>
+#include <span>
 #include <sstream>
 #include <sys/stat.h>
 #include <termios.h>
@@ -227,10 +229,47 @@ std::string SerialNumberText(const T_RAM_Ext& e) {
 
 namespace {
 
-std::atomic<bool> Interrupted{false};
-extern "C" void OnInterrupt(int) {
-  Interrupted.store(true);
-}
+// What qorctl has put the sensor in, as the line shows it: a command that enters the
+// configuration state or the oscilloscope mode counts once it went out (the sensor may
+// have heard it even when its answer was lost); only a restart the sensor acknowledged
+// returns it to normal. The store of a write counts the same way: sent, acknowledged.
+enum TSensorState : int { ss_Normal, ss_Config, ss_Osc };
+
+class TStateWatch final : public IMBObserver {
+public:
+  void OnMBFrame(const TMBFrameEvent& e) override {
+    const std::span<const std::uint8_t> b = e.Bytes;
+    if (b.size() >= 6 && b[1] == 6 && (b[2] << 8 | b[3]) == RAM_COMMAND_REG) {
+      const auto value = static_cast<std::uint16_t>(b[4] << 8 | b[5]);
+      auto is = [value](TRAMCommand c) { return value == RAM_Command_Value(c); };
+      if (e.Kind == mf_Request && is(TRAMCommand::cm_SM_Cmd_Config))
+        State.store(std::max<int>(State.load(), ss_Config));
+      else if (e.Kind == mf_Request && is(TRAMCommand::cm_SM_Cmd_Osc_Start))
+        State.store(ss_Osc);
+      else if (e.Kind == mf_Reply && is(TRAMCommand::cm_SM_Cmd_Restart))
+        State.store(ss_Normal);
+      if (is(TRAMCommand::cm_SM_Cmd_Write_ROM)) {
+        if (e.Kind == mf_Request)
+          StoreSent.store(true);
+        else if (e.Kind == mf_Reply)
+          StoreAcknowledged.store(true);
+      }
+    }
+    if (Next) {
+      TMBFrameEvent forwarded = e;
+      forwarded.Request += RequestOffset;
+      Highest.store(std::max(Highest.load(), forwarded.Request));
+      Next->OnMBFrame(forwarded);
+    }
+  }
+
+  std::atomic<int> State{ss_Normal};
+  std::atomic<bool> StoreSent{false}, StoreAcknowledged{false};
+  IMBObserver* Next = nullptr; // the line trace, when there is one
+  // The requests of the masters before this one, so that the trace numbers them on.
+  std::uint64_t RequestOffset = 0;
+  std::atomic<std::uint64_t> Highest{0};
+};
 
 // The accelerometer values of write-as, in the order of the command line, as the
 // configuration memory names them; their limits are the newest layout's.
@@ -275,11 +314,14 @@ std::string OscCsvRow(std::int64_t frame, std::int64_t elapsedMs, const TOscMeas
   return row + "\n";
 }
 
+struct TDevicePlan;
+
 class TDeviceRun {
 public:
   TDeviceRun(const TDeviceArgs& a, std::ostream& out, std::ostream& err, const TDeviceEnv& env)
       : A(a), FOut(out), FErr(err), FEnv(env) {
     FillLangModule(FLang, QorCtlLang());
+    FLang.SetLangByCode(a.Lang);
   }
   int Run();
   int Ports();
@@ -295,6 +337,13 @@ private:
   }
   void Note(const char* id, std::initializer_list<std::string> values = {}) const {
     FErr << "qorctl: " << T(id, values) << "\n";
+  }
+  // The message of the command's failure: said as a note and kept for --json.
+  void FailureNote(const char* id, std::initializer_list<std::string> values = {}) const {
+    const std::string text = T(id, values);
+    FErr << "qorctl: " << text << "\n";
+    if (A.Failure && A.Failure->empty())
+      *A.Failure = text;
   }
   template <typename N>
   N Number(const std::optional<std::string>& text, const char* option, N def, N lo, N hi) const;
@@ -312,6 +361,23 @@ private:
   void BeginTrace();
   std::int64_t WallTime() const;
   int FromRecording();
+  // The steps of a device command: what it needs, checked; the sensor module set up;
+  // one routine for each operation.
+  void Prepare(TDevicePlan& plan);
+  void SetUpSensor(TSensorModule& sm, const TDevicePlan& plan);
+  int ReadCommand(TSensorModule& sm, TTermPcsView& view);
+  int WriteASCommand(TSensorModule& sm, TTermPcsView& view, const TDevicePlan& plan);
+  int StatusCommand(TSensorModule& sm, TTermPcsView& view);
+  int OscCommand(TSensorModule& sm, TTermPcsView& view, const TDevicePlan& plan);
+  // Returns the sensor to normal operation when qorctl left it in another state, and
+  // says in which state it stays when it does not answer.
+  void LeaveSensorNormal();
+  bool SendRestart(bool oscMode);
+  // The serial port's message for one of its codes in qorctl's language, without the
+  // port's own tag.
+  std::string PortText(std::uint32_t code) const;
+  // The signal that stops the command (SIGINT, SIGTERM, SIGHUP), once seen; else 0.
+  int StopSignal();
 
   const TDeviceArgs& A;
   std::ostream& FOut;
@@ -325,6 +391,7 @@ private:
   std::int32_t FPortNum = 1;
   std::uint32_t FBaud = 19200;
   std::uint8_t FAddr = 1;
+  std::int32_t FReplyTimeout = 1000; // --timeout, in milliseconds
   bool FDone = false;
   bool FStreaming = false;
   std::int32_t FError = SM_ERR_NONE;
@@ -338,6 +405,12 @@ private:
   // --trace, --stats: the master's observer and the trace file it writes to.
   std::unique_ptr<TAtomicFileWriter> FTraceFile;
   std::unique_ptr<TLineTrace> FTrace;
+  // The sensor's state as the line shows it; the master's observer, before the trace.
+  TStateWatch FWatch;
+  int FSignal = 0;
+  // write: while the write itself runs (not the reads around it), and the backup saved.
+  bool FWriting = false;
+  std::optional<fs::path> FBackupPath;
 };
 
 std::string TDeviceRun::T(const char* id, std::initializer_list<std::string> values) const {
@@ -358,12 +431,7 @@ N TDeviceRun::Number(const std::optional<std::string>& text, const char* option,
 
 double TDeviceRun::Real(const std::string& text, const char* name) const {
   double v = 0;
-  const char* b = text.data();
-  const char* e = b + text.size();
-  if (b != e && *b == '+')
-    ++b;
-  const auto r = std::from_chars(b, e, v);
-  if (b == e || r.ec != std::errc() || r.ptr != e || !std::isfinite(v))
+  if (ParseRealNumber(text, v) != 0 || !std::isfinite(v))
     Fail("QC_ERR_NOT_NUMBER", {name, text});
   return v;
 }
@@ -391,7 +459,7 @@ std::optional<std::string> TDeviceRun::GivenPassword() const {
     std::ifstream in(*A.PasswordFile, std::ios::binary);
     std::string line;
     if (!in)
-      Fail("QC_ERR_PASSWORD_FILE", {*A.PasswordFile});
+      Fail("QC_ERR_PASSWORD_FILE", {*A.PasswordFile, FileOpenReason(*A.PasswordFile, FLang)});
     std::getline(in, line);
     if (!line.empty() && line.back() == '\r')
       line.pop_back();
@@ -428,7 +496,7 @@ int TDeviceRun::Operate(TSensorModule& sm, TTermPcsView& view, const std::functi
   auto idle = [&] { return sm.SM_Status() == st_SM_Idle; };
   bool interruptedSeen = false;
   auto condition = [&] {
-    if (FEnv.HandleInterrupt && Interrupted.exchange(false)) {
+    if (!interruptedSeen && StopSignal() != 0) {
       interruptedSeen = true;
       // A running stream ends normally; elsewhere Cancel where the dialog offers it,
       // otherwise the operation ends at once.
@@ -444,7 +512,7 @@ int TDeviceRun::Operate(TSensorModule& sm, TTermPcsView& view, const std::functi
       FEnv.RunUntil(condition, TMillis(std::chrono::hours(24)));
     } catch (const EqeRS232_Error& e) {
       // The module goes on to its error status; the port's own words are kept.
-      FPortException = e.what();
+      FPortException = PortText(e.ErrorCodeRS232());
     }
   }
   if (FError == SM_ERR_NONE && (FDone || !interruptedSeen))
@@ -452,8 +520,8 @@ int TDeviceRun::Operate(TSensorModule& sm, TTermPcsView& view, const std::functi
 
   if (FError == SM_ERR_VERSION && FOlderThanSensor) {
     const TROMVer s = *FOlderThanSensor;
-    Note("QC_ERR_FILE_OLDER", {A.Positional[0], ROMVerToStr(FFileVer.Ver, FFileVer.SubVer),
-                               ROMVerToStr(s.Ver, s.SubVer)});
+    FailureNote("QC_ERR_FILE_OLDER", {A.Positional[0], ROMVerToStr(FFileVer.Ver, FFileVer.SubVer),
+                                      ROMVerToStr(s.Ver, s.SubVer)});
     return QORCTL_ERROR;
   }
   const bool notOpened =
@@ -465,19 +533,42 @@ int TDeviceRun::Operate(TSensorModule& sm, TTermPcsView& view, const std::functi
   if (std::string_view(f.TextId) == "QC_ERR_PORT_OPEN") {
     const std::string device =
         FPortError.device.empty() ? FDevice.string() : FPortError.device.string();
-    Note("QC_ERR_PORT_OPEN",
-         {FPortName, device,
-          FPortError.sysError ? std::strerror(FPortError.sysError) : FPortError.msg});
+    FailureNote("QC_ERR_PORT_OPEN", {FPortName, device,
+                                     FPortError.sysError ? std::strerror(FPortError.sysError)
+                                                         : PortText(FPortError.uin)});
     if (IsPermissionError(FPortError.sysError))
       FErr << "qorctl: " << ComPortPermissionMessage(FPortName, FPortError.device).Text(0) << "\n";
     return f.Exit;
   }
   const std::string moduleText =
       FError == SM_ERR_NONE ? std::string() : sm.GetStr(SMErrorTextId(FError));
-  Note(f.TextId, {target, std::to_string(FDeviceError), moduleText, std::to_string(FError)});
+  if (f.Exit == QORCTL_CANCELLED && FSignal != 0 && FSignal != SIGINT)
+    FailureNote("QC_FAIL_SIGNAL", {FSignal == SIGTERM  ? "SIGTERM"
+                                   : FSignal == SIGHUP ? "SIGHUP"
+                                                       : std::to_string(FSignal)});
+  else
+    FailureNote(f.TextId,
+                {target, std::to_string(FDeviceError), moduleText, std::to_string(FError)});
   if (!FPortException.empty())
     FErr << "qorctl: " << FPortException << "\n";
-  return f.Exit;
+  if (!FWriting)
+    return f.Exit;
+  // What became of the sensor's memory: a failure before the store leaves it as it was;
+  // after the store went out it may, and once acknowledged it does, hold the new file.
+  const bool refused = FRefused;
+  const bool acknowledged = !refused && FWatch.StoreAcknowledged.load();
+  const bool sent = !refused && FWatch.StoreSent.load();
+  std::string stage = T(acknowledged ? "QC_STORE_ACKNOWLEDGED"
+                        : sent       ? "QC_STORE_UNCONFIRMED"
+                                     : "QC_STORE_NOTHING");
+  if (FBackupPath)
+    stage += "; " + T("QC_STORE_BACKUP", {FBackupPath->string()});
+  FErr << "qorctl: " << stage << "\n";
+  if (A.Failure)
+    *A.Failure += "; " + stage;
+  if (f.Exit == QORCTL_CANCELLED || !sent)
+    return f.Exit;
+  return acknowledged ? QORCTL_STORE_ACKNOWLEDGED : QORCTL_STORE_UNCONFIRMED;
 }
 
 void TDeviceRun::PrintStatus(const TSensorModule& sm) const {
@@ -489,7 +580,9 @@ void TDeviceRun::PrintStatus(const TSensorModule& sm) const {
   const std::string firmware = FirmwareText(c);
   const std::string layout = ROMVerToStr(c.Config_ID[3], c.Config_ID[4]);
   if (A.Json) {
-    FOut << "{\n  \"serial_number\": " << JsonString(sn)
+    FOut << "{\n  \"port\": " << JsonString(FPortName)
+         << ",\n  \"device\": " << JsonString(FDevice.string()) << ",\n  \"baud\": " << FBaud
+         << ",\n  \"address\": " << int(FAddr) << ",\n  \"serial_number\": " << JsonString(sn)
          << ",\n  \"firmware\": " << JsonString(firmware)
          << ",\n  \"main_id\": " << JsonString(ids(c.Main_ID))
          << ",\n  \"firmware_writes\": " << e.FW_Cnt << ",\n  \"firmware_time\": " << e.FW_Time
@@ -562,6 +655,18 @@ int TDeviceRun::SafeWrite(TSensorModule& sm, TTermPcsView& view, TROMMemView ima
   file.RM_Load_To_ROMMem(image);
   if (file.RM_Check_Ver(file.CurVer().FullVer) == 1)
     file.RM_Convert();
+  // The file's own address and rate take effect at the restart that ends the write: said
+  // before it starts, and the read-back of --verify goes there.
+  std::uint8_t newAddr = FAddr;
+  std::uint32_t newBaud = FBaud;
+  if (std::uint8_t v = 0; file.RM_Get_UInt8_Value("Int_MB_Address", v) && v != 0)
+    newAddr = v;
+  if (std::uint16_t v = 0; file.RM_Get_UInt16_Value("Int_UART_Baudrate", v) && v != 0)
+    newBaud = v * 100u;
+  const bool lineChanges = newAddr != FAddr || newBaud != FBaud;
+  if (lineChanges && !A.DryRun)
+    Note("QC_LINE_CHANGE", {std::to_string(newAddr), std::to_string(newBaud), std::to_string(FAddr),
+                            std::to_string(FBaud)});
   if (A.Backup || A.DryRun) {
     if (const int r = ReadSensor(sm, view); r != QORCTL_OK)
       return r;
@@ -572,6 +677,7 @@ int TDeviceRun::SafeWrite(TSensorModule& sm, TTermPcsView& view, TROMMemView ima
         throw ECliFailure{*A.Backup + ": " + ec.message()};
       const fs::path path = fs::path(*A.Backup) / BackupName(sm);
       WriteOutputFile(path, std::string(sm.ROM.begin(), sm.ROM.end()));
+      FBackupPath = path;
       Note("QC_BACKUP_SAVED", {path.string()});
     }
     if (A.DryRun) {
@@ -579,14 +685,26 @@ int TDeviceRun::SafeWrite(TSensorModule& sm, TTermPcsView& view, TROMMemView ima
       SensorImage(sm, "QC_WHAT_BEFORE", sensor);
       const std::vector<TParamDiff> d = DiffParams(sensor, file);
       FOut << DiffText(d, A.Json);
-      Note("QC_DRY_RUN_DONE", {std::to_string(d.size())});
+      if (d.empty())
+        Note("QC_DRY_RUN_SAME");
+      else
+        Note("QC_DRY_RUN_DONE", {std::to_string(d.size())});
       return d.empty() ? QORCTL_OK : QORCTL_DIFFERENT;
     }
   }
   FDone = false;
   sm.SetOn_SM_Write_ROM([&](TSensorModule&) { FDone = true; });
-  if (const int r = Operate(sm, view, [&] { sm.SM_Write_ROM(image); }); r != QORCTL_OK || !A.Verify)
-    return r;
+  FWriting = true;
+  const int written = Operate(sm, view, [&] { sm.SM_Write_ROM(image); });
+  FWriting = false;
+  if (written != QORCTL_OK || !A.Verify)
+    return written;
+  if (lineChanges) {
+    FAddr = newAddr;
+    FBaud = newBaud;
+    sm.SetSM_Dev_Addr(FAddr);
+    sm.MB.ComPort().Properties().SetBaudRate(FBaud);
+  }
   if (const int r = ReadSensor(sm, view); r != QORCTL_OK)
     return r;
   T_ROM_Module sensor;
@@ -597,7 +715,7 @@ int TDeviceRun::SafeWrite(TSensorModule& sm, TTermPcsView& view, TROMMemView ima
     return QORCTL_OK;
   }
   FOut << DiffText(d, A.Json);
-  Note("QC_VERIFY_FAILED", {std::to_string(d.size()), A.Positional[0]});
+  FailureNote("QC_VERIFY_FAILED", {std::to_string(d.size()), A.Positional[0]});
   return QORCTL_DEVICE_ERROR;
 }
 
@@ -637,6 +755,9 @@ public:
       return FFile->Write(text);
     if (FToStdout)
       FOut << text << std::flush;
+    // Its reader went away (qorctl osc | head): SIGPIPE is ignored, the stream fails.
+    if (FToStdout && !FOut)
+      return std::make_error_code(std::errc::broken_pipe);
     return {};
   }
   std::error_code Finish() { return FFile ? FFile->Commit() : std::error_code(); }
@@ -709,7 +830,7 @@ int TDeviceRun::EndTrace(int result) {
     ec = FTraceFile->Commit();
   FTraceFile.reset();
   if (ec) {
-    Note("QC_ERR_TRACE_WRITE", {*A.Trace, ec.message()});
+    FailureNote("QC_ERR_TRACE_WRITE", {*A.Trace, ec.message()});
     return result == QORCTL_OK ? QORCTL_ERROR : result;
   }
   Note("QC_TRACE_SAVED", {*A.Trace});
@@ -767,9 +888,9 @@ bool SameFile(const std::optional<std::string>& a, const std::optional<std::stri
 // where it lies (exit status 1).
 int TDeviceRun::FromRecording() {
   const std::pair<const std::optional<std::string>*, const char*> deviceOnly[] = {
-      {&A.Record, "--record"}, {&A.Port, "--port"},  {&A.Baud, "--baud"},
-      {&A.Addr, "--addr"},     {&A.Wait, "--wait"},  {&A.Period, "--period"},
-      {&A.Offset, "--offset"}, {&A.Power, "--power"}};
+      {&A.Record, "--record"}, {&A.Port, "--port"},     {&A.Baud, "--baud"},
+      {&A.Addr, "--addr"},     {&A.Wait, "--wait"},     {&A.Timeout, "--timeout"},
+      {&A.Period, "--period"}, {&A.Offset, "--offset"}, {&A.Power, "--power"}};
   for (const auto& [given, name] : deviceOnly)
     if (*given)
       Fail("QC_ERR_FROM_OPTION", {name});
@@ -808,6 +929,9 @@ int TDeviceRun::FromRecording() {
     ec = sink.Write(OscCsvRow(seen, static_cast<std::int64_t>(frame.TimeUs / 1000), *decoded));
     ++seen;
   }
+  // Standard output closed by its reader: the rows it took are what was wanted.
+  if (ec == std::errc::broken_pipe && !A.Csv)
+    return QORCTL_OK;
   if (!ec)
     ec = sink.Finish();
   if (ec) {
@@ -822,11 +946,86 @@ int TDeviceRun::FromRecording() {
   return QORCTL_OK;
 }
 
-int TDeviceRun::Run() {
-  if (A.Command == "ports")
-    return Ports();
-  if (A.Command == "osc" && A.From)
-    return FromRecording();
+std::string TDeviceRun::PortText(std::uint32_t code) const {
+  std::string text = qeRS232Message(code, FLang.GetLangCodeCur());
+  constexpr std::string_view Tag = "-qeRS232- ";
+  if (text.starts_with(Tag))
+    text.erase(0, Tag.size());
+  return text.empty() ? std::to_string(code) : text;
+}
+
+int TDeviceRun::StopSignal() {
+  if (FSignal == 0 && FEnv.HandleInterrupt)
+    FSignal = CaughtStopSignal();
+  return FSignal;
+}
+
+// A restart (the command the utility's operations end with) at the line's rate, and in
+// the oscilloscope mode first at the stream's rate; on a master of its own, since the
+// sensor module has closed its connection.
+bool TDeviceRun::SendRestart(bool oscMode) {
+  std::vector<std::uint32_t> rates;
+  if (oscMode)
+    rates.push_back(SM_OSC_BAUD_RATE);
+  if (rates.empty() || rates.front() != FBaud)
+    rates.push_back(FBaud);
+  for (const std::uint32_t rate : rates) {
+    FWatch.RequestOffset = FWatch.Highest.load();
+    TCustomModbus mb(*FEnv.Runtime, FEnv.MakePort ? FEnv.MakePort() : MakePosixSerialPort());
+    mb.ComPort().Properties().SetPortNum(static_cast<std::uint16_t>(FPortNum));
+    mb.ComPort().Properties().SetBaudRate(rate);
+    mb.ComPort().SetPortResolver([device = FDevice](std::int32_t) { return device; });
+    mb.SetMBTimeout(std::min(FReplyTimeout, 500));
+    mb.SetMBErrorRepetionCount(2);
+    mb.SetMBObserver(&FWatch);
+    // 1: acknowledged, 2: failed; the failure comes from the master's worker thread.
+    auto outcome = std::make_shared<std::atomic<int>>(0);
+    mb.SetOnMBAnswer([outcome](TCustomModbus&, std::uint8_t, const std::uint8_t*, std::int32_t) {
+      outcome->store(1);
+    });
+    mb.SetOnMBError([outcome](TCustomModbus&, std::int32_t, std::uint64_t) { outcome->store(2); });
+    try {
+      mb.MBOpen();
+      if (mb.MBConnected() &&
+          mb.MBRegSingleWrite(FAddr, RAM_COMMAND_REG,
+                              RAM_Command_Value(TRAMCommand::cm_SM_Cmd_Restart)))
+        FEnv.RunUntil([&] { return outcome->load() != 0; }, TMillis(5000));
+    } catch (const EqeRS232_Error&) {
+      outcome->store(2);
+    }
+    mb.MBClose();
+    mb.SetMBObserver(nullptr);
+    if (outcome->load() == 1)
+      return true;
+  }
+  return false;
+}
+
+void TDeviceRun::LeaveSensorNormal() {
+  const int state = FWatch.State.load();
+  if (state == ss_Normal || !FEnv.Runtime)
+    return;
+  if (SendRestart(state == ss_Osc)) {
+    FWatch.State.store(ss_Normal);
+    Note("QC_STATE_NORMAL");
+    return;
+  }
+  // Said once; the state stays as the line showed it.
+  FWatch.State.store(ss_Normal);
+  Note(state == ss_Osc ? "QC_STATE_LEFT_OSC" : "QC_STATE_LEFT_CONFIG");
+}
+
+// What a device command needs, read and checked before the device is touched.
+struct TDevicePlan {
+  std::int32_t Wait = SM_RECONNECT_WAIT;
+  std::optional<std::string> Password;
+  std::array<std::uint8_t, ROM_MEM_SIZE> Image{};  // write
+  std::array<std::uint8_t, AS_DATA_SIZE> ASData{}; // write-as
+  std::optional<std::int32_t> Frames;              // osc
+  TOscControlData Control;                         // osc
+};
+
+void TDeviceRun::Prepare(TDevicePlan& plan) {
   FOp = A.Command == "write"      ? TDeviceOp::Write
         : A.Command == "write-as" ? TDeviceOp::WriteAs
         : A.Command == "osc"      ? TDeviceOp::Osc
@@ -838,21 +1037,19 @@ int TDeviceRun::Run() {
   FBaud = Number<std::uint32_t>(A.Baud, "--baud", static_cast<std::uint32_t>(gen.COMBaudrate), 50,
                                 4000000);
   FAddr = Number<std::uint8_t>(A.Addr, "--addr", gen.MBAddress, 1, 247);
-  const std::int32_t wait =
-      Number<std::int32_t>(A.Wait, "--wait", SM_RECONNECT_WAIT, 0, SM_RECONNECT_WAIT);
-  const std::optional<std::string> password = GivenPassword();
+  plan.Wait = Number<std::int32_t>(A.Wait, "--wait", SM_RECONNECT_WAIT, 0, SM_RECONNECT_WAIT);
+  FReplyTimeout = Number<std::int32_t>(A.Timeout, "--timeout", 1000, MBTimeoutMin, 60000);
+  plan.Password = GivenPassword();
 
-  // Everything the command needs is checked before the device is touched.
-  std::array<std::uint8_t, ROM_MEM_SIZE> image{};
-  std::array<std::uint8_t, AS_DATA_SIZE> asData{};
-  std::optional<std::int32_t> frames;
-  TOscControlData control;
   if (A.Command == "write") {
     T_ROM_Module m;
     if (const TRMResult r = m.RM_Try_Load_ROM_From_File(A.Positional[0]); !r.Ok())
-      throw ECliFailure{r.Code == RM_ERR_IO ? r.Msg : A.Positional[0] + ": " + r.Msg};
+      throw ECliFailure{r.Code == RM_ERR_IO          ? r.Msg
+                        : r.Code == RM_ERR_OPEN_FILE ? A.Positional[0] + ": " + r.Msg + ": " +
+                                                           FileOpenReason(A.Positional[0], FLang)
+                                                     : A.Positional[0] + ": " + r.Msg};
     CheckWriteFile(m);
-    m.RM_Load_From_ROMMem(image);
+    m.RM_Load_From_ROMMem(plan.Image);
   } else if (A.Command == "write-as") {
     T_ROM_Module limits; // the newest layout's defaults carry the limits
     std::array<std::uint8_t, ROM_MEM_SIZE> img{};
@@ -868,46 +1065,36 @@ int TDeviceRun::Run() {
         Fail("QC_ERR_AS_LIMITS",
              {Names[i], A.Positional[i], FormatFloat(r.Min), FormatFloat(r.Max)});
     }
-    asData = AS_Data_Block(TCalibData{v[0], v[1], v[2], v[3]});
+    plan.ASData = AS_Data_Block(TCalibData{v[0], v[1], v[2], v[3]});
   } else if (A.Command == "osc") {
     if (SameFile(A.Record, A.Csv))
       Fail("QC_ERR_SAME_FILE", {"--record", "--csv", *A.Csv});
     if (A.Frames)
-      frames = Number<std::int32_t>(A.Frames, "--frames", 0, 1, 100000000);
+      plan.Frames = Number<std::int32_t>(A.Frames, "--frames", 0, 1, 100000000);
     const TOscGenSettings& osc = FStn.FOscStn.Osc;
     const TOscControlData& prof = osc.Prof[static_cast<std::size_t>(OscCurrentProfile(osc))].Ctr;
-    control.Period = Number<std::int32_t>(A.Period, "--period", prof.Period, 0, 255);
-    control.Offset = Number<std::int32_t>(A.Offset, "--offset", prof.Offset, 0, 65535);
-    control.Power = Number<std::int32_t>(A.Power, "--power", prof.Power, 0, 255);
+    plan.Control.Period = Number<std::int32_t>(A.Period, "--period", prof.Period, 0, 255);
+    plan.Control.Offset = Number<std::int32_t>(A.Offset, "--offset", prof.Offset, 0, 65535);
+    plan.Control.Power = Number<std::int32_t>(A.Power, "--power", prof.Power, 0, 255);
   }
+}
 
-  std::unique_ptr<TLoopRuntime> own;
-  if (!FEnv.Runtime) {
-    own = std::make_unique<TLoopRuntime>();
-    FEnv.Runtime = own.get();
-    FEnv.RunUntil = [loop = own.get()](const std::function<bool()>& p, TMillis limit) {
-      return loop->RunUntil(p, limit);
-    };
-  }
-  TDeviceEnv& env = FEnv;
-  BeginTrace();
-
-  TTermPcsView view(FErr);
-  TTermPasswordPrompt prompt(password, FEnv.In ? *FEnv.In : std::cin,
-                             FEnv.In ? FEnv.InFd : STDIN_FILENO, FErr);
-  TSensorModule sm(*env.Runtime, view, prompt,
-                   env.MakePort ? env.MakePort() : MakePosixSerialPort());
+// The sensor module as the utility's windows set it up, on the chosen line, with the
+// line watched (and traced).
+void TDeviceRun::SetUpSensor(TSensorModule& sm, const TDevicePlan& plan) {
   // The number travels only to the resolver, which gives the device chosen above.
   sm.MB.ComPort().Properties().SetPortNum(static_cast<std::uint16_t>(FPortNum));
   sm.MB.ComPort().Properties().SetBaudRate(FBaud);
   sm.MB.ComPort().SetPortResolver([device = FDevice](std::int32_t) { return device; });
   sm.SetSM_Dev_Addr(FAddr);
-  sm.SetSM_Reconnect_Wait(wait);
-  if (env.WallClock)
-    sm.SetWallClock(env.WallClock);
+  sm.SetSM_Reconnect_Wait(plan.Wait);
+  sm.SetSM_Reply_Timeout(FReplyTimeout);
+  if (FEnv.WallClock)
+    sm.SetWallClock(FEnv.WallClock);
   SetQorSensorIdentity(sm);
-  if (FTrace)
-    sm.MB.SetMBObserver(FTrace.get());
+  sm.SetLang(A.Lang);
+  FWatch.Next = FTrace.get();
+  sm.MB.SetMBObserver(&FWatch);
   sm.SetOn_SM_Check_Ver(
       [this](TSensorModule& m, std::uint8_t dpv, std::uint8_t ver, std::uint8_t sub) {
         std::int32_t status = ConfigVerStatus(dpv, ver, sub);
@@ -918,125 +1105,171 @@ int TDeviceRun::Run() {
         }
         m.SM_Set_Config_Ver_Status(status);
       });
+}
 
+int TDeviceRun::ReadCommand(TSensorModule& sm, TTermPcsView& view) {
+  sm.SetOn_SM_Read_All([&](TSensorModule&) { FDone = true; });
+  const int result = Operate(sm, view, [&] { sm.SM_Read_All(); });
+  if (result == QORCTL_OK)
+    WriteOutputFile(*A.Output, std::string(sm.ROM.begin(), sm.ROM.end()));
+  return result;
+}
+
+int TDeviceRun::WriteASCommand(TSensorModule& sm, TTermPcsView& view, const TDevicePlan& plan) {
+  sm.SetOn_SM_Write_AS_Data([&](TSensorModule&) { FDone = true; });
+  return Operate(sm, view, [&] { sm.SM_Write_AS_Data(plan.ASData); });
+}
+
+int TDeviceRun::StatusCommand(TSensorModule& sm, TTermPcsView& view) {
+  sm.SetOn_SM_Read_Status([&](TSensorModule&) { FDone = true; });
+  const int result = Operate(sm, view, [&] { sm.SM_Read_Status(); });
+  if (result == QORCTL_OK)
+    PrintStatus(sm);
+  return result;
+}
+
+// The stream: rows and recording written as the frames arrive, both finished whatever
+// ends it (--frames, Ctrl+C or another signal, a broken line, a closed standard output).
+int TDeviceRun::OscCommand(TSensorModule& sm, TTermPcsView& view, const TDevicePlan& plan) {
+  // Without --csv the rows go to standard output, unless the stream is being recorded.
+  TOscSink sink(FOut, A.Csv, !A.Record);
+  if (sink.Error())
+    throw ECliFailure{*A.Csv + ": " + sink.Error().message()};
+  TRecSink rec(A.Record);
+  if (rec.Error()) {
+    sink.Abandon();
+    throw ECliFailure{*A.Record + ": " + rec.Error().message()};
+  }
+  IRuntime& rt = *FEnv.Runtime;
+  sm.SetSM_Osc_Control_Data(plan.Control);
+  std::int64_t seen = 0;
+  std::error_code writeError;
+  std::string writeFile; // the file that failed
+  // Standard output closed by its reader ends the stream as Ctrl+C would, quietly.
+  bool stdoutGone = false;
+  auto check = [&](std::error_code ec, const std::optional<std::string>& name) {
+    if (ec == std::errc::broken_pipe && !name) {
+      stdoutGone = true;
+      return;
+    }
+    if (ec && !writeError) {
+      writeError = ec;
+      writeFile = name.value_or(std::string());
+    }
+  };
+  TSteadyTime startTime{};
+  sm.SetOn_SM_Osc_Connected([&](TSensorModule& m) {
+    FStreaming = true;
+    startTime = rt.Now();
+    check(sink.Write(OscCsvHeader()), A.Csv);
+    TOscRecHeader h;
+    h.StartTime = WallTime();
+    h.Identity = OscRecIdentity(m.RAM.Control, m.RAM_Ext);
+    h.Request = Osc_Request_Block(m.SM_Osc_Control_Data(), m.SM_Osc_Control_Data_DAC_Mode());
+    check(rec.Header(h), A.Record);
+  });
+  sm.SetOn_SM_Osc_Read([&](TSensorModule& m) {
+    if (FDone || writeError)
+      return;
+    const TOscMeasData& d = m.SM_Osc_Meas_Data();
+    // The recording keeps the time in microseconds; the CSV shows it in milliseconds,
+    // the same from a recording as from the stream.
+    const auto us =
+        std::chrono::duration_cast<std::chrono::microseconds>(rt.Now() - startTime).count();
+    check(sink.Write(OscCsvRow(seen, us / 1000, d)), A.Csv);
+    TOscRecFrame f;
+    f.TimeUs = static_cast<std::uint64_t>(std::max<std::int64_t>(us, 0));
+    // The payload as it came over the line: decoding it and building it again gives
+    // the same 460 bytes.
+    f.Payload = Osc_Reply_Block(d);
+    check(rec.Frame(f), A.Record);
+    ++seen;
+    if (writeError || stdoutGone || (plan.Frames && seen == *plan.Frames)) {
+      FDone = !writeError;
+      // Stopped from the loop, not from inside the port's delivery of this frame.
+      rt.Post([&m] { m.SM_Osc_Stop(); });
+    }
+  });
+  const int result = Operate(sm, view, [&] { sm.SM_Osc_Start(); });
+  if (writeError) {
+    sink.Abandon();
+    rec.Abandon();
+    throw ECliFailure{(writeFile.empty() ? std::string() : writeFile + ": ") +
+                      writeError.message()};
+  }
+  if (!FStreaming) {
+    sink.Abandon();
+    rec.Abandon();
+    return result;
+  }
+  // The frames recorded are kept whatever ended the stream.
+  if (const std::error_code ec = sink.Finish()) {
+    rec.Abandon();
+    throw ECliFailure{*A.Csv + ": " + ec.message()};
+  }
+  if (const std::error_code ec = rec.Finish())
+    throw ECliFailure{*A.Record + ": " + ec.message()};
+  LeaveSensorNormal();
+  if (A.Record)
+    Note("QC_REC_SAVED", {*A.Record, std::to_string(rec.Count())});
+  if (stdoutGone)
+    Note("QC_OSC_STDOUT_CLOSED");
+  Note(result == QORCTL_OK ? "QC_OSC_DONE" : "QC_OSC_BROKEN", {std::to_string(seen)});
+  return result;
+}
+
+int TDeviceRun::Run() {
+  if (A.Command == "ports")
+    return Ports();
+  if (A.Command == "osc" && A.From)
+    return FromRecording();
+  // Everything the command needs is checked before the device is touched.
+  TDevicePlan plan;
+  Prepare(plan);
+
+  std::unique_ptr<TLoopRuntime> own;
+  if (!FEnv.Runtime) {
+    own = std::make_unique<TLoopRuntime>();
+    FEnv.Runtime = own.get();
+    FEnv.RunUntil = [loop = own.get()](const std::function<bool()>& p, TMillis limit) {
+      return loop->RunUntil(p, limit);
+    };
+  }
+  BeginTrace();
+
+  TTermPcsView view(FErr);
+  TTermPasswordPrompt prompt(plan.Password, FEnv.In ? *FEnv.In : std::cin,
+                             FEnv.In ? FEnv.InFd : STDIN_FILENO, FErr);
+  TSensorModule sm(*FEnv.Runtime, view, prompt,
+                   FEnv.MakePort ? FEnv.MakePort() : MakePosixSerialPort());
+  SetUpSensor(sm, plan);
   FErr << T("QC_TALKING_TO", {T("QC_TARGET", {FPortName, FDevice.string(), std::to_string(FBaud),
                                               std::to_string(FAddr)})})
        << "\n";
 
-  struct TInterruptGuard {
-    bool On;
-    struct sigaction Old {};
-    explicit TInterruptGuard(bool on) : On(on) {
-      if (!On)
-        return;
-      Interrupted.store(false);
-      struct sigaction sa {};
-      sa.sa_handler = OnInterrupt;
-      sigemptyset(&sa.sa_mask);
-      ::sigaction(SIGINT, &sa, &Old);
+  // SIGINT, SIGTERM and SIGHUP stop the command the same clean way.
+  TStopSignalGuard guard(FEnv.HandleInterrupt);
+  // Whatever ends the command, a sensor left in another state is returned to normal.
+  struct TLeaveNormal {
+    TDeviceRun& Run;
+    ~TLeaveNormal() {
+      try {
+        Run.LeaveSensorNormal();
+      } catch (const std::exception&) {
+        // The port failed as well: the command's own failure is what is reported.
+      }
     }
-    ~TInterruptGuard() {
-      if (On)
-        ::sigaction(SIGINT, &Old, nullptr);
-    }
-  } guard(FEnv.HandleInterrupt);
+  } leaveNormal{*this};
 
-  int result = QORCTL_DEVICE_ERROR;
-  auto operate = [&](const std::function<void()>& start) { return Operate(sm, view, start); };
-
-  if (A.Command == "read") {
-    sm.SetOn_SM_Read_All([&](TSensorModule&) { FDone = true; });
-    result = operate([&] { sm.SM_Read_All(); });
-    if (result == QORCTL_OK)
-      WriteOutputFile(*A.Output, std::string(sm.ROM.begin(), sm.ROM.end()));
-  } else if (A.Command == "write") {
-    result = SafeWrite(sm, view, image);
-  } else if (A.Command == "write-as") {
-    sm.SetOn_SM_Write_AS_Data([&](TSensorModule&) { FDone = true; });
-    result = operate([&] { sm.SM_Write_AS_Data(asData); });
-  } else if (A.Command == "status") {
-    sm.SetOn_SM_Read_Status([&](TSensorModule&) { FDone = true; });
-    result = operate([&] { sm.SM_Read_Status(); });
-    if (result == QORCTL_OK)
-      PrintStatus(sm);
-  } else {
-    // Without --csv the rows go to standard output, unless the stream is being recorded.
-    TOscSink sink(FOut, A.Csv, !A.Record);
-    if (sink.Error())
-      throw ECliFailure{*A.Csv + ": " + sink.Error().message()};
-    TRecSink rec(A.Record);
-    if (rec.Error()) {
-      sink.Abandon();
-      throw ECliFailure{*A.Record + ": " + rec.Error().message()};
-    }
-    sm.SetSM_Osc_Control_Data(control);
-    std::int64_t seen = 0;
-    std::error_code writeError;
-    std::string writeFile; // the file that failed
-    auto check = [&](std::error_code ec, const std::optional<std::string>& name) {
-      if (ec && !writeError) {
-        writeError = ec;
-        writeFile = name.value_or(std::string());
-      }
-    };
-    TSteadyTime startTime{};
-    sm.SetOn_SM_Osc_Connected([&](TSensorModule& m) {
-      FStreaming = true;
-      startTime = env.Runtime->Now();
-      check(sink.Write(OscCsvHeader()), A.Csv);
-      TOscRecHeader h;
-      h.StartTime = WallTime();
-      h.Identity = OscRecIdentity(m.RAM.Control, m.RAM_Ext);
-      h.Request = Osc_Request_Block(m.SM_Osc_Control_Data(), m.SM_Osc_Control_Data_DAC_Mode());
-      check(rec.Header(h), A.Record);
-    });
-    sm.SetOn_SM_Osc_Read([&](TSensorModule& m) {
-      if (FDone || writeError)
-        return;
-      const TOscMeasData& d = m.SM_Osc_Meas_Data();
-      // The recording keeps the time in microseconds; the CSV shows it in milliseconds,
-      // the same from a recording as from the stream.
-      const auto us =
-          std::chrono::duration_cast<std::chrono::microseconds>(env.Runtime->Now() - startTime)
-              .count();
-      check(sink.Write(OscCsvRow(seen, us / 1000, d)), A.Csv);
-      TOscRecFrame f;
-      f.TimeUs = static_cast<std::uint64_t>(std::max<std::int64_t>(us, 0));
-      // The payload as it came over the line: decoding it and building it again gives
-      // the same 460 bytes.
-      f.Payload = Osc_Reply_Block(d);
-      check(rec.Frame(f), A.Record);
-      ++seen;
-      if (writeError || (frames && seen == *frames)) {
-        FDone = !writeError;
-        // Stopped from the loop, not from inside the port's delivery of this frame.
-        env.Runtime->Post([&m] { m.SM_Osc_Stop(); });
-      }
-    });
-    result = operate([&] { sm.SM_Osc_Start(); });
-    if (writeError) {
-      sink.Abandon();
-      rec.Abandon();
-      throw ECliFailure{(writeFile.empty() ? std::string() : writeFile + ": ") +
-                        writeError.message()};
-    }
-    // The frames recorded are kept whatever ended the stream.
-    if (FStreaming) {
-      if (const std::error_code ec = sink.Finish()) {
-        rec.Abandon();
-        throw ECliFailure{*A.Csv + ": " + ec.message()};
-      }
-      if (const std::error_code ec = rec.Finish())
-        throw ECliFailure{*A.Record + ": " + ec.message()};
-      if (A.Record)
-        Note("QC_REC_SAVED", {*A.Record, std::to_string(rec.Count())});
-      Note(result == QORCTL_OK ? "QC_OSC_DONE" : "QC_OSC_BROKEN", {std::to_string(seen)});
-    } else {
-      sink.Abandon();
-      rec.Abandon();
-    }
-  }
-  return result;
+  if (A.Command == "read")
+    return ReadCommand(sm, view);
+  if (A.Command == "write")
+    return SafeWrite(sm, view, plan.Image);
+  if (A.Command == "write-as")
+    return WriteASCommand(sm, view, plan);
+  if (A.Command == "status")
+    return StatusCommand(sm, view);
+  return OscCommand(sm, view, plan);
 }
 
 } // namespace
@@ -1050,10 +1283,14 @@ int RunDeviceCommand(const TDeviceArgs& a, std::ostream& out, std::ostream& err,
       result = run.Run();
     } catch (const std::exception& e) {
       err << "qorctl: " << e.what() << "\n";
+      if (a.Failure && a.Failure->empty())
+        *a.Failure = e.what();
     }
     return run.EndTrace(result);
   } catch (const std::exception& e) {
     err << "qorctl: " << e.what() << "\n";
+    if (a.Failure && a.Failure->empty())
+      *a.Failure = e.what();
   }
   return QORCTL_ERROR;
 }

@@ -56,7 +56,7 @@ struct TDeviceEnv {
 struct TDeviceArgs {
   std::string Command; // read, write, osc, write-as, status, ports
   std::vector<std::string> Positional;
-  std::optional<std::string> Output, Port, Baud, Addr, Password, PasswordFile, Wait;
+  std::optional<std::string> Output, Port, Baud, Addr, Password, PasswordFile, Wait, Timeout;
   std::optional<std::string> Frames, Period, Offset, Power, Csv;
   std::optional<std::string> Backup; // write: the folder for the sensor's configuration
   std::optional<std::string> Record; // osc: the echo recording to write while streaming
@@ -67,6 +67,8 @@ struct TDeviceArgs {
   bool Json = false;                 // status, ports
   std::optional<std::string> Trace;  // every command with the sensor: the line trace file
   bool Stats = false;                // ... and the line statistics on stderr
+  std::uint32_t Lang = 0;            // the language of the texts (0 English, 1 Russian)
+  std::string* Failure = nullptr;    // receives the message of a failure (for --json)
 };
 
 // The device operations, for the wording of a failure.

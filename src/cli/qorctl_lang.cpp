@@ -45,8 +45,12 @@ constexpr TLangTextRow Rows[] = {
      {"qorctl read -o FILE                       the sensor's configuration memory into a file",
       "qorctl read -o FILE                       память конфигурации датчика в файл"}},
     {"QC_USAGE_WRITE",
-     {"qorctl write FILE [--password P]          a data file into the sensor",
-      "qorctl write FILE [--password P]          файл конфигурации в датчик"}},
+     {"qorctl write FILE [--password P]          a data file into the sensor\n"
+      "      [--backup DIR] [--dry-run] [--verify]  save the sensor's first, only show changes, "
+      "read back",
+      "qorctl write FILE [--password P]          файл конфигурации в датчик\n"
+      "      [--backup DIR] [--dry-run] [--verify]  сначала сохранить конфигурацию датчика, только "
+      "показать изменения, прочитать обратно"}},
     {"QC_USAGE_OSC",
      {"qorctl osc [--frames N] [--csv FILE]      oscilloscope frames as CSV rows, until Ctrl+C\n"
       "        [--record REC] [--from REC]         keep an echo recording; convert one",
@@ -109,12 +113,12 @@ constexpr TLangTextRow Rows[] = {
     {"QC_HELP_READ",
      {"Reads the sensor's configuration memory into FILE.\n"
       "--port COMn, a number or a device path; --baud B; --addr A (1 .. 247); --wait S: how "
-      "long to wait\nfor a silent sensor, 0 .. 30 seconds (30). Without them the utility's "
-      "settings apply.",
+      "long to wait\nfor a silent sensor, 0 .. 30 seconds (30); --timeout MS: how long one "
+      "reply may take,\n100 .. 60000 ms (1000). Without them the utility's settings apply.",
       "Читает память конфигурации датчика в FILE.\n"
       "--port COMn, номер или путь к устройству; --baud B; --addr A (1 .. 247); --wait S: "
-      "сколько ждать\nмолчащий датчик, 0 .. 30 секунд (30). Без них действуют настройки "
-      "утилиты."}},
+      "сколько ждать\nмолчащий датчик, 0 .. 30 секунд (30); --timeout MS: сколько ждать один "
+      "ответ,\n100 .. 60000 мс (1000). Без них действуют настройки утилиты."}},
     {"QC_HELP_WRITE",
      {"Writes FILE into the sensor. The password: --password P, --password-file F (its first "
       "line),\nQOR_PASSWORD, or asked on the terminal. A file with a value that is not a finite "
@@ -157,24 +161,37 @@ constexpr TLangTextRow Rows[] = {
       "Записывает нулевые углы акселерометра X, Y, Z и направление D в радианах, каждое в "
       "пределах -10 .. 10.\nПароль и параметры связи как у write."}},
     {"QC_HELP_NOTES",
-     {"Options may stand before or after file names; qorctl COMMAND --help explains a "
-      "command's options.\n"
-      "Files are replaced only once the new file is complete; on error nothing is written.\n"
-      "Device commands take --port, --baud, --addr and --wait; without them the utility's "
-      "settings apply.\n"
-      "qorctl --version prints the version.\n"
+     {"Options may stand before or after file names and before the command; qorctl COMMAND "
+      "--help explains\na command's options.\n"
+      "Files are replaced only once the new file is complete; on error nothing is written. A "
+      "device, a pipe,\n/dev/stdout or - (standard output) is written directly. --json: a "
+      "failure is one error object on stdout.\n"
+      "Device commands take --port, --baud, --addr, --wait and --timeout; without them the "
+      "utility's settings apply.\n"
+      "qorctl --version prints the version. --lang en|ru (before or after the command) chooses "
+      "the language;\nwithout it the utility's settings do.\n"
       "Exit status: 0 success, 1 info found the file invalid or diff found differences,\n"
       "2 bad input (nothing done), 3 the port or the line failed, 4 no answer from the sensor,\n"
-      "5 the sensor refused (password, command, store), 130 cancelled with Ctrl+C.",
-      "Параметры можно указывать до или после имён файлов; qorctl КОМАНДА --help объясняет "
-      "параметры команды.\n"
-      "Файл заменяется только после полной записи нового; при ошибке ничего не записывается.\n"
-      "Команды датчика принимают --port, --baud, --addr и --wait; без них действуют "
+      "5 the sensor refused (password, command, store), 6 and 7 write: the line failed after the\n"
+      "store was acknowledged (6) or sent (7); stopped by a signal: 128 + its number\n"
+      "(130 Ctrl+C, 143 SIGTERM, 129 SIGHUP), with every file finished and the sensor "
+      "returned to normal.",
+      "Параметры можно указывать до или после имён файлов и перед командой; qorctl КОМАНДА "
+      "--help объясняет\nпараметры команды.\n"
+      "Файл заменяется только после полной записи нового; при ошибке ничего не записывается. "
+      "Устройство,\nканал, /dev/stdout или - (стандартный вывод) записываются напрямую. --json: "
+      "ошибка — один объект error в stdout.\n"
+      "Команды датчика принимают --port, --baud, --addr, --wait и --timeout; без них действуют "
       "настройки утилиты.\n"
-      "qorctl --version печатает версию.\n"
+      "qorctl --version печатает версию. --lang en|ru (до или после команды) выбирает язык;\n"
+      "без него язык берётся из настроек утилиты.\n"
       "Код завершения: 0 успех, 1 info нашла файл некорректным или diff нашла различия,\n"
       "2 неверный ввод (ничего не сделано), 3 сбой порта или линии, 4 датчик не отвечает,\n"
-      "5 датчик отказал (пароль, команда, сохранение), 130 отменено по Ctrl+C."}},
+      "5 датчик отказал (пароль, команда, сохранение), 6 и 7 write: линия отказала после того,\n"
+      "как датчик подтвердил сохранение (6) или команда ушла (7); остановлено сигналом: 128 + его "
+      "номер\n"
+      "(130 Ctrl+C, 143 SIGTERM, 129 SIGHUP), все файлы дописаны, датчик возвращён в рабочий "
+      "режим."}},
 
     // Errors of the command line itself.
     {"QC_ERR_NO_COMMAND",
@@ -188,6 +205,9 @@ constexpr TLangTextRow Rows[] = {
      {"option %1 does not apply to %2", "параметр %1 не относится к команде %2"}},
     {"QC_ERR_OPTION_VALUE", {"option %1 needs a value", "параметру %1 нужно значение"}},
     {"QC_ERR_OPTION_TWICE", {"option %1 given twice", "параметр %1 указан дважды"}},
+    {"QC_ERR_BAD_LANG",
+     {"--lang %1: the languages are en (English) and ru (Russian)",
+      "--lang %1: языки — en (английский) и ru (русский)"}},
     {"QC_ERR_ARGUMENTS",
      {"wrong arguments for %1; usage:", "неверные аргументы команды %1; использование:"}},
     {"QC_ERR_OUTPUT_REQUIRED",
@@ -201,12 +221,13 @@ constexpr TLangTextRow Rows[] = {
     {"QC_ERR_NOT_ASSIGNMENT",
      {"expected NAME=VALUE, got: %1", "ожидалось ИМЯ=ЗНАЧЕНИЕ, получено: %1"}},
     {"QC_ERR_NOT_NUMBER", {"%1: %2 is not a number", "%1: %2 не является числом"}},
+    {"QC_ERR_NO_VALUE", {"%1: no value given", "%1: значение не указано"}},
     {"QC_ERR_NOT_INTEGER",
      {"%1: %2 is not a whole number (%1 is %3)",
       "%1: %2 не является целым числом (%1 имеет тип %3)"}},
     {"QC_ERR_NOT_FINITE",
-     {"%1: %2 is not a finite number (--clamp stores the nearest limit)",
-      "%1: %2 не является конечным числом (--clamp сохраняет ближайший предел)"}},
+     {"%1: %2 is not a finite number; nothing written",
+      "%1: %2 не является конечным числом; ничего не записано"}},
     {"QC_ERR_OUT_OF_LIMITS",
      {"%1: %2 is outside the limits %3 .. %4; nothing written (--clamp stores the nearest limit)",
       "%1: %2 вне пределов %3 .. %4; ничего не записано (--clamp сохраняет ближайший предел)"}},
@@ -228,7 +249,7 @@ constexpr TLangTextRow Rows[] = {
      {"give the password either with --password or with --password-file",
       "пароль задаётся либо --password, либо --password-file"}},
     {"QC_ERR_PASSWORD_FILE",
-     {"%1: the password file cannot be read", "%1: не удаётся прочитать файл пароля"}},
+     {"%1: the password file cannot be read: %2", "%1: не удаётся прочитать файл пароля: %2"}},
     {"QC_ERR_FILE_NOT_FINITE",
      {"%1: %2 is %3, not a number the sensor can hold; nothing was sent",
       "%1: %2 равно %3, датчик не может хранить такое значение; ничего не отправлено"}},
@@ -265,6 +286,40 @@ constexpr TLangTextRow Rows[] = {
       "QOR_PASSWORD)",
       "датчик требует пароль, а он не задан (--password, --password-file или QOR_PASSWORD)"}},
     {"QC_FAIL_CANCELLED", {"cancelled by the user", "отменено пользователем"}},
+    {"QC_FAIL_SIGNAL", {"stopped by %1", "остановлено сигналом %1"}},
+    {"QC_LINE_CHANGE",
+     {"after the write the sensor will answer at address %1, %2 baud (now address %3, %4 baud)",
+      "после записи датчик будет отвечать по адресу %1 на скорости %2 бод (сейчас адрес %3, "
+      "%4 бод)"}},
+    // What a failed write left in the sensor's memory.
+    {"QC_STORE_NOTHING",
+     {"nothing was stored; the sensor's memory is unchanged",
+      "ничего не сохранено; память датчика не изменилась"}},
+    {"QC_STORE_UNCONFIRMED",
+     {"the store command went out but its answer was lost: the sensor may hold the new "
+      "configuration; check it with `qorctl read`",
+      "команда сохранения отправлена, но ответ на неё потерян: датчик может хранить новую "
+      "конфигурацию; проверьте её командой `qorctl read`"}},
+    {"QC_STORE_ACKNOWLEDGED",
+     {"the sensor acknowledged the store; check it with `qorctl read`",
+      "датчик подтвердил сохранение; проверьте его командой `qorctl read`"}},
+    {"QC_STORE_BACKUP",
+     {"its configuration from before is in %1", "его прежняя конфигурация сохранена в %1"}},
+    // The state qorctl leaves the sensor in when it had to return it to normal itself.
+    {"QC_STATE_NORMAL",
+     {"the sensor was returned to normal operation", "датчик возвращён в рабочий режим"}},
+    {"QC_STATE_LEFT_CONFIG",
+     {"the sensor did not answer the restart and was left in its configuration state; it "
+      "returns to normal when it is restarted or powered off (qorctl status shows its state)",
+      "датчик не ответил на перезапуск и остался в режиме конфигурирования; он вернётся в "
+      "рабочий режим после перезапуска или выключения питания (состояние показывает qorctl "
+      "status)"}},
+    {"QC_STATE_LEFT_OSC",
+     {"the sensor did not answer the restart and was left in its oscilloscope mode; it "
+      "returns to normal when it is restarted or powered off (qorctl status shows its state)",
+      "датчик не ответил на перезапуск и остался в режиме осциллографа; он вернётся в "
+      "рабочий режим после перезапуска или выключения питания (состояние показывает qorctl "
+      "status)"}},
     {"QC_FAIL_MODULE", {"%3 (error %4)", "%3 (ошибка %4)"}},
     // Notes on stderr.
     {"QC_NOTE_SETTINGS_MISSING",
@@ -282,6 +337,9 @@ constexpr TLangTextRow Rows[] = {
     {"QC_DRY_RUN_DONE",
      {"dry run: %1 parameters would change; nothing was written",
       "пробный запуск: изменится параметров: %1; ничего не записано"}},
+    {"QC_DRY_RUN_SAME",
+     {"dry run: nothing would change; nothing was written",
+      "пробный запуск: ничего не изменится; ничего не записано"}},
     {"QC_VERIFY_OK",
      {"verified: every parameter in the sensor equals the file's",
       "проверено: все параметры в датчике равны параметрам файла"}},
@@ -294,6 +352,9 @@ constexpr TLangTextRow Rows[] = {
     {"QC_WHAT_BEFORE", {"before the write", "до записи"}},
     {"QC_WHAT_AFTER", {"after the write", "после записи"}},
     {"QC_OSC_DONE", {"%1 frames received, none lost", "получено кадров: %1, потерянных нет"}},
+    {"QC_OSC_STDOUT_CLOSED",
+     {"standard output was closed by its reader; the stream ended",
+      "стандартный вывод закрыт читающей программой; поток завершён"}},
     {"QC_OSC_BROKEN",
      {"%1 frames received; the stream broke off and the frame asked for next was lost",
       "получено кадров: %1; поток прервался, следующий запрошенный кадр потерян"}},
@@ -343,29 +404,36 @@ constexpr TLangTextRow Rows[] = {
     // qorctl scan. %1 of the results is QC_TARGET.
     {"QC_USAGE_SCAN",
      {"qorctl scan [--port P,...] [--baud B,...] every sensor that answers, at any rate and "
-      "address",
+      "address\n"
+      "      [--addr A,FROM-TO] [--first] [--json]  (rates of the settings list, addresses 1-246)",
       "qorctl scan [--port P,...] [--baud B,...] все отвечающие датчики на любой скорости и любом "
-      "адресе"}},
+      "адресе\n"
+      "      [--addr A,FROM-TO] [--first] [--json]  (скорости из списка настроек, адреса 1-246)"}},
     {"QC_HELP_SCAN",
      {"Finds every device that answers: each port, each baud rate and each address is probed "
       "with one\nread of an identification register, most likely first (the settings' rate and "
-      "address, 19200,\naddress 1). A device that answers is asked for its serial number, "
+      "address, 19200,\naddress 1, then the faster rates before the slower). A device that answers "
+      "is asked for its serial number, "
       "firmware and configuration\nversion. Nothing is written to any device.\n"
       "--port: ports to scan (COMn, a number or a device path), repeated or separated by "
-      "commas;\nthe settings' port without it. --baud: rates separated by commas, or all (the "
-      "settings list,\nthe default). --addr: A or FROM-TO within 1 .. 247 (1-246). --json: one "
-      "JSON array at the end.\nExit status 0 when a device answered, 4 when none did, 3 when a "
-      "port failed, 130 after Ctrl+C.",
+      "commas, or all\n(every port present); the settings' port without it. Several ports are "
+      "scanned at the same time.\n--baud: rates separated by commas, or all (the settings list, "
+      "the default). --addr: addresses\nand ranges separated by commas (5,37,100-110) within "
+      "1 .. 247 (1-246). --first: stop at the\nfirst sensor. --json: one JSON array at the end.\n"
+      "Exit status 0 when a device answered, 4 when none did, 3 when a "
+      "port failed, 130 after Ctrl+C (143 SIGTERM, 129 SIGHUP).",
       "Находит все отвечающие устройства: каждый порт, каждая скорость и каждый адрес "
       "проверяются\nодним чтением регистра идентификации, сначала самые вероятные (скорость и "
-      "адрес из настроек,\n19200, адрес 1). У ответившего устройства читаются серийный номер, "
+      "адрес из настроек,\n19200, адрес 1, затем быстрые скорости раньше медленных). У ответившего "
+      "устройства читаются серийный номер, "
       "прошивка и версия\nконфигурации. В устройства ничего не записывается.\n"
       "--port: порты (COMn, номер или путь к устройству), параметр повторяется или порты "
-      "идут через запятую;\nбез него — порт из настроек. --baud: скорости через запятую или all "
-      "(список настроек, по "
-      "умолчанию).\n--addr: A или FROM-TO в пределах 1 .. 247 (1-246). --json: один массив "
+      "идут через запятую,\nили all (все имеющиеся порты); без него — порт из настроек. Несколько "
+      "портов проверяются одновременно.\n--baud: скорости через запятую или all (список "
+      "настроек, по умолчанию). --addr: адреса\nи диапазоны через запятую (5,37,100-110) в "
+      "пределах 1 .. 247 (1-246). --first: остановиться на\nпервом датчике. --json: один массив "
       "JSON в конце.\nКод возврата 0, если устройство ответило, 4, если никто не ответил, 3 при "
-      "отказе порта, 130 после Ctrl+C."}},
+      "отказе порта, 130 после Ctrl+C (143 SIGTERM, 129 SIGHUP)."}},
     {"QC_SCAN_SENSOR",
      {"%1: serial number %2, firmware %3, configuration %4",
       "%1: серийный номер %2, прошивка %3, конфигурация %4"}},
@@ -385,8 +453,11 @@ constexpr TLangTextRow Rows[] = {
       "%1, %2 бод, адреса %3: искажённые ответы (другое устройство, неверные настройки линии "
       "или помехи)"}},
     {"QC_SCAN_PLAN",
-     {"Scanning %1 (%2): %3 baud, addresses %4 .. %5; about %6 s if nothing answers",
-      "Поиск на %1 (%2): %3 бод, адреса %4 .. %5; около %6 с, если никто не ответит"}},
+     {"Scanning %1 (%2): %3 baud, addresses %4; about %5 s if nothing answers",
+      "Поиск на %1 (%2): %3 бод, адреса %4; около %5 с, если никто не ответит"}},
+    {"QC_SCAN_RATE",
+     {"%1: %2 baud, %3 addresses (%4 of %5 probes done)",
+      "%1: %2 бод, адресов: %3 (выполнено проб: %4 из %5)"}},
     {"QC_SCAN_PROGRESS", {"%1, %2 baud, address %3 (%4 of %5)", "%1, %2 бод, адрес %3 (%4 из %5)"}},
     {"QC_SCAN_DONE", {"%1 found, %2 requests, %3 s", "найдено: %1, запросов: %2, %3 с"}},
     {"QC_SCAN_RATE_REFUSED",
@@ -419,6 +490,9 @@ constexpr TLangTextRow Rows[] = {
      {"round trip: median %1 ms, maximum %2 ms (%3 replies)",
       "время ответа: медиана %1 мс, максимум %2 мс (ответов: %3)"}},
     {"QC_STATS_NO_REPLY", {"round trip: no reply came", "время ответа: ответов не было"}},
+    {"QC_STATS_STRAY",
+     {"stray bytes dropped %1, replies re-synchronised %2",
+      "отброшено посторонних байтов %1, ответов найдено после них %2"}},
     {"QC_TRACE_SAVED", {"line trace saved as %1", "трассировка обмена сохранена в %1"}},
     {"QC_ERR_TRACE_OPEN",
      {"%1: the line trace cannot be written: %2; nothing was sent",

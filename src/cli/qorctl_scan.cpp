@@ -6,6 +6,7 @@
 #include "qorctl.h"
 #include "qorctl_device.h"
 #include "qorctl_lang.h"
+#include "qorctl_signal.h"
 
 #include <algorithm>
 #include <atomic>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -43,21 +45,49 @@ std::optional<std::vector<std::uint32_t>> ParseScanRates(std::string_view text) 
   }
 }
 
-std::optional<TScanRange> ParseScanRange(std::string_view text) {
-  // A dash after the first character separates the two ends (a leading one is a sign).
-  const std::size_t dash = text.find('-', 1);
-  std::int64_t from = 0, to = 0;
-  if (dash == std::string_view::npos) {
-    if (!ParseWholeNumber(text, from))
+std::optional<std::vector<std::uint8_t>> ParseScanAddrs(std::string_view text) {
+  std::vector<std::uint8_t> addrs;
+  for (;;) {
+    const std::size_t comma = text.find(',');
+    const std::string_view item = text.substr(0, comma);
+    // A dash after the first character separates the two ends (a leading one is a sign).
+    const std::size_t dash = item.find('-', 1);
+    std::int64_t from = 0, to = 0;
+    if (dash == std::string_view::npos) {
+      if (!ParseWholeNumber(item, from))
+        return std::nullopt;
+      to = from;
+    } else if (!ParseWholeNumber(item.substr(0, dash), from) ||
+               !ParseWholeNumber(item.substr(dash + 1), to)) {
       return std::nullopt;
-    to = from;
-  } else if (!ParseWholeNumber(text.substr(0, dash), from) ||
-             !ParseWholeNumber(text.substr(dash + 1), to)) {
-    return std::nullopt;
+    }
+    if (from < ScanAddrFirst || to > ScanAddrMax || from > to)
+      return std::nullopt;
+    for (std::int64_t a = from; a <= to; ++a)
+      addrs.push_back(static_cast<std::uint8_t>(a));
+    if (comma == std::string_view::npos)
+      break;
+    text.remove_prefix(comma + 1);
   }
-  if (from < ScanAddrFirst || to > ScanAddrMax || from > to)
-    return std::nullopt;
-  return TScanRange{static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(to)};
+  std::sort(addrs.begin(), addrs.end());
+  addrs.erase(std::unique(addrs.begin(), addrs.end()), addrs.end());
+  return addrs;
+}
+
+std::string ScanAddrText(std::span<const std::uint8_t> addrs) {
+  std::vector<std::uint8_t> sorted(addrs.begin(), addrs.end());
+  std::sort(sorted.begin(), sorted.end());
+  std::string text;
+  for (std::size_t i = 0; i < sorted.size();) {
+    std::size_t j = i;
+    while (j + 1 < sorted.size() && sorted[j + 1] == sorted[j] + 1)
+      ++j;
+    text += (text.empty() ? "" : ", ") + std::to_string(sorted[i]);
+    if (j > i)
+      text += "-" + std::to_string(sorted[j]);
+    i = j + 1;
+  }
+  return text;
 }
 
 std::vector<std::uint32_t> ScanRateOrder(std::span<const std::uint32_t> rates,
@@ -70,20 +100,26 @@ std::vector<std::uint32_t> ScanRateOrder(std::span<const std::uint32_t> rates,
   for (std::uint32_t likely : {stored, ScanUsualBaud})
     if (std::find(rates.begin(), rates.end(), likely) != rates.end())
       add(likely);
-  for (std::uint32_t r : rates)
+  std::vector<std::uint32_t> rest(rates.begin(), rates.end());
+  std::stable_sort(rest.begin(), rest.end(), std::greater<>());
+  for (std::uint32_t r : rest)
     add(r);
   return order;
 }
 
-std::vector<std::uint8_t> ScanAddrOrder(TScanRange range, std::uint8_t stored) {
+std::vector<std::uint8_t> ScanAddrOrder(std::span<const std::uint8_t> addrs, std::uint8_t stored) {
   std::vector<std::uint8_t> order;
-  auto inRange = [&](std::uint8_t a) { return a >= range.From && a <= range.To; };
+  std::vector<std::uint8_t> sorted(addrs.begin(), addrs.end());
+  std::sort(sorted.begin(), sorted.end());
+  auto add = [&](std::uint8_t a) {
+    if (std::find(order.begin(), order.end(), a) == order.end())
+      order.push_back(a);
+  };
   for (std::uint8_t likely : {stored, ScanUsualAddr})
-    if (inRange(likely) && std::find(order.begin(), order.end(), likely) == order.end())
-      order.push_back(likely);
-  for (unsigned a = range.From; a <= range.To; ++a)
-    if (std::find(order.begin(), order.end(), static_cast<std::uint8_t>(a)) == order.end())
-      order.push_back(static_cast<std::uint8_t>(a));
+    if (std::binary_search(sorted.begin(), sorted.end(), likely))
+      add(likely);
+  for (std::uint8_t a : sorted)
+    add(a);
   return order;
 }
 
@@ -387,35 +423,6 @@ std::optional<std::uint8_t> TScanner::TakeLateAnswer() {
 
 namespace {
 
-std::atomic<bool> ScanInterrupted{false};
-extern "C" void OnScanInterrupt(int) {
-  ScanInterrupted.store(true);
-}
-
-// Ctrl-C ends the scan after the probe on the line; the old handler returns after it.
-class TScanInterruptGuard {
-public:
-  explicit TScanInterruptGuard(bool on) : FOn(on) {
-    if (!FOn)
-      return;
-    ScanInterrupted.store(false);
-    struct sigaction sa {};
-    sa.sa_handler = OnScanInterrupt;
-    sigemptyset(&sa.sa_mask);
-    ::sigaction(SIGINT, &sa, &FOld);
-  }
-  ~TScanInterruptGuard() {
-    if (FOn)
-      ::sigaction(SIGINT, &FOld, nullptr);
-  }
-  TScanInterruptGuard(const TScanInterruptGuard&) = delete;
-  TScanInterruptGuard& operator=(const TScanInterruptGuard&) = delete;
-
-private:
-  bool FOn;
-  struct sigaction FOld {};
-};
-
 std::vector<std::string> SplitCommas(const std::vector<std::string>& items) {
   std::vector<std::string> r;
   for (const std::string& s : items) {
@@ -451,10 +458,16 @@ std::string Seconds(microseconds us) {
 int RunScan(const TScanArgs& a, std::ostream& out, std::ostream& err, const TDeviceEnv& env) {
   TLangModule lang;
   FillLangModule(lang, QorCtlLang());
+  lang.SetLangByCode(a.Lang);
   auto t = [&](const char* id, std::initializer_list<std::string> values = {}) {
     return FormatLangText(lang.GetStr(id), values);
   };
-  auto note = [&](const std::string& text) { err << "qorctl: " << text << "\n" << std::flush; };
+  // The ports are scanned at the same time: every line goes out whole, one at a time.
+  std::mutex outLock;
+  auto note = [&](const std::string& text) {
+    std::lock_guard lock(outLock);
+    err << "qorctl: " << text << "\n" << std::flush;
+  };
   try {
     // Everything is checked before the first port is opened.
     std::vector<std::uint32_t> rates(UtilBaudRates.begin(), UtilBaudRates.end());
@@ -465,26 +478,42 @@ int RunScan(const TScanArgs& a, std::ostream& out, std::ostream& err, const TDev
                             {*a.Baud, std::to_string(ScanBaudMin), std::to_string(ScanBaudMax)})};
       rates = *given;
     }
-    TScanRange range;
+    std::vector<std::uint8_t> addrs;
+    for (unsigned addr = ScanAddrFirst; addr <= ScanAddrLast; ++addr)
+      addrs.push_back(static_cast<std::uint8_t>(addr));
     if (a.Addr) {
-      const auto given = ParseScanRange(*a.Addr);
+      const auto given = ParseScanAddrs(*a.Addr);
       if (!given)
         throw ECliFailure{t("QC_ERR_SCAN_RANGE",
                             {*a.Addr, std::to_string(ScanAddrFirst), std::to_string(ScanAddrMax)})};
-      range = *given;
+      addrs = *given;
     }
     const TUtilitySettingsModule stn = LoadUtilitySettings(env, a.Ports.empty(), err, lang);
     const TUtilGenSettings& gen = stn.FUtilStn.Gen;
     std::vector<TPortChoice> ports;
-    for (const std::string& p : SplitCommas(a.Ports))
+    for (const std::string& p : SplitCommas(a.Ports)) {
+      if (p == "all") {
+        // Every port present, as qorctl ports lists them.
+        for (const TComPortInfo& info : env.ListPorts ? env.ListPorts() : ListComPorts())
+          ports.push_back(ChooseDevicePort(info.Name, env, lang));
+        if (ports.empty())
+          note(t("QC_NOTE_NO_PORTS"));
+        continue;
+      }
       ports.push_back(ChooseDevicePort(p, env, lang));
-    if (ports.empty()) {
+    }
+    if (ports.empty() && a.Ports.empty()) {
       ports.push_back(ChooseDevicePort(gen.COMPort, env, lang));
       note(t("QC_NOTE_DEFAULT_PORT", {ports.back().Name}));
     }
+    // A port named twice is scanned once.
+    for (std::size_t i = 0; i < ports.size(); ++i)
+      for (std::size_t k = ports.size() - 1; k > i; --k)
+        if (ports[k].Device == ports[i].Device)
+          ports.erase(ports.begin() + static_cast<std::ptrdiff_t>(k));
     const std::vector<std::uint32_t> rateOrder =
         ScanRateOrder(rates, static_cast<std::uint32_t>(std::max(gen.COMBaudrate, 0)));
-    const std::vector<std::uint8_t> addrOrder = ScanAddrOrder(range, gen.MBAddress);
+    const std::vector<std::uint8_t> addrOrder = ScanAddrOrder(addrs, gen.MBAddress);
 
     // The longest a port takes when nobody answers.
     microseconds silent{0};
@@ -492,35 +521,44 @@ int RunScan(const TScanArgs& a, std::ostream& out, std::ostream& err, const TDev
       silent += std::chrono::duration_cast<microseconds>(ScanReplyTimeout(r, ScanProbeCount)) *
                 static_cast<std::int64_t>(addrOrder.size());
 
-    const bool progress = &err == &std::cerr && ::isatty(STDERR_FILENO);
+    // On a terminal one line shows where the scan is, redrawn; elsewhere (a log, a pipe)
+    // one line per rate and port says it.
+    const bool terminal = &err == &std::cerr && ::isatty(STDERR_FILENO);
+    const bool progress = terminal && ports.size() == 1;
     auto clearProgress = [&] {
       if (progress)
         err << "\r\033[K" << std::flush;
     };
-    TScanInterruptGuard guard(env.HandleInterrupt);
-    auto stop = [&env] { return env.HandleInterrupt && ScanInterrupted.load(); };
+    TStopSignalGuard guard(env.HandleInterrupt);
+    std::atomic<bool> firstFound{false};
+    auto stop = [&env, &firstFound] {
+      return firstFound.load() || (env.HandleInterrupt && CaughtStopSignal() != 0);
+    };
 
     const auto started = std::chrono::steady_clock::now();
     std::vector<TScanHit> hits;
     bool portFailed = false;
     TScanStats total;
     const std::size_t probesPerPort = rateOrder.size() * addrOrder.size();
-    for (const TPortChoice& port : ports) {
-      if (stop())
-        break;
-      err << t("QC_SCAN_PLAN",
-               {port.Name, port.Device.string(), JoinRates(rateOrder), std::to_string(range.From),
-                std::to_string(range.To), Seconds(silent)})
+    for (const TPortChoice& port : ports)
+      err << t("QC_SCAN_PLAN", {port.Name, port.Device.string(), JoinRates(rateOrder),
+                                ScanAddrText(addrs), Seconds(silent)})
           << "\n"
           << std::flush;
+
+    // One port's whole scan; its hits are printed as they are found.
+    auto scanPort = [&](const TPortChoice& port) {
+      if (stop())
+        return;
       std::unique_ptr<ISerialPort> device = env.MakePort ? env.MakePort() : MakePosixSerialPort();
       TScanner scanner(*device, stop);
       if (const int e = scanner.Open(port.Device); e != 0) {
         note(t("QC_ERR_PORT_OPEN", {port.Name, port.Device.string(), std::strerror(e)}));
         if (IsPermissionError(e))
           note(ComPortPermissionMessage(port.Name, port.Device).Text(lang.GetLangCodeCur()));
+        std::lock_guard lock(outLock);
         portFailed = true;
-        continue;
+        return;
       }
       std::size_t done = 0;
       for (std::uint32_t rate : rateOrder) {
@@ -531,6 +569,9 @@ int RunScan(const TScanArgs& a, std::ostream& out, std::ostream& err, const TDev
           done += addrOrder.size();
           continue;
         }
+        if (!terminal)
+          note(t("QC_SCAN_RATE", {port.Name, std::to_string(rate), std::to_string(addrOrder.size()),
+                                  std::to_string(done), std::to_string(probesPerPort)}));
         std::vector<std::uint8_t> garbled;
         for (std::uint8_t addr : addrOrder) {
           if (stop() || scanner.PortError() != 0)
@@ -550,6 +591,12 @@ int RunScan(const TScanArgs& a, std::ostream& out, std::ostream& err, const TDev
             }
             hit->PortName = port.Name;
             hit->Device = port.Device;
+            std::lock_guard lock(outLock);
+            if (a.First && hit->Answer == TScanAnswer::Sensor && hit->Identified &&
+                ScanIsQorSensor(hit->Control)) {
+              if (firstFound.exchange(true))
+                return; // another port's sensor came first
+            }
             if (!a.Json) {
               clearProgress();
               out << ScanHitText(*hit, lang) << "\n" << std::flush;
@@ -577,15 +624,33 @@ int RunScan(const TScanArgs& a, std::ostream& out, std::ostream& err, const TDev
       if (const int e = scanner.PortError(); e != 0) {
         clearProgress();
         note(t("QC_SCAN_PORT_FAILED", {port.Name, port.Device.string(), std::strerror(e)}));
+        std::lock_guard lock(outLock);
         portFailed = true;
       }
       scanner.Close();
       const TScanStats& s = scanner.Stats();
+      std::lock_guard lock(outLock);
       total.Probes += s.Probes;
       total.Answers += s.Answers;
       total.Wire += s.Wire;
       total.AnsweredWire += s.AnsweredWire;
       total.Waited += s.Waited;
+    };
+    if (ports.size() == 1) {
+      scanPort(ports[0]);
+    } else {
+      // One thread per port: two silent ports take as long as one.
+      std::vector<std::thread> threads;
+      for (const TPortChoice& port : ports)
+        threads.emplace_back([&scanPort, &port, &note] {
+          try {
+            scanPort(port);
+          } catch (const std::exception& e) {
+            note(e.what());
+          }
+        });
+      for (std::thread& th : threads)
+        th.join();
     }
     clearProgress();
     if (a.Stats)
@@ -596,7 +661,7 @@ int RunScan(const TScanArgs& a, std::ostream& out, std::ostream& err, const TDev
         std::chrono::duration_cast<microseconds>(std::chrono::steady_clock::now() - started);
     note(t("QC_SCAN_DONE",
            {std::to_string(hits.size()), std::to_string(total.Probes), Seconds(elapsed)}));
-    if (stop()) {
+    if (!firstFound.load() && stop()) {
       note(t("QC_FAIL_CANCELLED"));
       return QORCTL_CANCELLED;
     }

@@ -53,20 +53,20 @@ constexpr std::size_t ScanReplyBytes(std::uint16_t registers) {
 // --baud: "all" (the settings dialog's list, UtilBaudRates) or rates separated by commas; none when
 // the text is neither or a rate lies outside ScanBaudMin .. ScanBaudMax.
 std::optional<std::vector<std::uint32_t>> ParseScanRates(std::string_view text);
-// --addr: "A" or "FROM-TO" within 1 .. 247, FROM not above TO.
-struct TScanRange {
-  std::uint8_t From = ScanAddrFirst;
-  std::uint8_t To = ScanAddrLast;
-};
-std::optional<TScanRange> ParseScanRange(std::string_view text);
+// --addr: addresses and ranges separated by commas ("5,37,100-110"), each "A" or
+// "FROM-TO" within 1 .. 247, FROM not above TO; the addresses in rising order, each once.
+std::optional<std::vector<std::uint8_t>> ParseScanAddrs(std::string_view text);
+// The addresses as the plan line shows them: runs as FROM-TO ("5, 37, 100-110").
+std::string ScanAddrText(std::span<const std::uint8_t> addrs);
 
-// The rates in the order they are probed: the stored rate, 19200, then the others in
-// the order given; each once.
+// The rates in the order they are probed: the stored rate, 19200, then the others from
+// the fastest to the slowest (a probe at 1200 baud takes three times as long as at
+// 19200); each once.
 std::vector<std::uint32_t> ScanRateOrder(std::span<const std::uint32_t> rates,
                                          std::uint32_t stored);
-// The addresses of the range in the order they are probed: the stored address, 1, then
-// the rest upwards; each once.
-std::vector<std::uint8_t> ScanAddrOrder(TScanRange range, std::uint8_t stored);
+// The addresses in the order they are probed: the stored address, 1, then the rest
+// upwards; each once, and only those asked for.
+std::vector<std::uint8_t> ScanAddrOrder(std::span<const std::uint8_t> addrs, std::uint8_t stored);
 
 // Time the bytes take on a line of this rate, 8N1 (ten bits a byte), rounded up.
 std::chrono::microseconds ScanWireTime(std::size_t bytes, std::uint32_t baud);
@@ -180,6 +180,8 @@ struct TScanArgs {
   std::optional<std::string> Baud, Addr;
   bool Json = false;
   TScanStats* Stats = nullptr; // filled with the figures of every port's probes (benchmark)
+  std::uint32_t Lang = 0;      // the language of the texts (0 English, 1 Russian)
+  bool First = false;          // stop at the first QOR sensor found
 };
 
 // Runs qorctl scan; returns qorctl's exit status. The hits go to out as they are found

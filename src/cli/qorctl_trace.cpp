@@ -39,6 +39,11 @@ void TLineStats::Add(const TMBFrameEvent& e) {
   case mf_BadFunction:
     ++FBadReplies;
     break;
+  case mf_Discarded:
+    // Dropped while a reply was awaited: the master looks for the reply behind them.
+    FStrayBytes += e.Bytes.size();
+    FResyncs += FAwaiting ? 1 : 0;
+    return;
   }
   // A reply: the round trip of the sending it answers, once.
   if (!FAwaiting || e.Request != FSentRequest || e.Attempt != FSentAttempt || e.Time < FSentAt)
@@ -102,6 +107,9 @@ std::string TraceLine(const TMBFrameEvent& e, TSteadyTime start) {
   case mf_Timeout:
     verdict = "time-out";
     break;
+  case mf_Discarded:
+    verdict = "stray";
+    break;
   }
   std::string line = MillisText(ms, 3);
   line += e.Kind == mf_Request ? "\tTX\t" : "\tRX\t";
@@ -141,6 +149,8 @@ std::string TraceSummary(const TLineStats& s) {
   row("round-trips", Count(s.RoundTrips()));
   row("round-trip-median-ms", median ? MillisText(*median, 3) : "-");
   row("round-trip-max-ms", max ? MillisText(*max, 3) : "-");
+  row("stray-bytes", Count(s.StrayBytes()));
+  row("resyncs", Count(s.Resyncs()));
   return text;
 }
 
@@ -158,7 +168,10 @@ std::string StatsText(const TLineStats& s, const TLangModule& lang) {
                            {MillisText(*median, 1), MillisText(*max, 1), Count(s.RoundTrips())});
   else
     text += lang.GetStr("QC_STATS_NO_REPLY");
-  return text + "\n";
+  return text + "\n  " +
+         FormatLangText(lang.GetStr("QC_STATS_STRAY"),
+                        {Count(s.StrayBytes()), Count(s.Resyncs())}) +
+         "\n";
 }
 
 TLineTrace::TLineTrace(TSteadyTime start, TWrite write) : FStart(start), FWrite(std::move(write)) {}

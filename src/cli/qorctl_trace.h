@@ -31,6 +31,10 @@ public:
   std::uint64_t CrcErrors() const { return FCrcErrors; }
   std::uint64_t Exceptions() const { return FExceptions; }
   std::uint64_t BadReplies() const { return FBadReplies; } // a function the master does not serve
+  // Bytes that belonged to no reply (noise, a misframed start, bytes with no request
+  // waiting), and the replies found behind such bytes (re-synchronised).
+  std::uint64_t StrayBytes() const { return FStrayBytes; }
+  std::uint64_t Resyncs() const { return FResyncs; }
   std::size_t RoundTrips() const { return FRoundTripsUs.size(); }
   // In milliseconds; none without a reply. The median of an even count is the mean of
   // the middle two.
@@ -39,7 +43,7 @@ public:
 
 private:
   std::uint64_t FRequests = 0, FRetries = 0, FTimeouts = 0, FCrcErrors = 0, FExceptions = 0,
-                FBadReplies = 0;
+                FBadReplies = 0, FStrayBytes = 0, FResyncs = 0;
   // Microseconds; four bytes per reply, so a day-long stream stays within a few MB.
   std::vector<std::uint32_t> FRoundTripsUs;
   std::uint32_t FMaxUs = 0;
@@ -55,7 +59,7 @@ inline constexpr std::string_view TraceColumns = "# time_ms\tdir\trequest\tattem
 
 // One frame as a trace line, tab-separated: milliseconds since start with three
 // decimals, TX or RX, the request's number, the attempt, the verdict (sent, ok,
-// crc-error, exception-N, bad-function, time-out) and the bytes in hexadecimal
+// crc-error, exception-N, bad-function, time-out, stray) and the bytes in hexadecimal
 // ("01 03 00 10"; for a time-out, what came before it). No line break.
 std::string TraceLine(const TMBFrameEvent& e, TSteadyTime start);
 

@@ -2,10 +2,12 @@
 
 #include "com_names.h"
 #include "device_regs.h"
+#include "number_text.h"
 
 #include <charconv>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <numbers>
 
@@ -13,17 +15,21 @@ namespace qor::sim {
 
 namespace {
 
+// Numbers as qorctl reads them (number_text.h): "+5" and "0x11" too.
 template <typename T> std::optional<T> ParseNumber(const std::string& s) {
-  T v{};
-  const char* end = s.data() + s.size();
-  const auto [p, ec] = std::from_chars(s.data(), end, v);
-  if (ec != std::errc{} || p != end || s.empty())
-    return std::nullopt;
   if constexpr (std::is_floating_point_v<T>) {
-    if (!std::isfinite(v))
+    T v{};
+    if (ParseRealNumber(s, v) != 0 || !std::isfinite(v))
       return std::nullopt;
+    return v;
+  } else {
+    std::int64_t v = 0;
+    if (!ParseWholeNumber(s, v) || v < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
+        (v > 0 &&
+         static_cast<std::uint64_t>(v) > static_cast<std::uint64_t>(std::numeric_limits<T>::max())))
+      return std::nullopt;
+    return static_cast<T>(v);
   }
-  return v;
 }
 
 std::optional<double> ParseRange(const std::string& s, double lo, double hi) {

@@ -125,6 +125,127 @@ TEST_F(QorCtlDevice, DefaultsComeFromTheUtilitysSettings) {
   EXPECT_EQ(Resolved.back(), 1);
 }
 
+// A dry run of the sensor's own memory changes nothing and says so in words; a password
+// file that cannot be read says why.
+TEST_F(QorCtlDevice, DryRunOfTheSameAndAMissingPasswordFile) {
+  ASSERT_EQ(Run({"new", "-o", P("new.data")}).Code, QORCTL_OK);
+  const std::vector<std::uint8_t> file = Bytes("new.data");
+  std::copy(file.begin(), file.end(), Dev.Memory.begin());
+  TResult r = Run({"write", P("new.data"), "--dry-run"});
+  EXPECT_EQ(r.Code, QORCTL_OK) << r.Err;
+  EXPECT_NE(r.Err.find("qorctl: dry run: nothing would change; nothing was written\n"),
+            std::string::npos)
+      << r.Err;
+  r = Run({"write", P("new.data"), "--password-file", P("none")});
+  EXPECT_EQ(r.Code, QORCTL_ERROR);
+  EXPECT_NE(
+      r.Err.find("qorctl: " + P("none") + ": the password file cannot be read: no such file\n"),
+      std::string::npos)
+      << r.Err;
+  r = Run({"write", P("none.data")});
+  EXPECT_EQ(r.Code, QORCTL_ERROR);
+  EXPECT_NE(r.Err.find(P("none.data") + ": open file error: no such file\n"), std::string::npos)
+      << r.Err;
+}
+
+// --json: status names the line it read, and a failure prints one error object on
+// stdout; options may stand before the command.
+TEST_F(QorCtlDevice, JsonNamesTheLineAndFailuresAreAnErrorObject) {
+  TResult r = Run({"--port", "COM1", "--json", "status", "--addr", "1"});
+  EXPECT_EQ(r.Code, QORCTL_OK) << r.Err;
+  EXPECT_TRUE(r.Out.starts_with("{\n  \"port\": \"COM1\",\n  \"device\": \"/dev/ttyFAKE1\",\n"
+                                "  \"baud\": 19200,\n  \"address\": 1,\n  \"serial_number\": "))
+      << r.Out;
+  Dev.Silent = true;
+  r = Run({"status", "--json", "--port", "COM1", "--wait", "0"});
+  Dev.Silent = false;
+  EXPECT_EQ(r.Code, QORCTL_NO_ANSWER);
+  EXPECT_EQ(r.Out, "{\"error\": {\"code\": 4, \"message\": \"no answer from a sensor on COM1 "
+                   "(/dev/ttyFAKE1), 19200 8N1, address 1; check the port, the baud rate and the "
+                   "address\"}}\n");
+  r = Run({"status", "--json", "--baud", "fast"});
+  EXPECT_EQ(r.Code, QORCTL_ERROR);
+  EXPECT_TRUE(r.Out.starts_with("{\"error\": {\"code\": 2, \"message\": \"--baud")) << r.Out;
+  // Without --json nothing goes to stdout on a failure.
+  EXPECT_EQ(Run({"status", "--baud", "fast"}).Out, "");
+}
+
+// --timeout sets how long each reply may take: a sensor that stops answering after the
+// connection fails after three such waits.
+TEST_F(QorCtlDevice, TimeoutSetsTheReplyTimeOut) {
+  for (const auto& [timeout, least, most] : {std::tuple{"", TMillis(3000), TMillis(4000)},
+                                             std::tuple{"200", TMillis(600), TMillis(900)}}) {
+    SCOPED_TRACE(timeout);
+    Dev.Log.clear();
+    std::optional<TSteadyTime> lost;
+    Dev.DropNext = [&] {
+      if (Dev.Log.size() < 2)
+        return false;
+      if (!lost)
+        lost = Rt.Now();
+      return true;
+    };
+    std::vector<std::string> args{"status", "--port", "COM1"};
+    if (*timeout)
+      args.insert(args.end(), {"--timeout", timeout});
+    const TResult r = Run(args);
+    Dev.DropNext = nullptr;
+    EXPECT_EQ(r.Code, QORCTL_DEVICE_ERROR) << r.Err;
+    ASSERT_TRUE(lost);
+    EXPECT_GE(Rt.Now() - *lost, least);
+    EXPECT_LE(Rt.Now() - *lost, most);
+  }
+  EXPECT_EQ(Run({"status", "--timeout", "50"}).Code, QORCTL_ERROR);
+}
+
+// qorctl speaks the utility's language: its own lines, the sensor module's progress and
+// the file commands' errors; --lang overrides it, before or after the command.
+TEST_F(QorCtlDevice, TheSettingsLanguageOrLangChoosesTheTexts) {
+  {
+    TUtilitySettingsModule stn(FDir / "Utility.reg");
+    stn.LoadReg();
+    stn.FUtilStn.Gen.Lang = 1;
+    stn.SaveReg();
+  }
+  TResult r = Run({"status", "--port", "COM1"});
+  EXPECT_EQ(r.Code, QORCTL_OK) << r.Err;
+  EXPECT_NE(r.Err.find("Датчик: COM1"), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("Операция выполнена успешно"), std::string::npos) << r.Err;
+  EXPECT_NE(r.Out.find("Серийный номер: QOR-000042"), std::string::npos) << r.Out;
+  for (const std::vector<std::string>& english :
+       {std::vector<std::string>{"status", "--port", "COM1", "--lang", "en"},
+        std::vector<std::string>{"--lang=en", "status", "--port", "COM1"}}) {
+    r = Run(english);
+    EXPECT_EQ(r.Code, QORCTL_OK) << r.Err;
+    EXPECT_NE(r.Err.find("Sensor: COM1"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Out.find("Serial number: QOR-000042"), std::string::npos) << r.Out;
+  }
+  r = Run({"info", P("none.data")});
+  EXPECT_EQ(r.Code, QORCTL_ERROR);
+  EXPECT_EQ(r.Err.find("No such file"), std::string::npos) << r.Err;
+  // Before the help and the version too.
+  r = Run({"--lang", "en", "--help"});
+  EXPECT_EQ(r.Code, QORCTL_OK) << r.Err;
+  EXPECT_NE(r.Out.find("Exit status: 0 success"), std::string::npos) << r.Out;
+  r = Run({"--lang=ru", "--version"});
+  EXPECT_EQ(r.Code, QORCTL_OK) << r.Err;
+  EXPECT_TRUE(r.Out.starts_with("qorctl ")) << r.Out;
+  r = Run({"info", P("none.data"), "--lang", "de"});
+  EXPECT_EQ(r.Code, QORCTL_ERROR);
+  EXPECT_EQ(r.Err, "qorctl: --lang de: языки — en (английский) и ru (русский)\n");
+
+  // The serial port's own failure, in the run's language and without the port's tag.
+  for (const auto& [lang, text] : {std::pair{"ru", "qorctl: Ошибка записи данных\n"},
+                                   std::pair{"en", "qorctl: Cannot write data\n"}}) {
+    Port->WriteLimit = 20;
+    r = Run({"status", "--port", "COM1", "--lang", lang});
+    Port->WriteLimit.reset();
+    EXPECT_EQ(r.Code, QORCTL_DEVICE_ERROR) << r.Err;
+    EXPECT_NE(r.Err.find(text), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Err.find("-qeRS232-"), std::string::npos) << r.Err;
+  }
+}
+
 TEST_F(QorCtlDevice, WriteWithPasswordGivenAskedOrWrong) {
   ASSERT_EQ(Run({"new", "-o", P("new.data")}).Code, QORCTL_OK);
   const std::vector<std::uint8_t> file = Bytes("new.data");
@@ -406,7 +527,7 @@ TEST_F(QorCtlDevice, OscWritesOneRowPerFrameAndWriteAsSendsRadians) {
 }
 
 // Ctrl-C during a stream without --frames: the rows so far stay, the file is whole and
-// under its name, and the run ends normally.
+// under its name, and the run ends as every command a signal stops (130).
 TEST_F(QorCtlDevice, OscWithoutFramesStreamsUntilCtrlC) {
   Env.HandleInterrupt = true;
   bool raised = false;
@@ -425,7 +546,11 @@ TEST_F(QorCtlDevice, OscWithoutFramesStreamsUntilCtrlC) {
         std::min(limit, TMillis(120s)), 5ms);
   };
   const TResult r = Run({"osc", "--csv", P("live.csv")});
-  EXPECT_EQ(r.Code, QORCTL_OK) << r.Err;
+  EXPECT_EQ(r.Code, QORCTL_CANCELLED) << r.Err;
+  // The stream's end returned the sensor to normal.
+  EXPECT_FALSE(Dev.OscMode);
+  EXPECT_NE(r.Err.find("qorctl: the sensor was returned to normal operation\n"), std::string::npos)
+      << r.Err;
   std::ifstream in(P("live.csv"));
   std::vector<std::string> rows;
   for (std::string l; std::getline(in, l);)
@@ -713,8 +838,8 @@ TEST_F(QorCtlDevice, OscRecordKeepsTheFramesAndFromGivesTheSameRows) {
   EXPECT_FALSE(fs::exists(P("one")));
 }
 
-// Ctrl-C ends a recorded stream normally, and a line that breaks off ends it too: the
-// recording keeps every frame that arrived, whole and under its name.
+// Ctrl-C ends a recorded stream, and a line that breaks off ends it too: the recording
+// keeps every frame that arrived, whole and under its name.
 TEST_F(QorCtlDevice, ARecordingEndedByCtrlCOrABrokenLineIsWhole) {
   Env.HandleInterrupt = true;
   bool raised = false;
@@ -731,7 +856,7 @@ TEST_F(QorCtlDevice, ARecordingEndedByCtrlCOrABrokenLineIsWhole) {
         std::min(limit, TMillis(120s)), 5ms);
   };
   TResult r = Run({"osc", "--record", P("stopped.qrec")});
-  EXPECT_EQ(r.Code, QORCTL_OK) << r.Err;
+  EXPECT_EQ(r.Code, QORCTL_CANCELLED) << r.Err;
   TOscRecording rec;
   TOscRecError e = LoadOscRecording(P("stopped.qrec"), rec);
   EXPECT_TRUE(e.Ok()) << OscRecErrorText(e, 0);
@@ -748,6 +873,111 @@ TEST_F(QorCtlDevice, ARecordingEndedByCtrlCOrABrokenLineIsWhole) {
   EXPECT_TRUE(e.Ok()) << OscRecErrorText(e, 0);
   EXPECT_EQ(rec.Frames.size(), 4u);
   EXPECT_EQ(test::FilesIn(FDir).size(), 2u); // the two recordings, no temporary file
+}
+
+// A write whose line dies says what the sensor's memory holds by how far it got: before
+// the store nothing changed (3); once the store went out it may hold the file (7); once
+// acknowledged it does (6). The backup's path comes with it.
+TEST_F(QorCtlDevice, AFailedWriteSaysWhetherTheStoreWasAcknowledged) {
+  ASSERT_EQ(Run({"new", "-o", P("new.data")}).Code, QORCTL_OK);
+  const std::vector<std::uint8_t> file = Bytes("new.data");
+  const std::uint16_t store = RAM_Command_Value(TRAMCommand::cm_SM_Cmd_Write_ROM);
+  const struct {
+    const char* Stage;
+    std::function<bool()> Drop; // from when on the line is dead
+    int Exit;
+    const char* Message;
+    bool Stored;
+  } cases[] = {
+      {"a page",
+       [&] { return Dev.Log.back().Function == 16 && Dev.Log.back().Reg >= ROM_PAGE_REG + 64; },
+       QORCTL_DEVICE_ERROR, "qorctl: nothing was stored; the sensor's memory is unchanged", false},
+      {"the store",
+       [&] {
+         return Dev.Log.back().Function == 16 && Dev.Log.back().Reg >= ROM_PAGE_REG + 15 * 32;
+       },
+       QORCTL_STORE_UNCONFIRMED,
+       "qorctl: the store command went out but its answer was lost: the sensor may hold the new "
+       "configuration; check it with `qorctl read`",
+       false},
+      {"after the store",
+       [&] {
+         return std::find(Dev.Commands.begin(), Dev.Commands.end(), store) != Dev.Commands.end();
+       },
+       QORCTL_STORE_ACKNOWLEDGED,
+       "qorctl: the sensor acknowledged the store; check it with `qorctl read`", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Stage);
+    Dev.Memory.fill(0x5A);
+    const auto before = Dev.Memory;
+    Dev.Log.clear();
+    Dev.Commands.clear();
+    Dev.Control.Status = 1;
+    Dev.DropNext = [&] { return !Dev.Log.empty() && c.Drop(); };
+    fs::remove_all(P("backups"));
+    const TResult r = Run({"write", P("new.data"), "--backup", P("backups")});
+    Dev.DropNext = nullptr;
+    EXPECT_EQ(r.Code, c.Exit) << r.Err;
+    ASSERT_EQ(test::FilesIn(P("backups")).size(), 1u);
+    const std::string backup = test::FilesIn(P("backups"))[0].string();
+    EXPECT_NE(r.Err.find(std::string(c.Message) + "; its configuration from before is in " +
+                         backup + "\n"),
+              std::string::npos)
+        << r.Err;
+    EXPECT_EQ(Vec(Dev.Memory), c.Stored ? file : Vec(before));
+    // The line is dead: the restart gets no answer, and the state it stays in is said.
+    EXPECT_NE(r.Err.find("was left in its configuration state"), std::string::npos) << r.Err;
+  }
+}
+
+// SIGINT, SIGTERM and SIGHUP in the middle of a write end it the same way: the pages
+// already sent are never stored, the sensor is restarted out of its configuration state,
+// the trace is whole with its summary, and the exit status is 128 + the signal.
+TEST_F(QorCtlDevice, EachStopSignalEndsAWriteTheSameCleanWay) {
+  ASSERT_EQ(Run({"new", "-o", P("new.data")}).Code, QORCTL_OK);
+  Env.HandleInterrupt = true;
+  const struct {
+    int Signal;
+    int Exit;
+    const char* Message;
+  } cases[] = {{SIGINT, 130, "qorctl: cancelled by the user\n"},
+               {SIGTERM, 143, "qorctl: stopped by SIGTERM\n"},
+               {SIGHUP, 129, "qorctl: stopped by SIGHUP\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Signal);
+    const auto before = Dev.Memory;
+    Dev.Commands.clear();
+    bool raised = false;
+    Env.RunUntil = [&](const std::function<bool()>& p, TMillis limit) {
+      return Rt.AdvanceUntil(
+          [&] {
+            const bool pages = std::any_of(Dev.Log.begin(), Dev.Log.end(), [](const auto& q) {
+              return q.Function == 16 && q.Reg >= ROM_PAGE_REG;
+            });
+            if (!raised && pages) {
+              raised = true;
+              ::raise(c.Signal);
+            }
+            return p();
+          },
+          std::min(limit, TMillis(120s)), 5ms);
+    };
+    Dev.Log.clear();
+    const TResult r = Run({"write", P("new.data"), "--trace", P("w.trace")});
+    EXPECT_EQ(r.Code, c.Exit) << r.Err;
+    EXPECT_NE(r.Err.find(c.Message), std::string::npos) << r.Err;
+    EXPECT_EQ(Dev.Memory, before);
+    ASSERT_FALSE(Dev.Commands.empty());
+    EXPECT_EQ(Dev.Commands.back(), RAM_Command_Value(TRAMCommand::cm_SM_Cmd_Restart));
+    EXPECT_EQ(Dev.Control.Status, 1);
+    EXPECT_NE(r.Err.find("qorctl: the sensor was returned to normal operation\n"),
+              std::string::npos)
+        << r.Err;
+    const std::string trace = test::ReadText(P("w.trace"));
+    EXPECT_NE(trace.find("\n# summary\n"), std::string::npos);
+    EXPECT_EQ(test::FilesIn(FDir).size(), 2u); // new.data and the trace, no temporary file
+  }
 }
 
 // A recording that is damaged after its header gives the rows of the frames before the

@@ -65,10 +65,37 @@ TEST(ScanPlan, RatesAndRangesFromTheCommandLine) {
       {"", std::nullopt},
   };
   for (const auto& c : ranges) {
-    const auto r = ParseScanRange(c.Text);
+    const auto r = ParseScanAddrs(c.Text);
     ASSERT_EQ(r.has_value(), c.Range.has_value()) << c.Text;
     if (r) {
-      EXPECT_EQ(std::pair(int(r->From), int(r->To)), *c.Range) << c.Text;
+      EXPECT_EQ(std::pair(int(r->front()), int(r->back())), *c.Range) << c.Text;
+      EXPECT_EQ(r->size(), std::size_t(c.Range->second - c.Range->first + 1)) << c.Text;
+    }
+  }
+  // Lists of addresses and ranges, in rising order, each once; and as the plan shows them.
+  const struct {
+    const char* Text;
+    std::optional<std::vector<std::uint8_t>> Addrs;
+    const char* Shown;
+  } lists[] = {
+      {"5,37,100-103", std::vector<std::uint8_t>{5, 37, 100, 101, 102, 103}, "5, 37, 100-103"},
+      {"9,3-4,4,8", std::vector<std::uint8_t>{3, 4, 8, 9}, "3-4, 8-9"},
+      {"1-246", std::nullopt, "1-246"},
+      {"5,", std::nullopt, ""},
+      {",5", std::nullopt, ""},
+      {"5,300", std::nullopt, ""},
+  };
+  for (const auto& c : lists) {
+    const auto r = ParseScanAddrs(c.Text);
+    if (c.Addrs) {
+      ASSERT_TRUE(r) << c.Text;
+      EXPECT_EQ(*r, *c.Addrs) << c.Text;
+    }
+    if (*c.Shown) {
+      ASSERT_TRUE(r) << c.Text;
+      EXPECT_EQ(ScanAddrText(*r), c.Shown);
+    } else {
+      EXPECT_FALSE(r) << c.Text;
     }
   }
 }
@@ -79,20 +106,25 @@ TEST(ScanPlan, MostLikelyFirst) {
     std::uint32_t Stored;
     std::vector<std::uint32_t> Order;
   } rates[] = {
+      // After the likeliest, from the fastest to the slowest: 1200 baud (three times as
+      // long a probe as 19200) comes last.
       {{1200, 2400, 4800, 9600, 14400, 19200, 38400, 57600, 115200},
        19200,
-       {19200, 1200, 2400, 4800, 9600, 14400, 38400, 57600, 115200}},
+       {19200, 115200, 57600, 38400, 14400, 9600, 4800, 2400, 1200}},
       {{1200, 2400, 4800, 9600, 14400, 19200, 38400, 57600, 115200},
        38400,
-       {38400, 19200, 1200, 2400, 4800, 9600, 14400, 57600, 115200}},
+       {38400, 19200, 115200, 57600, 14400, 9600, 4800, 2400, 1200}},
       // A stored rate that was not asked for is not probed.
-      {{4800, 9600}, 19200, {4800, 9600}},
-      {{4800, 9600, 19200}, 600, {19200, 4800, 9600}},
+      {{4800, 9600}, 19200, {9600, 4800}},
+      {{4800, 9600, 19200}, 600, {19200, 9600, 4800}},
       {{9600, 9600, 4800}, 4800, {4800, 9600}},
   };
   for (const auto& c : rates)
     EXPECT_EQ(ScanRateOrder(c.Given, c.Stored), c.Order) << c.Stored;
 
+  struct TScanRange {
+    std::uint8_t From, To;
+  };
   const struct {
     TScanRange Range;
     std::uint8_t Stored;
@@ -102,7 +134,9 @@ TEST(ScanPlan, MostLikelyFirst) {
       {{10, 20}, 30, {10, 11, 12}}, {{17, 17}, 1, {17}},           {{1, 247}, 247, {247, 1, 2}},
   };
   for (const auto& c : addrs) {
-    const std::vector<std::uint8_t> order = ScanAddrOrder(c.Range, c.Stored);
+    std::vector<std::uint8_t> given(c.Range.To - c.Range.From + 1u);
+    std::iota(given.begin(), given.end(), c.Range.From);
+    const std::vector<std::uint8_t> order = ScanAddrOrder(given, c.Stored);
     ASSERT_GE(order.size(), c.First.size());
     EXPECT_TRUE(std::equal(c.First.begin(), c.First.end(), order.begin())) << int(c.Stored);
     // Every address of the range, each once.
@@ -412,17 +446,19 @@ TEST_F(ScanCommand, FindsTheSensorAmongOtherRatesAndAddresses) {
   EXPECT_EQ(r.Code, QORCTL_OK) << r.Err;
   EXPECT_EQ(r.Out, "COM5 (/dev/ttyFAKE5), 9600 8N1, address 17: serial number QOR-000042, "
                    "firmware 02.0A [B-00.00], configuration 02.10\n");
-  EXPECT_NE(r.Err.find("Scanning COM5 (/dev/ttyFAKE5): 19200, 4800, 9600 baud, addresses 15 .. "
-                       "18"),
+  EXPECT_NE(r.Err.find("Scanning COM5 (/dev/ttyFAKE5): 19200, 9600, 4800 baud, addresses 15-18"),
             std::string::npos)
       << r.Err;
   EXPECT_NE(r.Err.find("qorctl: 1 found, 14 requests"), std::string::npos) << r.Err;
-  // 19200 first (the settings' rate), then in the order given; at 9600 address 1 is not
-  // in the range, so 15 comes first.
+  // 19200 first (the settings' rate), then the faster before the slower; at 9600 address
+  // 1 is not in the range, so 15 comes first.
   ASSERT_GE(Frames.size(), 9u);
   EXPECT_EQ(Frames[0][0], 15);
-  EXPECT_EQ(Frames[8][0], 15);
-  EXPECT_EQ(Frames[8], (TBytes{15, 3, 0, 0, 0, 1, 0x85, 0x24}));
+  EXPECT_EQ(Frames[4], (TBytes{15, 3, 0, 0, 0, 1, 0x85, 0x24}));
+  // Without a terminal, one line per rate says how far the scan is.
+  EXPECT_NE(r.Err.find("qorctl: COM5: 9600 baud, 4 addresses (4 of 12 probes done)\n"),
+            std::string::npos)
+      << r.Err;
 
   r = Run({"--port=COM5", "--baud", "9600", "--addr", "17", "--json"});
   EXPECT_EQ(r.Code, QORCTL_OK) << r.Err;
@@ -430,6 +466,24 @@ TEST_F(ScanCommand, FindsTheSensorAmongOtherRatesAndAddresses) {
                                 "\"baud\": 9600, \"address\": 17, \"answer\": \"sensor\", "
                                 "\"serial_number\": \"QOR-000042\""))
       << r.Out;
+}
+
+// --addr takes a list of addresses and ranges; --first stops at the first sensor.
+TEST_F(ScanCommand, AddressListsAndFirst) {
+  TResult r = Run({"--port", "COM5", "--baud", "9600", "--addr", "15,17,20-22"});
+  EXPECT_EQ(r.Code, QORCTL_OK) << r.Err;
+  EXPECT_NE(r.Err.find("addresses 15, 17, 20-22;"), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("qorctl: 1 found, 7 requests"), std::string::npos) << r.Err;
+  r = Run({"--port", "COM5", "--baud", "9600", "--addr", "15,17,20-22", "--first"});
+  EXPECT_EQ(r.Code, QORCTL_OK) << r.Err;
+  EXPECT_NE(r.Out.find("address 17: serial number QOR-000042"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Err.find("qorctl: 1 found, 4 requests"), std::string::npos) << r.Err;
+  EXPECT_EQ(r.Err.find("cancelled"), std::string::npos) << r.Err;
+  // --port all: every port present.
+  Env.ListPorts = [] { return std::vector<TComPortInfo>{{"COM5", 5, "/dev/ttyFAKE5", {}}}; };
+  r = Run({"--port", "all", "--baud", "9600", "--addr", "17"});
+  EXPECT_EQ(r.Code, QORCTL_OK) << r.Err;
+  EXPECT_NE(r.Out.find("COM5 (/dev/ttyFAKE5), 9600 8N1, address 17:"), std::string::npos) << r.Out;
 }
 
 // A device that answers later than the time-out: its answer arrives while the next

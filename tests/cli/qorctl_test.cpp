@@ -221,6 +221,17 @@ TEST_F(QorCtl, InfoReportsWhatIsWrongWithAFile) {
                                 "Result: not a valid data file (open file: data error)"}));
 }
 
+// A JSON object names each key once: a name asked twice is one key; the text form
+// keeps one line per name asked.
+TEST_F(QorCtl, GetJsonHasEachKeyOnce) {
+  ASSERT_EQ(Run({"new", "-o", P("a.data")}).Code, 0);
+  TResult r = Run({"get", P("a.data"), "TS_Type", "Calc_Dist_Max", "TS_Type", "--json"});
+  EXPECT_EQ(r.Code, QORCTL_OK) << r.Err;
+  EXPECT_EQ(r.Out, "{\n  \"TS_Type\": 2,\n  \"Calc_Dist_Max\": 500\n}\n");
+  r = Run({"get", P("a.data"), "TS_Type", "TS_Type"});
+  EXPECT_EQ(r.Out, "2\n2\n");
+}
+
 TEST_F(QorCtl, ErrorsExplainThemselvesAndWriteNothing) {
   ASSERT_EQ(Run({"new", "--layout", "2.04", "-o", P("old.data")}).Code, 0);
   ASSERT_EQ(Run({"new", "-o", P("new.data")}).Code, 0);
@@ -247,9 +258,14 @@ TEST_F(QorCtl, ErrorsExplainThemselvesAndWriteNothing) {
        "qorctl: Int_MB_Address: 247 is outside the limits 1 .. 246; nothing written (--clamp "
        "stores the nearest limit)"},
       {{"set", P("old.data"), "Calc_Dist_Max=nan", "-o", out},
-       "qorctl: Calc_Dist_Max: nan is not a finite number (--clamp stores the nearest limit)"},
+       "qorctl: Calc_Dist_Max: nan is not a finite number; nothing written"},
       {{"set", P("old.data"), "Calc_Dist_Max=-inf", "-o", out},
-       "qorctl: Calc_Dist_Max: -inf is not a finite number (--clamp stores the nearest limit)"},
+       "qorctl: Calc_Dist_Max: -inf is not a finite number; nothing written"},
+      // No limit is the nearest to a value that is not a number.
+      {{"set", P("old.data"), "Calc_Dist_Max=nan", "--clamp", "-o", out},
+       "qorctl: Calc_Dist_Max: nan is not a finite number; nothing written"},
+      {{"set", P("old.data"), "Calc_Dist_Max=inf", "--clamp", "-o", out},
+       "qorctl: Calc_Dist_Max: inf is not a finite number; nothing written"},
       {{"set", P("old.data"), "TS_Type=0x", "-o", out}, "qorctl: TS_Type: 0x is not a number"},
       {{"set", P("old.data"), "TS_Period=0x10000", "-o", out},
        "qorctl: TS_Period: 0x10000 does not fit UInt16 (0 .. 65535)"},
@@ -257,7 +273,7 @@ TEST_F(QorCtl, ErrorsExplainThemselvesAndWriteNothing) {
       {{"set", P("old.data"), "TS_Type=1", "Nope=2", "-o", out},
        "qorctl: layout 02.04 has no parameter Nope"},
       {{"set", P("old.data"), "TS_Type=two", "-o", out}, "qorctl: TS_Type: two is not a number"},
-      {{"set", P("old.data"), "TS_Type=", "-o", out}, "qorctl: TS_Type:  is not a number"},
+      {{"set", P("old.data"), "TS_Type=", "-o", out}, "qorctl: TS_Type: no value given"},
       {{"set", P("old.data"), "TS_Type=1.5", "-o", out},
        "qorctl: TS_Type: 1.5 is not a whole number (TS_Type is UInt8)"},
       {{"set", P("old.data"), "TS_Period=70000", "-o", out},
@@ -283,6 +299,8 @@ TEST_F(QorCtl, ErrorsExplainThemselvesAndWriteNothing) {
       {{"diff", P("old.data")}, "qorctl: wrong arguments for diff; usage:"},
       {{"diff", P("old.data"), P("none.data")},
        "qorctl: " + P("none.data") + ": open file error: no such file"},
+      {{"info", FDir.string()},
+       "qorctl: read file error: " + FDir.string() + ": not a regular file"},
   };
   for (const TCase& c : cases) {
     std::string shown;

@@ -44,6 +44,7 @@ TEST(TraceLine, OneTabSeparatedLinePerFrame) {
       // A time-out shows what came before it, or nothing.
       {{mf_Timeout, 100'000us, 5, 2, {}}, "100.000\tRX\t5\t2\ttime-out\t"},
       {{mf_Timeout, 1'000'250us, 5, 3, {0x01, 0x03}}, "1000.250\tRX\t5\t3\ttime-out\t01 03"},
+      {{mf_Discarded, 2'000us, 6, 1, {0xFF, 0x00}}, "2.000\tRX\t6\t1\tstray\tFF 00"},
   };
   for (const TCase& c : cases)
     EXPECT_EQ(TraceLine(c.Ev.Event(), T0), c.Line);
@@ -167,6 +168,24 @@ TEST(TLineStats, CountsAndRoundTrips) {
   }
 }
 
+// Stray bytes are counted by the byte; those dropped while a reply was awaited are a
+// re-synchronisation, and the reply found behind them still has its round trip.
+TEST(TLineStats, StrayBytesAndResyncs) {
+  TLineStats s;
+  for (const TEv& e : std::vector<TEv>{{mf_Discarded, 0us, 0, 1, {0x00, 0xFF}},
+                                       {mf_Request, 10'000us, 1, 1, {0x01}},
+                                       {mf_Discarded, 12'000us, 1, 1, {0xAA, 0x55, 0x01}},
+                                       {mf_Discarded, 13'000us, 1, 1, {0x01}},
+                                       {mf_Reply, 20'000us, 1, 1, {0x01}},
+                                       {mf_Discarded, 30'000us, 1, 1, {0x0D}}})
+    s.Add(e.Event());
+  EXPECT_EQ(s.StrayBytes(), 7u);
+  EXPECT_EQ(s.Resyncs(), 2u);
+  EXPECT_EQ(s.RoundTrips(), 1u);
+  EXPECT_EQ(s.RoundTripMaxMs(), 10.0);
+  EXPECT_EQ(s.CrcErrors() + s.BadReplies() + s.Timeouts(), 0u);
+}
+
 TLineStats Sample() {
   TLineStats s;
   const TBytes f{0x01};
@@ -190,7 +209,9 @@ TEST(TraceSummary, KeysAndNumbersForScripts) {
                                     "# bad-replies\t0\n"
                                     "# round-trips\t2\n"
                                     "# round-trip-median-ms\t26.125\n"
-                                    "# round-trip-max-ms\t40.000\n");
+                                    "# round-trip-max-ms\t40.000\n"
+                                    "# stray-bytes\t0\n"
+                                    "# resyncs\t0\n");
   EXPECT_NE(TraceSummary(TLineStats{}).find("# round-trip-median-ms\t-\n"), std::string::npos);
 }
 
@@ -201,18 +222,21 @@ TEST(StatsText, BothLanguages) {
             "Line statistics:\n"
             "  requests 2, retries 1, time-outs 1, CRC errors 0, exception replies 1, other bad "
             "replies 0\n"
-            "  round trip: median 26.1 ms, maximum 40.0 ms (2 replies)\n");
+            "  round trip: median 26.1 ms, maximum 40.0 ms (2 replies)\n"
+            "  stray bytes dropped 0, replies re-synchronised 0\n");
   EXPECT_EQ(StatsText(TLineStats{}, lang),
             "Line statistics:\n"
             "  requests 0, retries 0, time-outs 0, CRC errors 0, exception replies 0, other bad "
             "replies 0\n"
-            "  round trip: no reply came\n");
+            "  round trip: no reply came\n"
+            "  stray bytes dropped 0, replies re-synchronised 0\n");
   lang.SetLangByCode(1);
   EXPECT_EQ(StatsText(Sample(), lang),
             "Статистика обмена:\n"
             "  запросов 2, повторов 1, тайм-аутов 1, ошибок CRC 0, ответов с исключением 1, "
             "прочих неверных ответов 0\n"
-            "  время ответа: медиана 26.1 мс, максимум 40.0 мс (ответов: 2)\n");
+            "  время ответа: медиана 26.1 мс, максимум 40.0 мс (ответов: 2)\n"
+            "  отброшено посторонних байтов 0, ответов найдено после них 0\n");
 }
 
 // A writer that fails stops the writing at once; the counting goes on and the failure

@@ -609,7 +609,7 @@ TEST_F(SensorE2E, QorctlOscStreamsUntilCtrlC) {
     EXPECT_TRUE(rows[0].starts_with("frame,elapsed_ms,"));
     EXPECT_TRUE(rows[3].starts_with("2,"));
     const TRunResult r = p.Stop(SIGINT);
-    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Status, 130) << r.Err;
     EXPECT_NE(r.Err.find(" frames received, none lost\n"), std::string::npos) << r.Err;
   }
   const fs::path csv = Dir.Path() / "frames.csv";
@@ -628,7 +628,7 @@ TEST_F(SensorE2E, QorctlOscStreamsUntilCtrlC) {
   }
   ASSERT_GE(seen, 5u);
   const TRunResult r = p.Stop(SIGINT);
-  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Status, 130) << r.Err;
   std::ifstream in(csv);
   std::vector<std::string> rows;
   for (std::string l; std::getline(in, l);)
@@ -645,6 +645,98 @@ TEST_F(SensorE2E, QorctlOscStreamsUntilCtrlC) {
       << r.Err;
   for (const auto& e : fs::directory_iterator(Dir.Path()))
     EXPECT_FALSE(e.path().filename().string().starts_with(".frames.csv.tmp"));
+}
+
+// SIGTERM (timeout, kill) ends a stream as Ctrl+C does: the CSV and the recording are
+// both whole under their names with every frame that arrived, the sensor is returned to
+// normal, and the exit status is 143.
+TEST_F(SensorE2E, QorctlOscEndsCleanlyOnSIGTERM) {
+  ASSERT_NO_FATAL_FAILURE(StartSim({"--verbose"}));
+  Sm.reset();
+  const std::map<std::string, std::string> env{{"QOR_CONFIG_DIR", Dir.Path().string()}};
+  const fs::path csv = Dir.Path() / "a.csv", rec = Dir.Path() / "a.qrec";
+  TProcess p({QORCTL, "osc", "--port", "COM99", "--csv", csv.string(), "--record", rec.string()},
+             env);
+  const auto end = std::chrono::steady_clock::now() + 30s;
+  std::size_t frames = 0;
+  while (frames < 4 && std::chrono::steady_clock::now() < end) {
+    DrainLog();
+    frames = static_cast<std::size_t>(std::count_if(Log.begin(), Log.end(), [](const auto& l) {
+      return l.find("<- 01 64") != std::string::npos;
+    }));
+  }
+  ASSERT_GE(frames, 4u);
+  const TRunResult r = p.Stop(SIGTERM);
+  EXPECT_EQ(r.Status, 143) << r.Err;
+  std::ifstream in(csv);
+  std::vector<std::string> rows;
+  for (std::string l; std::getline(in, l);)
+    rows.push_back(l);
+  ASSERT_GE(rows.size(), 4u);
+  TOscRecording recording;
+  const TOscRecError e = LoadOscRecording(rec, recording);
+  ASSERT_TRUE(e.Ok()) << OscRecErrorText(e, 0);
+  EXPECT_EQ(recording.Frames.size(), rows.size() - 1);
+  for (const auto& f : fs::directory_iterator(Dir.Path()))
+    EXPECT_FALSE(f.path().filename().string().starts_with(".")) << f.path();
+  EXPECT_NE(r.Err.find("qorctl: the sensor was returned to normal operation\n"), std::string::npos)
+      << r.Err;
+  DrainLog();
+  EXPECT_TRUE(Logged("<- 01 06 00 07 02 00")) << "no restart on the line";
+}
+
+// Ctrl+C in the middle of a write: nothing is stored, and the sensor is not left in its
+// configuration state: status right after it shows it working normally.
+TEST_F(SensorE2E, QorctlCancelledMidWriteLeavesTheSensorNormal) {
+  ASSERT_NO_FATAL_FAILURE(StartSim({"--verbose"}));
+  Sm.reset();
+  const std::map<std::string, std::string> env{{"QOR_CONFIG_DIR", Dir.Path().string()}};
+  const fs::path edited = Dir.Path() / "edited.data";
+  {
+    std::ofstream out(edited, std::ios::binary);
+    const Bytes b = Edited();
+    out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+  }
+  TProcess p({QORCTL, "write", edited.string(), "--port", "COM99"}, env);
+  // The first page on the line (function 16 at register 8000).
+  const auto end = std::chrono::steady_clock::now() + 30s;
+  while (!Logged("<- 01 10 1F 40") && std::chrono::steady_clock::now() < end)
+    DrainLog();
+  ASSERT_TRUE(Logged("<- 01 10 1F 40"));
+  const TRunResult r = p.Stop(SIGINT);
+  EXPECT_EQ(r.Status, 130) << r.Err;
+  EXPECT_NE(r.Err.find("qorctl: cancelled by the user\n"), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("qorctl: the sensor was returned to normal operation\n"), std::string::npos)
+      << r.Err;
+  EXPECT_EQ(FileBytes(Memory()), Original);
+  const TRunResult status = RunProgram({QORCTL, "status", "--port", "COM99", "--json"}, env);
+  ASSERT_EQ(status.Status, 0) << status.Err;
+  EXPECT_NE(status.Out.find("\"status\": 1,"), std::string::npos) << status.Out;
+}
+
+// A file with another address and rate: the write says where the sensor will answer
+// before it starts, and --verify reads it back there.
+TEST_F(SensorE2E, QorctlWriteAnnouncesANewAddressAndVerifiesThere) {
+  ASSERT_NO_FATAL_FAILURE(StartSim({}));
+  Sm.reset();
+  const std::map<std::string, std::string> env{{"QOR_CONFIG_DIR", Dir.Path().string()}};
+  const fs::path moved = Dir.Path() / "moved.data";
+  ASSERT_EQ(RunProgram({QORCTL, "set", Memory().string(), "Int_MB_Address=38",
+                        "Int_UART_Baudrate=96", "-o", moved.string()},
+                       env)
+                .Status,
+            0);
+  TRunResult r =
+      RunProgram({QORCTL, "write", moved.string(), "--port", "COM99", "--verify"}, env, 60s);
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  const std::size_t said = r.Err.find(
+      "qorctl: after the write the sensor will answer at address 38, 9600 baud (now address 1, "
+      "19200 baud)\n");
+  EXPECT_NE(said, std::string::npos) << r.Err;
+  EXPECT_LT(said, r.Err.find("Write configuration")) << r.Err;
+  EXPECT_NE(r.Err.find("verified: every parameter"), std::string::npos) << r.Err;
+  r = RunProgram({QORCTL, "status", "--port", "COM99", "--addr", "38", "--baud", "9600"}, env);
+  EXPECT_EQ(r.Status, 0) << r.Err;
 }
 
 // qorctl's line trace against the simulator's own log, with lost requests and spoilt
@@ -701,6 +793,8 @@ TEST_F(SensorE2E, QorctlTraceCountsTheInjectedFaults) {
     const std::string bytes = f.size() > 5 ? f[5] : "";
     if (f[1] == "TX")
       tx.push_back(bytes);
+    else if (f[4] == "stray") // a misframed start dropped on the way to the reply
+      continue;
     else if (f[4] == "time-out")
       ++timeouts;
     else
@@ -723,6 +817,36 @@ TEST_F(SensorE2E, QorctlTraceCountsTheInjectedFaults) {
                        std::to_string(dropped) + ", CRC errors " + std::to_string(corrupted) +
                        ", exception replies 0, other bad replies 0\n"),
             std::string::npos)
+      << r.Err;
+}
+
+// Stray bytes before half of the replies: the read is whole, and --stats and the trace
+// count every stray byte the simulator put on the line and the replies found behind them.
+TEST_F(SensorE2E, QorctlCountsStrayBytesOnANoisyLine) {
+  ASSERT_NO_FATAL_FAILURE(StartSim({"--garbage-rate", "0.5", "--seed", "11", "--verbose"}));
+  Sm.reset();
+  const std::map<std::string, std::string> env{{"QOR_CONFIG_DIR", Dir.Path().string()}};
+  const fs::path read = Dir.Path() / "read.data", trace = Dir.Path() / "line.trace";
+  const TRunResult r = RunProgram({QORCTL, "read", "-o", read.string(), "--port", "COM99",
+                                   "--trace", trace.string(), "--stats"},
+                                  env, 60s);
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(FileBytes(read), Original);
+  DrainLog();
+  std::size_t stray = 0, noisy = 0;
+  for (const std::string& l : Log)
+    if (const std::size_t at = l.find(" stray bytes first"); at != std::string::npos) {
+      stray += static_cast<std::size_t>(l[at - 1] - '0');
+      ++noisy;
+    }
+  ASSERT_GT(noisy, 3u);
+  const Bytes raw = FileBytes(trace);
+  const std::string text(raw.begin(), raw.end());
+  EXPECT_NE(text.find("# stray-bytes\t" + std::to_string(stray) + "\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("# resyncs\t0\n"), std::string::npos) << text;
+  EXPECT_NE(
+      r.Err.find("  stray bytes dropped " + std::to_string(stray) + ", replies re-synchronised "),
+      std::string::npos)
       << r.Err;
 }
 
@@ -767,7 +891,7 @@ TEST_F(SensorE2E, ARecordingReplayedAndRecordedAgainGivesTheSameFrames) {
             size = n;
     }
     const TRunResult stopped = p.Stop(SIGINT);
-    EXPECT_EQ(stopped.Status, 0) << stopped.Err;
+    EXPECT_EQ(stopped.Status, 130) << stopped.Err;
   }
   EXPECT_EQ(Sim->Stop().Status, 0);
 

@@ -15,6 +15,16 @@ protected:
   TLangModule lang;
 };
 
+// Numbers read as qorctl reads them: a sign, hexadecimal with 0x.
+TEST_F(SimOptions, NumbersAsQorctlReadsThem) {
+  const TSimParseResult r = Parse({"--addr", "+5", "--baud", "0x2580", "--delay-ms", "+300"});
+  ASSERT_TRUE(r.Ok) << r.Error;
+  EXPECT_EQ(r.Options.Addr, 5);
+  EXPECT_EQ(r.Options.Baud, 9600u);
+  EXPECT_EQ(r.Options.Faults.DelayMs, 300);
+  EXPECT_FALSE(Parse({"--addr", "+-5"}).Ok);
+}
+
 TEST_F(SimOptions, DefaultsAndEveryOption) {
   const TSimParseResult none = Parse({});
   ASSERT_TRUE(none.Ok);

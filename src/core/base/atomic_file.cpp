@@ -18,13 +18,69 @@ std::error_code Errno(int err) {
   return {err, std::generic_category()};
 }
 
+// The descriptor a path names through /dev/fd/N, /proc/self/fd/N or /proc/<pid>/fd/N of
+// this process, following links to it (/dev/stdout); -1 when it names none.
+int NamedDescriptor(std::filesystem::path path) {
+  namespace fs = std::filesystem;
+  const std::string own = "/proc/" + std::to_string(::getpid()) + "/fd/";
+  for (int hop = 0; hop < 40; ++hop) {
+    const std::string text = path.lexically_normal().string();
+    for (const std::string& prefix : {std::string("/dev/fd/"), std::string("/proc/self/fd/"), own})
+      if (text.starts_with(prefix) && text.size() > prefix.size() &&
+          text.size() - prefix.size() <= 9 &&
+          text.find_first_not_of("0123456789", prefix.size()) == std::string::npos)
+        return std::stoi(text.substr(prefix.size()));
+    std::error_code ec;
+    if (!fs::is_symlink(path, ec))
+      return -1;
+    fs::path next = fs::read_symlink(path, ec);
+    if (ec)
+      return -1;
+    path = next.is_absolute() ? next : path.parent_path() / next;
+  }
+  return -1;
+}
+
+// What a direct target is written through: a descriptor to duplicate (standard output,
+// a named descriptor), or the path itself to open; nothing for a target to replace.
+struct TDirect {
+  int Fd = -1;
+  bool Open = false;
+};
+
+TDirect DirectTarget(const std::filesystem::path& path) {
+  if (path == "-")
+    return {STDOUT_FILENO, false};
+  if (const int fd = NamedDescriptor(path); fd >= 0)
+    return {fd, false};
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))
+    return {};
+  return {-1, true};
+}
+
 } // namespace
+
+bool IsDirectTarget(const std::filesystem::path& path) {
+  const TDirect d = DirectTarget(path);
+  return d.Fd >= 0 || d.Open;
+}
 
 TAtomicFileWriter::TAtomicFileWriter(const std::filesystem::path& path,
                                      const TAtomicWriteOptions& options) {
   namespace fs = std::filesystem;
   if (path.empty()) {
     FError = Errno(ENOENT);
+    return;
+  }
+  // A device, a pipe, a socket or an open descriptor cannot be replaced: written as it is.
+  if (const TDirect d = DirectTarget(path); d.Fd >= 0 || d.Open) {
+    FDirect = true;
+    FTarget = path;
+    FFd = d.Open ? ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC)
+                 : ::fcntl(d.Fd, F_DUPFD_CLOEXEC, 0);
+    if (FFd < 0)
+      FError = Errno(errno);
     return;
   }
   // Through a link the data goes to the file it points to, and the link stays.
@@ -86,7 +142,8 @@ void TAtomicFileWriter::Abandon() {
     return;
   ::close(FFd);
   FFd = -1;
-  ::unlink(FTemp.c_str());
+  if (!FDirect)
+    ::unlink(FTemp.c_str());
 }
 
 std::error_code TAtomicFileWriter::Commit() {
@@ -98,6 +155,11 @@ std::error_code TAtomicFileWriter::Commit() {
   }
   TFd fd(FFd);
   FFd = -1;
+  if (FDirect) {
+    if (!fd.Close())
+      FError = Errno(errno);
+    return FError;
+  }
   auto failAndRemove = [&](int err) {
     ::unlink(FTemp.c_str());
     FError = Errno(err);

@@ -22,6 +22,12 @@ struct TAtomicWriteOptions {
 // replaced. Until Commit a reader sees the old file or none; a writer destroyed
 // without Commit removes its temporary file. Every call returns the operating system's
 // error; after one failure the writer only reports it again.
+//
+// A target that is not a file cannot be replaced and is written directly, never
+// renamed over, with nothing created beside it: a device node, a named pipe, a socket,
+// an open descriptor named through /dev/fd, /proc/self/fd or /dev/stdout (a link to one
+// counts as the link's end), and "-", which stands for standard output. There the bytes
+// go out as they are written; Commit and Abandon only close the descriptor.
 class TAtomicFileWriter {
 public:
   explicit TAtomicFileWriter(const std::filesystem::path& path,
@@ -38,17 +44,24 @@ public:
   std::error_code Commit();
   // Removes the temporary file; the target stays as it was.
   void Abandon();
+  // Written directly (a device, a pipe, standard output): no temporary file.
+  bool Direct() const { return FDirect; }
 
 private:
   std::filesystem::path FTarget, FDir, FTemp;
   int FFd = -1;
+  bool FDirect = false;
   std::error_code FError;
 };
+
+// Whether a target is written directly (see TAtomicFileWriter) rather than replaced.
+bool IsDirectTarget(const std::filesystem::path& path);
 
 // Writes the bytes to a fresh file beside the target (same folder, so the rename stays
 // within one file system), flushes it to the disk, renames it over the target and
 // flushes the folder. A symbolic link as target stays a link: the file it points to is
-// replaced. On failure the target is untouched, the temporary file is removed and the
+// replaced. A device, a pipe, a socket or standard output is written directly (see
+// TAtomicFileWriter). On failure the target is untouched, the temporary file is removed and the
 // operating system's error comes back; the caller words its own message.
 std::error_code WriteFileAtomic(const std::filesystem::path& path, std::span<const std::byte> bytes,
                                 const TAtomicWriteOptions& options = {});

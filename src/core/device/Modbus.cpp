@@ -365,9 +365,13 @@ void TCustomModbus::PortReceived(const TqeBuf& data) {
   {
     // Bytes that no open attempt waits for (a late or doubled reply, noise between
     // requests) must never be taken for the answer to a later request.
-    std::lock_guard lock(FLock);
-    if (FMBStatus != MB_ST_BUSY || FMBErrorCode != MB_ERR_NONE)
+    std::unique_lock lock(FLock);
+    if (FMBStatus != MB_ST_BUSY || FMBErrorCode != MB_ERR_NONE) {
+      lock.unlock();
+      if (!data.empty())
+        Observe(mf_Discarded, data);
       return;
+    }
   }
   for (std::uint8_t b : data)
     FMBRxBuffer.Add(b); // beyond the capacity: dropped, the reply then fails its check
@@ -379,11 +383,15 @@ void TCustomModbus::CheckReply() {
     const std::int32_t at = FMBRxBuffer.Find(FMBReqDevAddr);
     if (at < 0 || at >= FMBRxBuffer.Count()) {
       // No reply can start in these bytes; keeping them would only fill the buffer.
+      if (FMBRxBuffer.Count() > 0)
+        Observe(mf_Discarded, {FMBRxBuffer.Data(), static_cast<std::size_t>(FMBRxBuffer.Count())});
       FMBRxBuffer.Clear();
       return;
     }
-    if (at > 0)
+    if (at > 0) {
+      Observe(mf_Discarded, {FMBRxBuffer.Data(), static_cast<std::size_t>(at)});
       FMBRxBuffer.Delete(0, at);
+    }
     const std::int32_t count = FMBRxBuffer.Count();
     if (count < 4)
       return;
@@ -411,6 +419,7 @@ void TCustomModbus::CheckReply() {
         FBadCrcTime = FRuntime.Now();
       }
       FBadCrcSeen = true;
+      Observe(mf_Discarded, {p, static_cast<std::size_t>(next)});
       FMBRxBuffer.Delete(0, next);
       continue;
     }

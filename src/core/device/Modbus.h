@@ -92,6 +92,9 @@ enum TMBFrameKind : std::uint8_t {
   mf_CrcError,    // a whole reply whose CRC is wrong
   mf_BadFunction, // a reply with a good CRC and a function the master does not serve
   mf_Timeout,     // no complete good reply within the reply time-out; Bytes: what came
+  mf_Discarded,   // bytes that belong to no reply, dropped: noise before a reply or a
+                  // misframed start the master re-synchronised past, or bytes that came
+                  // while no request waited
 };
 
 struct TMBFrameEvent {

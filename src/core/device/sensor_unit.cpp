@@ -117,7 +117,7 @@ void TSensorModule::StartOperation(std::initializer_list<TSMCommand> commands, T
                                    std::string_view captionId, TSMTransMode trMode, TSMMode mode) {
   FSMROMVerStatus = 0;
   FSMTrMode = trMode;
-  MB.SetMBTimeout(1000);
+  MB.SetMBTimeout(FSMReplyTimeout);
   MB.SetMBErrorRepetionCount(3);
   FSMCmdList.Clear();
   for (TSMCommand c : commands)
@@ -264,7 +264,7 @@ void TSensorModule::Step() {
       FSMCmdList.Add(cm_SM_Cmd_Restart);
       FSMCmdCount = 0;
       FSMError.store(SM_ERR_NONE);
-      MB.SetMBTimeout(1000);
+      MB.SetMBTimeout(FSMReplyTimeout);
       MB.SetMBErrorRepetionCount(3);
       FSMStatus.store(st_SM_TX);
       FTimer->Start();
@@ -506,7 +506,7 @@ void TSensorModule::Answer(std::uint8_t function, const std::uint8_t* data, std:
   auto readControl = [&] { return RAM_Control_Read(answer, control) == br_Ok; };
   switch (FSMCmdCurrent.load()) {
   case cm_SM_Connect:
-    MB.SetMBTimeout(1000);
+    MB.SetMBTimeout(FSMReplyTimeout);
     MB.SetMBErrorRepetionCount(3);
     if (readControl() && RAM_Status_Present(control.Status)) {
       FSMConnected = true;
@@ -515,7 +515,7 @@ void TSensorModule::Answer(std::uint8_t function, const std::uint8_t* data, std:
     SetStatusIfActive(st_SM_TX);
     break;
   case cm_SM_Connect_Wait:
-    MB.SetMBTimeout(1000);
+    MB.SetMBTimeout(FSMReplyTimeout);
     MB.SetMBErrorRepetionCount(3);
     if (readControl() && RAM_Status_Present(control.Status)) {
       FTimerWait->Stop();

@@ -165,6 +165,10 @@ public:
   // default); taken when an operation starts.
   std::int32_t SM_Reconnect_Wait() const { return FSMReconnectWait; }
   void SetSM_Reconnect_Wait(std::int32_t seconds) { FSMReconnectWait = std::max(0, seconds); }
+  // How long a reply may take, in milliseconds (1000 by default, at least the master's
+  // minimum); the first probe of Connect keeps its own short one.
+  std::int32_t SM_Reply_Timeout() const { return FSMReplyTimeout; }
+  void SetSM_Reply_Timeout(std::int32_t ms) { FSMReplyTimeout = std::max(MBTimeoutMin, ms); }
   // While On_SM_Error runs: whether the device answered and refused (a password, a
   // command, a store) rather than the line failing, and the Error it reported with a
   // failed command (0 when none was read).
@@ -287,6 +291,7 @@ private:
   bool FSMRefused = false;
   std::uint8_t FSMDeviceError = 0;
   std::int32_t FSMReconnectWait = SM_RECONNECT_WAIT;
+  std::int32_t FSMReplyTimeout = 1000;
   // While that restart runs: the error the operation failed with; else 0.
   std::int32_t FSMRecoverError = SM_ERR_NONE;
   std::uint32_t FNormalBaudRate = 19200;

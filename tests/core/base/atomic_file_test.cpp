@@ -4,7 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace qor {
 namespace {
@@ -107,6 +119,163 @@ TEST(AtomicFile, FailureReturnsTheErrorAndLeavesTheTarget) {
   fs::create_directory(dir.Path() / "isdir");
   EXPECT_TRUE(WriteFileAtomic(dir.Path() / "isdir", "x"));
   EXPECT_TRUE(fs::is_directory(dir.Path() / "isdir"));
+}
+
+// Everything a descriptor gives until its writer closes it.
+std::string Drain(int fd) {
+  std::string got;
+  char buf[256];
+  for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
+    got.append(buf, static_cast<std::size_t>(n));
+  return got;
+}
+
+// Every kind of target the programs' output options meet. A file (or a link to one) is
+// replaced atomically; the others cannot be replaced and are written directly: each
+// keeps its kind, gets the bytes, and nothing appears beside it in the folder.
+TEST(AtomicFile, EachKindOfTargetIsReplacedOrWrittenDirectly) {
+  struct TTarget {
+    fs::path Path;                    // what the writer is given
+    std::function<std::string()> Got; // what arrived (after the writer closed)
+    std::function<bool()> KindKept;
+    std::function<void()> Done = [] {};
+  };
+  struct TCase {
+    const char* Name;
+    bool Direct;
+    std::function<std::optional<TTarget>(const fs::path& dir)> Make; // nullopt: skipped
+  };
+  auto isKind = [](fs::path p, mode_t kind) {
+    return [p, kind] {
+      struct stat st {};
+      return ::lstat(p.c_str(), &st) == 0 && (st.st_mode & S_IFMT) == kind;
+    };
+  };
+  // A descriptor's read end fed by the writer through a pipe or a socket pair.
+  struct TPair {
+    int R = -1, W = -1;
+  };
+  auto pipeTarget = [&](const fs::path& dir, bool socket, bool viaLink) -> TTarget {
+    int fds[2];
+    const int rc = socket ? ::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) : ::pipe(fds);
+    EXPECT_EQ(rc, 0);
+    const TPair p{fds[0], fds[1]};
+    const fs::path named = "/proc/self/fd/" + std::to_string(p.W);
+    fs::path path = named;
+    if (viaLink) {
+      path = dir / "out";
+      fs::create_symlink(named, path);
+    }
+    auto got = std::make_shared<std::string>();
+    auto reader = std::make_shared<std::thread>([p, got] { *got = Drain(p.R); });
+    return {path,
+            [p, got, reader] {
+              ::close(p.W);
+              reader->join();
+              ::close(p.R);
+              return *got;
+            },
+            viaLink ? isKind(path, S_IFLNK) : std::function<bool()>([] { return true; })};
+  };
+  const TCase cases[] = {
+      {"new file", false,
+       [&](const fs::path& dir) -> std::optional<TTarget> {
+         const fs::path f = dir / "out";
+         return TTarget{f, [f] { return ReadText(f); }, isKind(f, S_IFREG)};
+       }},
+      {"link to a file", false,
+       [&](const fs::path& dir) -> std::optional<TTarget> {
+         WriteText(dir / "real", "old");
+         fs::create_symlink(dir / "real", dir / "out");
+         return TTarget{dir / "out", [dir] { return ReadText(dir / "real"); },
+                        isKind(dir / "out", S_IFLNK)};
+       }},
+      {"named pipe", true,
+       [&](const fs::path& dir) -> std::optional<TTarget> {
+         const fs::path f = dir / "out";
+         EXPECT_EQ(::mkfifo(f.c_str(), 0600), 0);
+         auto got = std::make_shared<std::string>();
+         auto reader = std::make_shared<std::thread>([f, got] {
+           const int fd = ::open(f.c_str(), O_RDONLY | O_CLOEXEC);
+           *got = Drain(fd);
+           ::close(fd);
+         });
+         return TTarget{f,
+                        [got, reader] {
+                          reader->join();
+                          return *got;
+                        },
+                        isKind(f, S_IFIFO)};
+       }},
+      {"character device", true,
+       [&](const fs::path& dir) -> std::optional<TTarget> {
+         // A node of the null device: making one needs root (or a capability).
+         const fs::path f = dir / "out";
+         if (::mknod(f.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0)
+           return std::nullopt;
+         return TTarget{f, [] { return std::string("bytes"); }, isKind(f, S_IFCHR)};
+       }},
+      {"descriptor of a pipe", true,
+       [&](const fs::path& dir) -> std::optional<TTarget> {
+         return pipeTarget(dir, false, false);
+       }},
+      {"link to a pipe's descriptor (as /dev/stdout is)", true,
+       [&](const fs::path& dir) -> std::optional<TTarget> { return pipeTarget(dir, false, true); }},
+      {"link to a socket's descriptor", true,
+       [&](const fs::path& dir) -> std::optional<TTarget> { return pipeTarget(dir, true, true); }},
+      {"- for standard output", true,
+       [&](const fs::path& dir) -> std::optional<TTarget> {
+         TTarget t = pipeTarget(dir, false, false);
+         const int saved = ::dup(STDOUT_FILENO);
+         const int w = std::stoi(t.Path.filename().string());
+         ::dup2(w, STDOUT_FILENO);
+         t.Path = "-";
+         // Standard output back before the pipe's writer closes.
+         t.Got = [saved, got = t.Got] {
+           ::dup2(saved, STDOUT_FILENO);
+           ::close(saved);
+           return got();
+         };
+         return t;
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTempDir dir;
+    std::optional<TTarget> t = c.Make(dir.Path());
+    if (!t) {
+      std::cout << "[ SKIPPED  ] " << c.Name << ": mknod is not permitted here\n";
+      continue;
+    }
+    const std::size_t before = test::FilesIn(dir.Path()).size();
+    EXPECT_EQ(IsDirectTarget(t->Path), c.Direct);
+    {
+      TAtomicFileWriter w(t->Path);
+      ASSERT_FALSE(w.Error()) << w.Error().message();
+      EXPECT_EQ(w.Direct(), c.Direct);
+      EXPECT_FALSE(w.Write("by"));
+      EXPECT_FALSE(w.Write("tes"));
+      EXPECT_FALSE(w.Commit());
+    }
+    EXPECT_EQ(t->Got(), "bytes");
+    EXPECT_TRUE(t->KindKept());
+    // Only a new file adds an entry to the folder; nothing is ever left beside a target.
+    EXPECT_EQ(test::FilesIn(dir.Path()).size(), before == 0 && !c.Direct ? 1u : before);
+  }
+  // The whole-file form takes the same way.
+  TTempDir dir;
+  const fs::path fifo = dir.Path() / "p";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string got;
+  std::thread reader([&] {
+    const int fd = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+    got = Drain(fd);
+    ::close(fd);
+  });
+  EXPECT_FALSE(WriteFileAtomic(fifo, "whole"));
+  reader.join();
+  EXPECT_EQ(got, "whole");
+  EXPECT_EQ(test::FilesIn(dir.Path()).size(), 1u);
 }
 
 } // namespace

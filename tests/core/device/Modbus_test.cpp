@@ -518,8 +518,8 @@ struct TRecorder final : IMBObserver {
   }
   // "Request 1/1" ... : kind, request and attempt of each frame.
   std::vector<std::string> Summary() const {
-    static constexpr const char* Names[] = {"Request", "Reply",       "Exception",
-                                            "Crc",     "BadFunction", "Timeout"};
+    static constexpr const char* Names[] = {"Request",     "Reply",   "Exception", "Crc",
+                                            "BadFunction", "Timeout", "Discarded"};
     std::vector<std::string> s;
     for (const TFrame& f : Frames)
       s.push_back(std::string(Names[f.Kind]) + " " + std::to_string(f.Request) + "/" +
@@ -560,11 +560,13 @@ TEST(TCustomModbus, TheObserverHearsEveryFrameWithItsAttempt) {
        {"Request 1/1", "Crc 1/1", "Request 1/2", "Reply 1/2"},
        {},
        badCrc},
+      // The bytes before the address in its data are dropped as a misframed start.
       {"wrong CRC with the address in its data",
        {badCrcWithAddress, badCrcWithAddress, badCrcWithAddress},
-       {"Request 1/1", "Crc 1/1", "Request 1/2", "Crc 1/2", "Request 1/3", "Crc 1/3"},
+       {"Request 1/1", "Discarded 1/1", "Crc 1/1", "Request 1/2", "Discarded 1/2", "Crc 1/2",
+        "Request 1/3", "Discarded 1/3", "Crc 1/3"},
        {2},
-       badCrcWithAddress},
+       TBytes(badCrcWithAddress.begin(), badCrcWithAddress.begin() + 3)},
       {"exception 2",
        {WithRefCrc({0x01, 0x83, 0x02}), good},
        {"Request 1/1", "Exception 1/1", "Request 1/2", "Reply 1/2"},
@@ -577,9 +579,14 @@ TEST(TCustomModbus, TheObserverHearsEveryFrameWithItsAttempt) {
        WithRefCrc({0x01, 0x04, 0x02, 0x00, 0x07})},
       {"stray bytes that begin with the address before a good reply",
        {stray},
-       {"Request 1/1", "Reply 1/1"},
+       {"Request 1/1", "Discarded 1/1", "Reply 1/1"},
        {},
-       good},
+       {0x01, 0x44}},
+      {"noise without the address before a good reply",
+       {Concat({0xFF, 0x00}, good)},
+       {"Request 1/1", "Discarded 1/1", "Reply 1/1"},
+       {},
+       {0xFF, 0x00}},
       {"a half reply",
        {TBytes(good.begin(), good.begin() + 3), good},
        {"Request 1/1", "Timeout 1/1", "Request 1/2", "Reply 1/2"},
