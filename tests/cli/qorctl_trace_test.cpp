@@ -21,7 +21,7 @@ struct TEv {
   std::uint64_t Request;
   std::int32_t Attempt;
   TBytes Bytes;
-  TMBFrameEvent Event() const { return {Kind, T0 + At, Request, Attempt, Bytes}; }
+  TMBFrameEvent Event() const { return {Kind, T0 + At, Request, Attempt, Bytes, {}}; }
 };
 
 TEST(TraceLine, OneTabSeparatedLinePerFrame) {

@@ -230,6 +230,16 @@ void TCustomModbus::ObserveSlow(TMBFrameKind kind, std::span<const std::uint8_t>
   e.Kind = kind;
   e.Time = at ? *at : FRuntime.Now();
   e.Bytes = bytes;
+  // The password is masked before any observer sees the frame.
+  std::array<std::uint8_t, MBBufferSize> masked;
+  e.Hidden = FrameMask(bytes, kind == mf_Request ? fd_Request : fd_Reply,
+                       {FMBTxBuffer.Data(), static_cast<std::size_t>(FMBTxBuffer.Count())});
+  if (!e.Hidden.Empty()) {
+    const std::size_t n = std::min(bytes.size(), masked.size());
+    for (std::size_t i = 0; i < n; ++i)
+      masked[i] = e.Hidden.Hides(i) ? 0 : bytes[i];
+    e.Bytes = {masked.data(), n};
+  }
   {
     std::lock_guard lock(FLock);
     e.Request = FMBRequestId;

@@ -4,6 +4,7 @@
 // failure once their attempts are used up.
 #pragma once
 
+#include "frame_mask.h"
 #include "qeRS232.h"
 #include "runtime.h"
 
@@ -100,9 +101,14 @@ struct TMBFrameEvent {
   std::uint64_t Request = 0;           // MBRequestId of the request the frame belongs to
   std::int32_t Attempt = 1;            // 1 for the first sending, 2 for the first repetition, ...
   std::span<const std::uint8_t> Bytes; // the frame; valid only during the call
+  // The bytes no recorder may show (the password's values and that frame's checksum):
+  // they are zero in Bytes, and traces show them as "**" (MaskedFrameHex). The verdict
+  // was decided on the real bytes.
+  TFrameMask Hidden;
 };
 
-// Watches every frame the master sends and meets, for a line trace or statistics.
+// Watches every frame the master sends and meets, for a line trace or statistics. The
+// password never reaches it: its values come masked (TMBFrameEvent::Hidden).
 // It is called on the thread that handles the frame (the window thread here, a
 // repetition may come from the worker thread), one call at a time, and must not call
 // back into the master.

@@ -612,6 +612,55 @@ TEST(TCustomModbus, TheObserverHearsEveryFrameWithItsAttempt) {
   }
 }
 
+// The observer never sees the password: the request that writes it and a reply that
+// reads it come with the values and their checksum zeroed and marked hidden, while
+// the verdict is the real bytes' (a wrong CRC stays a CRC error, a good reply is
+// answered with the real values).
+TEST(TCustomModbus, TheObserverGetsThePasswordMasked) {
+  TMaster m;
+  TRecorder rec;
+  std::vector<TFrameMask> masks;
+  struct TMasks final : IMBObserver {
+    TRecorder& Rec;
+    std::vector<TFrameMask>& Masks;
+    TMasks(TRecorder& r, std::vector<TFrameMask>& ms) : Rec(r), Masks(ms) {}
+    void OnMBFrame(const TMBFrameEvent& e) override {
+      Rec.OnMBFrame(e);
+      Masks.push_back(e.Hidden);
+    }
+  } observer(rec, masks);
+  m.mb.SetMBObserver(&observer);
+  const std::vector<std::uint16_t> password(16, 0x5365);  // "Se" in every register
+  TBytes reply{0x01, 0x03, 0x04, 0x00, 0x01, 0x53, 0x65}; // registers 231 and 232
+  reply = WithRefCrc(reply);
+  TBytes spoilt = reply;
+  spoilt.back() ^= 0x01;
+  std::size_t n = 0;
+  m.device = [&](const TBytes& f) {
+    if (f[1] == 16)
+      return WithRefCrc({0x01, 0x10, 0x00, 0xE8, 0x00, 0x10});
+    return n++ == 0 ? spoilt : reply;
+  };
+  ASSERT_TRUE(m.mb.MBRegMultipleWrite(1, PASSWORD_REG, 16, password.data()));
+  m.rt.Advance(50ms);
+  ASSERT_TRUE(m.mb.MBRegRead(1, 231, 2));
+  m.rt.Advance(5s);
+  EXPECT_EQ(rec.Summary(), (std::vector<std::string>{"Request 1/1", "Reply 1/1", "Request 2/1",
+                                                     "Crc 2/1", "Request 2/2", "Reply 2/2"}));
+  ASSERT_EQ(masks.size(), 6u);
+  EXPECT_EQ(masks[0], (TFrameMask{7, 39, 39, 41}));
+  EXPECT_TRUE(masks[1].Empty());
+  EXPECT_EQ(masks[3], (TFrameMask{5, 7, 7, 9}));
+  EXPECT_EQ(masks[5], (TFrameMask{5, 7, 7, 9}));
+  EXPECT_EQ(rec.Frames[0].Bytes, Concat({0x01, 0x10, 0x00, 0xE8, 0x00, 0x10, 0x20}, TBytes(34, 0)));
+  for (const auto& f : rec.Frames)
+    for (std::size_t i = 0; i + 1 < f.Bytes.size(); ++i)
+      EXPECT_FALSE(f.Bytes[i] == 0x53 && f.Bytes[i + 1] == 0x65) << "frame of kind " << f.Kind;
+  // The owner still gets the real values.
+  ASSERT_EQ(m.answers.size(), 2u);
+  EXPECT_EQ(m.answers[1].second, (TBytes{0x04, 0x00, 0x01, 0x53, 0x65}));
+}
+
 TEST(TCustomModbus, RequestsCountOnAndAnObserverCanGo) {
   TMaster m;
   TRecorder rec;
