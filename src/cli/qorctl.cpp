@@ -337,7 +337,8 @@ void TCtl::Parse(const std::vector<std::string>& args, TArgs& a) const {
       continue;
     if (valued({"--trace"}, optDevice, a.Trace) || flag("--stats", optDevice, a.Stats))
       continue;
-    throw ECliFailure{T("QC_ERR_UNKNOWN_OPTION", {s})};
+    // Only the name: a mistyped "--pasword=..." must not print its value.
+    throw ECliFailure{T("QC_ERR_UNKNOWN_OPTION", {s.substr(0, s.find('='))})};
   }
   if (a.Help)
     return;

@@ -385,13 +385,21 @@ void TDeviceRun::ChoosePort() {
 std::optional<std::string> TDeviceRun::GivenPassword() const {
   if (A.Password && A.PasswordFile)
     Fail("QC_ERR_PASSWORD_TWICE");
-  if (A.Password)
+  if (A.Password) {
+    Note("QC_WARN_PASSWORD_ARG");
     return A.Password;
+  }
   if (A.PasswordFile) {
     std::ifstream in(*A.PasswordFile, std::ios::binary);
     std::string line;
     if (!in)
       Fail("QC_ERR_PASSWORD_FILE", {*A.PasswordFile});
+    // As ssh with its keys: a secret that others can read is no secret.
+    if (struct stat st{}; ::stat(A.PasswordFile->c_str(), &st) == 0 && (st.st_mode & 077)) {
+      char mode[8];
+      std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+      Note("QC_WARN_PASSWORD_FILE_MODE", {*A.PasswordFile, mode});
+    }
     std::getline(in, line);
     if (!line.empty() && line.back() == '\r')
       line.pop_back();

@@ -229,6 +229,16 @@ constexpr TLangTextRow Rows[] = {
       "пароль задаётся либо --password, либо --password-file"}},
     {"QC_ERR_PASSWORD_FILE",
      {"%1: the password file cannot be read", "%1: не удаётся прочитать файл пароля"}},
+    {"QC_WARN_PASSWORD_ARG",
+     {"warning: a password given with --password can be seen by every user of this machine in "
+      "the process list; use --password-file F or QOR_PASSWORD",
+      "предупреждение: пароль, заданный через --password, виден всем пользователям этой машины "
+      "в списке процессов; используйте --password-file F или QOR_PASSWORD"}},
+    {"QC_WARN_PASSWORD_FILE_MODE",
+     {"warning: the password file %1 can be read by other users (permissions %2); chmod 600 "
+      "%1 makes it private",
+      "предупреждение: файл пароля %1 доступен для чтения другим пользователям (права %2); "
+      "chmod 600 %1 закрывает его"}},
     {"QC_ERR_FILE_NOT_FINITE",
      {"%1: %2 is %3, not a number the sensor can hold; nothing was sent",
       "%1: %2 равно %3, датчик не может хранить такое значение; ничего не отправлено"}},
@@ -405,10 +415,10 @@ constexpr TLangTextRow Rows[] = {
     {"QC_HELP_TRACE",
      {"--trace FILE: one line per Modbus frame (time in ms, TX or RX, request, attempt, "
       "verdict,\nbytes) and a summary at the end; --stats: the summary on stderr. Both for "
-      "every command\nthat talks to the sensor.",
+      "every command\nthat talks to the sensor. The password's bytes are shown as **.",
       "--trace FILE: по строке на каждый кадр Modbus (время в мс, TX или RX, запрос, попытка, "
       "итог,\nбайты) и сводка в конце; --stats: сводка в stderr. Оба для каждой команды,\n"
-      "работающей с датчиком."}},
+      "работающей с датчиком. Байты пароля показаны как **."}},
     {"QC_STATS_TITLE", {"Line statistics:", "Статистика обмена:"}},
     {"QC_STATS_COUNTS",
      {"requests %1, retries %2, time-outs %3, CRC errors %4, exception replies %5, other bad "

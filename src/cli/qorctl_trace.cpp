@@ -79,7 +79,6 @@ std::string MillisText(double ms, int decimals) {
 }
 
 std::string TraceLine(const TMBFrameEvent& e, TSteadyTime start) {
-  static constexpr char Digits[] = "0123456789ABCDEF";
   const double ms =
       std::chrono::duration_cast<std::chrono::microseconds>(e.Time - start).count() / 1000.0;
   std::string verdict;
@@ -111,13 +110,7 @@ std::string TraceLine(const TMBFrameEvent& e, TSteadyTime start) {
   line += '\t';
   line += verdict;
   line += '\t';
-  line.reserve(line.size() + 3 * e.Bytes.size());
-  for (std::size_t i = 0; i < e.Bytes.size(); ++i) {
-    if (i > 0)
-      line += ' ';
-    line += Digits[e.Bytes[i] >> 4];
-    line += Digits[e.Bytes[i] & 0x0F];
-  }
+  line += MaskedFrameHex(e.Bytes, e.Hidden);
   return line;
 }
 

@@ -3,6 +3,7 @@
 // to TSensorSim and sends its replies when they are due.
 #include "com_names.h"
 #include "config_dir.h"
+#include "frame_mask.h"
 #include "sensor_sim.h"
 #include "sensor_sim_lang.h"
 #include "sim_line.h"
@@ -32,17 +33,24 @@ void OnStopSignal(int sig) {
   StopSignal = sig;
 }
 
-std::string Hex(std::span<const std::uint8_t> bytes) {
-  static constexpr char Digits[] = "0123456789ABCDEF";
-  std::string s;
-  s.reserve(bytes.size() * 3);
-  for (std::uint8_t b : bytes) {
-    if (!s.empty())
-      s += ' ';
-    s += Digits[b >> 4];
-    s += Digits[b & 0x0F];
+// A request as the log shows it: the password's values masked.
+std::string RequestHex(std::span<const std::uint8_t> request) {
+  return MaskedFrameHex(request, FrameMask(request, fd_Request, {}));
+}
+
+// A reply as the log shows it: the stray bytes before it as they are, the password's
+// values masked in the reply itself.
+std::string ReplyHex(const TSimExchange& ex) {
+  const std::span<const std::uint8_t> all(ex.Reply);
+  const std::size_t stray = std::min(ex.GarbageCount, all.size());
+  TFrameMask mask = FrameMask(all.subspan(stray), fd_Reply, ex.Request);
+  if (!mask.Empty()) {
+    mask.From += stray;
+    mask.To += stray;
+    mask.CrcFrom += stray;
+    mask.CrcTo += stray;
   }
-  return s;
+  return MaskedFrameHex(all, mask);
 }
 
 struct TOutput {
@@ -141,7 +149,7 @@ void TSimProgram::Handle(std::vector<TSimExchange> exchanges, Clock::time_point 
         s += (s.empty() ? " (" : "; ") + x;
       return s.empty() ? s : s + ")";
     };
-    Log("<- " + Hex(ex.Request) + joined(notes));
+    Log("<- " + RequestHex(ex.Request) + joined(notes));
     if (ex.Reply.empty())
       continue;
     notes.clear();
@@ -151,7 +159,7 @@ void TSimProgram::Handle(std::vector<TSimExchange> exchanges, Clock::time_point 
       notes.push_back(FLang.GetStr("SIM_LOG_CORRUPTED"));
     if (ex.Notes & sn_Delayed)
       notes.push_back(SimText(FLang, "SIM_LOG_DELAYED", {std::to_string(ex.Delay.count())}));
-    Log("-> " + Hex(ex.Reply) + joined(notes));
+    Log("-> " + ReplyHex(ex) + joined(notes));
 
     Clock::time_point due = now + ex.Delay + ex.Pace;
     if (FOptions.WireTime)
@@ -194,7 +202,7 @@ void TSimProgram::ReadLine(Clock::time_point now) {
   const std::optional<std::uint32_t> peer = FPty.PeerBaud();
   if (!FOptions.AnySpeed && peer && *peer != FSim->LineBaud()) {
     // At another speed the bytes arrive as noise: nothing the device understands.
-    Log("<- " + Hex(bytes) + " (" +
+    Log("<- " + RequestHex(bytes) + " (" +
         SimText(FLang, "SIM_LOG_SPEED", {std::to_string(FSim->LineBaud()), std::to_string(*peer)}) +
         ")");
     return;
