@@ -77,6 +77,18 @@ private:
     std::snprintf(stamp, sizeof stamp, "%9.3f ", t);
     std::cout << stamp << line << std::endl;
   }
+  TSimLineShape Shape(bool split) const {
+    return {FOptions.WireTime, FOptions.LatencyMs, FOptions.JitterMs, split};
+  }
+  // Queues bytes that begin to go out at start, in the bursts the line delivers them in.
+  void Send(const std::vector<std::uint8_t>& bytes, Clock::time_point start, std::uint32_t baud,
+            const TSimLineShape& shape) {
+    for (TSimBurst& b : ShapeSimOutput(bytes, baud, shape, FLineRng)) {
+      const Clock::time_point due = start + std::chrono::duration_cast<Clock::duration>(b.At);
+      FLastDue = std::max(FLastDue, due);
+      FOut.push_back(TOutput{FLastDue, std::move(b.Bytes)});
+    }
+  }
   void OnEvent(const TSimEvent& e);
   void LogEvent(const TSimEvent& e);
   void Handle(std::vector<TSimExchange> exchanges, Clock::time_point now);
@@ -92,6 +104,7 @@ private:
   std::deque<TOutput> FOut;
   std::size_t FOutSent = 0; // bytes of the first output already written
   Clock::time_point FLastDue{};
+  std::mt19937_64 FLineRng{FOptions.Seed ? *FOptions.Seed : std::random_device{}()};
 };
 
 void TSimProgram::OnEvent(const TSimEvent& e) {
@@ -161,13 +174,11 @@ void TSimProgram::Handle(std::vector<TSimExchange> exchanges, Clock::time_point 
       notes.push_back(SimText(FLang, "SIM_LOG_DELAYED", {std::to_string(ex.Delay.count())}));
     Log("-> " + ReplyHex(ex) + joined(notes));
 
-    Clock::time_point due = now + ex.Delay + ex.Pace;
+    Clock::time_point start = now + ex.Delay + ex.Pace;
     if (FOptions.WireTime)
-      due += SimWireTime(ex.Request.size() + ex.Reply.size(), ex.Baud);
+      start += SimWireTime(ex.Request.size(), ex.Baud);
     // Replies leave in the order of their requests.
-    due = std::max(due, FLastDue);
-    FLastDue = due;
-    FOut.push_back(TOutput{due, std::move(ex.Reply)});
+    Send(ex.Reply, std::max(start, FLastDue), ex.Baud, Shape(FOptions.Split));
   }
   for (const TSimEvent& e : FEvents)
     LogEvent(e);
@@ -199,6 +210,10 @@ void TSimProgram::ReadLine(Clock::time_point now) {
   }
   if (bytes.empty())
     return;
+  // A converter that hears its own transmitter hands the request straight back, as it
+  // goes out, whatever the device makes of it.
+  if (FOptions.Echo)
+    Send(bytes, std::max(now, FLastDue), FSim->LineBaud(), Shape(false));
   const std::optional<std::uint32_t> peer = FPty.PeerBaud();
   if (!FOptions.AnySpeed && peer && *peer != FSim->LineBaud()) {
     // At another speed the bytes arrive as noise: nothing the device understands.

@@ -34,16 +34,16 @@ TBytes PasswordWrite() {
   std::vector<std::uint16_t> regs(PASSWORD_REG_COUNT, 0);
   const std::string p = "Secret1";
   for (std::size_t i = 0; i < p.size(); ++i)
-    regs[i / 2] = static_cast<std::uint16_t>(
-        regs[i / 2] | (i % 2 == 0 ? static_cast<std::uint8_t>(p[i]) << 8
-                                  : static_cast<std::uint8_t>(p[i])));
+    regs[i / 2] =
+        static_cast<std::uint16_t>(regs[i / 2] | (i % 2 == 0 ? static_cast<std::uint8_t>(p[i]) << 8
+                                                             : static_cast<std::uint8_t>(p[i])));
   return MBFrameRegMultipleWrite(1, PASSWORD_REG, PASSWORD_REG_COUNT, regs.data());
 }
 
 TEST(FrameMask, HidesThePasswordValuesAndTheirChecksumOnly) {
   const TBytes write = PasswordWrite();
   const TBytes readExt = MBFrameRegRead(1, RAM_EXT_REG, RAM_EXT_REG_COUNT);
-  const TBytes readPart = MBFrameRegRead(1, 240, 11); // 240..250: 8 of the password's
+  const TBytes readPart = MBFrameRegRead(1, 240, 11);   // 240..250: 8 of the password's
   const TBytes readBefore = MBFrameRegRead(1, 216, 16); // 216..231: just before it
   const TBytes single = MBFrameRegSingleWrite(1, 247, 0x3132);
   const TBytes partReply = ReadReply(11);
@@ -59,14 +59,26 @@ TEST(FrameMask, HidesThePasswordValuesAndTheirChecksumOnly) {
       {"its reply", Crc({0x01, 0x10, 0x00, 0xE8, 0x00, 0x10}), fd_Reply, write, {}},
       {"an exception reply to it", Crc({0x01, 0x90, 0x02}), fd_Reply, write, {}},
       {"the extended block read: the request", readExt, fd_Request, {}, {}},
-      {"the extended block read: the reply ends with the password", ReadReply(48), fd_Reply,
-       readExt, {3 + 64, 3 + 96, 99, 101}},
+      {"the extended block read: the reply ends with the password",
+       ReadReply(48),
+       fd_Reply,
+       readExt,
+       {3 + 64, 3 + 96, 99, 101}},
       {"a reply that covers part of it", partReply, fd_Reply, readPart, {3, 19, 25, 27}},
       {"the part of that reply that came before a time-out",
-       TBytes(partReply.begin(), partReply.begin() + 10), fd_Reply, readPart, {3, 10, 0, 0}},
-      {"a reply that broke off before the password", TBytes(partReply.begin(), partReply.begin() + 3),
-       fd_Reply, MBFrameRegRead(1, 230, 4), {}},
-      {"a reply with another function", Crc({0x01, 0x04, 0x02, 0x53, 0x65}), fd_Reply, readPart,
+       TBytes(partReply.begin(), partReply.begin() + 10),
+       fd_Reply,
+       readPart,
+       {3, 10, 0, 0}},
+      {"a reply that broke off before the password",
+       TBytes(partReply.begin(), partReply.begin() + 3),
+       fd_Reply,
+       MBFrameRegRead(1, 230, 4),
+       {}},
+      {"a reply with another function",
+       Crc({0x01, 0x04, 0x02, 0x53, 0x65}),
+       fd_Reply,
+       readPart,
        {2, 7, 0, 0}},
       {"the registers just before", ReadReply(16), fd_Reply, readBefore, {}},
       {"the registers just after", ReadReply(2), fd_Reply, MBFrameRegRead(1, 248, 2), {}},
