@@ -302,6 +302,7 @@ private:
   void LoadDefaults();
   void ChoosePort();
   std::optional<std::string> GivenPassword() const;
+  TUtilGenSettings LineOptions(const TUtilGenSettings& gen) const;
   void CheckWriteFile(const T_ROM_Module& m);
   int Operate(TSensorModule& sm, TTermPcsView& view, const std::function<void()>& start);
   void PrintStatus(const TSensorModule& sm) const;
@@ -327,6 +328,7 @@ private:
   std::uint8_t FAddr = 1;
   bool FDone = false;
   bool FStreaming = false;
+  bool FEchoNoted = false; // --echo auto: the echo found was said
   std::int32_t FError = SM_ERR_NONE;
   bool FRefused = false;
   std::uint8_t FDeviceError = 0;
@@ -410,6 +412,36 @@ std::optional<std::string> TDeviceRun::GivenPassword() const {
   return std::nullopt;
 }
 
+// --echo and --rs485 over the settings' line options.
+TUtilGenSettings TDeviceRun::LineOptions(const TUtilGenSettings& gen) const {
+  TUtilGenSettings line = gen;
+  if (A.Echo) {
+    const std::string& e = *A.Echo;
+    if (e != "on" && e != "off" && e != "auto")
+      Fail("QC_ERR_ECHO_VALUE", {e});
+    line.COMEcho = e == "on" ? 1 : e == "auto" ? 2 : 0;
+  }
+  if (A.RS485) {
+    const std::string& r = *A.RS485;
+    line.COMRS485DelayBefore = 0;
+    line.COMRS485DelayAfter = 0;
+    if (r == "on" || r == "off") {
+      line.COMRS485 = r == "on";
+    } else {
+      const std::size_t comma = r.find(',');
+      std::int64_t before = -1, after = -1;
+      if (comma == std::string::npos || !ParseWholeNumber(r.substr(0, comma), before) ||
+          !ParseWholeNumber(r.substr(comma + 1), after) || before < 0 || after < 0 ||
+          before > RS485DelayMaxMs || after > RS485DelayMaxMs)
+        Fail("QC_ERR_RS485_VALUE", {r});
+      line.COMRS485 = true;
+      line.COMRS485DelayBefore = static_cast<std::int32_t>(before);
+      line.COMRS485DelayAfter = static_cast<std::int32_t>(after);
+    }
+  }
+  return line;
+}
+
 // A file with a value that is not a number is never sent.
 void TDeviceRun::CheckWriteFile(const T_ROM_Module& m) {
   const TROMBasic& l = *m.RM_Active_Layout();
@@ -455,6 +487,10 @@ int TDeviceRun::Operate(TSensorModule& sm, TTermPcsView& view, const std::functi
       FPortException = e.what();
     }
   }
+  if (!FEchoNoted && sm.MB.MBEcho() == mb_EchoAuto && sm.MB.MBEchoDetected().value_or(false)) {
+    FEchoNoted = true;
+    Note("QC_NOTE_ECHO_FOUND");
+  }
   if (FError == SM_ERR_NONE && (FDone || !interruptedSeen))
     return FDone ? QORCTL_OK : QORCTL_DEVICE_ERROR;
 
@@ -470,6 +506,16 @@ int TDeviceRun::Operate(TSensorModule& sm, TTermPcsView& view, const std::functi
       {FError, FRefused, FDeviceError, FError != SM_ERR_NONE && notOpened, interruptedSeen}, FOp);
   const std::string target =
       T("QC_TARGET", {FPortName, FDevice.string(), std::to_string(FBaud), std::to_string(FAddr)});
+  // The line is not what the echo or RS-485 option says: that, not a silent sensor.
+  if (const int rs485 = sm.MB.ComPort().RS485Error(); rs485 != 0 && notOpened) {
+    Note("QC_ERR_RS485", {FPortName, FDevice.string(), std::strerror(rs485)});
+    return QORCTL_DEVICE_ERROR;
+  }
+  if (const std::uint32_t echo = sm.MB.MBEchoFault();
+      echo != MB_ERR_NONE && FError != SM_ERR_NONE) {
+    Note("QC_FAIL_ECHO", {target, MBErrorText(echo, FLang.GetLangCodeCur())});
+    return QORCTL_DEVICE_ERROR;
+  }
   if (std::string_view(f.TextId) == "QC_ERR_PORT_OPEN") {
     const std::string device =
         FPortError.device.empty() ? FDevice.string() : FPortError.device.string();
@@ -849,6 +895,7 @@ int TDeviceRun::Run() {
   const std::int32_t wait =
       Number<std::int32_t>(A.Wait, "--wait", SM_RECONNECT_WAIT, 0, SM_RECONNECT_WAIT);
   const std::optional<std::string> password = GivenPassword();
+  const TUtilGenSettings line = LineOptions(gen);
 
   // Everything the command needs is checked before the device is touched.
   std::array<std::uint8_t, ROM_MEM_SIZE> image{};
@@ -910,6 +957,7 @@ int TDeviceRun::Run() {
   sm.MB.ComPort().Properties().SetBaudRate(FBaud);
   sm.MB.ComPort().SetPortResolver([device = FDevice](std::int32_t) { return device; });
   sm.SetSM_Dev_Addr(FAddr);
+  SetSensorLine(sm, line);
   sm.SetSM_Reconnect_Wait(wait);
   if (env.WallClock)
     sm.SetWallClock(env.WallClock);

@@ -67,6 +67,8 @@ struct TDeviceArgs {
   bool Json = false;                 // status, ports
   std::optional<std::string> Trace;  // every command with the sensor: the line trace file
   bool Stats = false;                // ... and the line statistics on stderr
+  std::optional<std::string> Echo;   // on, off, auto: whether the line echoes each request
+  std::optional<std::string> RS485;  // on, off, BEFORE,AFTER: the port's RS-485 mode
 };
 
 // The device operations, for the wording of a failure.

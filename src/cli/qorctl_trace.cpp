@@ -37,6 +37,8 @@ void TLineStats::Add(const TMBFrameEvent& e) {
     ++FCrcErrors;
     break;
   case mf_BadFunction:
+  case mf_NoEcho:
+  case mf_EchoDiffers:
     ++FBadReplies;
     break;
   }
@@ -100,6 +102,12 @@ std::string TraceLine(const TMBFrameEvent& e, TSteadyTime start) {
     break;
   case mf_Timeout:
     verdict = "time-out";
+    break;
+  case mf_NoEcho:
+    verdict = "no-echo";
+    break;
+  case mf_EchoDiffers:
+    verdict = "echo-differs";
     break;
   }
   std::string line = MillisText(ms, 3);

@@ -558,6 +558,79 @@ TEST_F(SensorE2E, ThePasswordIsInNoTraceNoLogAndNoOutput) {
   EXPECT_NE(log.find("<- " + masked + "\n"), std::string::npos) << log;
 }
 
+// A two-wire converter that hears its own transmitter: with --echo on qorctl reads and
+// writes through the echo (the write is what failed without it), auto finds the echo
+// and says so; against a line without echo --echo on is refused at once with the reason,
+// as is the RS-485 mode on a pseudo-terminal.
+TEST_F(SensorE2E, QorctlThroughAnEchoingLine) {
+  ASSERT_NO_FATAL_FAILURE(StartSim({"--echo", "--password", "Ab12"}));
+  Sm.reset();
+  const std::map<std::string, std::string> env{{"QOR_CONFIG_DIR", Dir.Path().string()}};
+  const fs::path read = Dir.Path() / "read.data", edited = Dir.Path() / "edited.data";
+  TRunResult r =
+      RunProgram({QORCTL, "read", "-o", read.string(), "--port", "COM99", "--echo", "on"}, env);
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(FileBytes(read), Original);
+  ASSERT_EQ(
+      RunProgram({QORCTL, "set", read.string(), "Calc_Dist_Min=321", "-o", edited.string()}, env)
+          .Status,
+      0);
+  const std::map<std::string, std::string> withPassword{{"QOR_CONFIG_DIR", Dir.Path().string()},
+                                                        {"QOR_PASSWORD", "Ab12"}};
+  r = RunProgram({QORCTL, "write", edited.string(), "--port", "COM99", "--echo", "on", "--stats"},
+                 withPassword, 60s);
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(FileBytes(Memory()), FileBytes(edited));
+  EXPECT_NE(r.Err.find("retries 0,"), std::string::npos) << r.Err;
+  r = RunProgram({QORCTL, "status", "--port", "COM99", "--echo", "auto"}, env, 20s);
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  EXPECT_NE(r.Err.find("qorctl: the line echoes every request; the echoes are skipped (--echo "
+                       "auto)\n"),
+            std::string::npos)
+      << r.Err;
+  Sim->Stop();
+
+  // The same sensor without the echo.
+  Sim = std::make_unique<TSim>(
+      std::vector<std::string>{"--com", "99", "--memory", Memory().string()}, Dir.Path());
+  ASSERT_TRUE(Sim->Ready());
+  r = RunProgram({QORCTL, "status", "--port", "COM99", "--echo", "on"}, env, 20s);
+  EXPECT_EQ(r.Status, 3) << r.Err;
+  EXPECT_NE(r.Err.find("failed: the line does not echo"), std::string::npos) << r.Err;
+  r = RunProgram({QORCTL, "status", "--port", "COM99", "--echo", "auto"}, env, 20s);
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Err.find("echoes"), std::string::npos) << r.Err;
+  r = RunProgram({QORCTL, "status", "--port", "COM99", "--rs485", "2,2"}, env, 20s);
+  EXPECT_EQ(r.Status, 3) << r.Err;
+  EXPECT_NE(r.Err.find("cannot be put into RS-485 mode: Inappropriate ioctl for device"),
+            std::string::npos)
+      << r.Err;
+  r = RunProgram({QORCTL, "status", "--port", "COM99", "--echo", "yes"}, env, 20s);
+  EXPECT_EQ(r.Status, 2);
+  EXPECT_NE(r.Err.find("--echo: yes is not on, off or auto"), std::string::npos) << r.Err;
+}
+
+// A USB adapter's latency timer (16 ms with jitter, at the wire's pace) and a reply in
+// pieces: the configuration read is byte-exact either way, without a repetition.
+TEST_F(SensorE2E, QorctlReadsThroughLatencyAndPiecesByteForByte) {
+  const std::map<std::string, std::string> env{{"QOR_CONFIG_DIR", Dir.Path().string()}};
+  for (const std::vector<std::string>& line :
+       {std::vector<std::string>{"--wire-time", "--latency-ms", "16", "--jitter-ms", "16"},
+        std::vector<std::string>{"--split", "--seed", "3"}}) {
+    SCOPED_TRACE(line[0]);
+    ASSERT_NO_FATAL_FAILURE(StartSim(line));
+    Sm.reset();
+    const fs::path read = Dir.Path() / "read.data";
+    const TRunResult r =
+        RunProgram({QORCTL, "read", "-o", read.string(), "--port", "COM99", "--stats"}, env, 60s);
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(FileBytes(read), Original);
+    EXPECT_NE(r.Err.find("retries 0, time-outs 0, CRC errors 0"), std::string::npos) << r.Err;
+    Sim->Stop();
+    fs::remove(Memory());
+  }
+}
+
 // qorctl's failures as a script sees them: no answer within a short wait, a store the
 // sensor refuses; and status as the simulator is configured.
 TEST_F(SensorE2E, QorctlSaysWhatFailedAndWhoTheSensorIs) {

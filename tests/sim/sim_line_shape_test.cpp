@@ -30,14 +30,21 @@ TEST(SimLineShape, BurstsKeepEveryByteInOrderAndTheirTimes) {
   const std::vector<TCase> cases{
       {"at once", 37, 19200, {}, {37}, {0us}},
       {"at the wire's pace", 37, 19200, {true, 0, 0, false}, {37}, {us{37 * 520}}},
-      {"through a 16 ms latency timer, all there at once", 37, 19200, {false, 16, 0, false},
-       {37}, {16ms}},
+      {"through a 16 ms latency timer, all there at once",
+       37,
+       19200,
+       {false, 16, 0, false},
+       {37},
+       {16ms}},
       // 37 bytes take 19.2 ms at 19200 baud: the timer started by the first byte
       // delivers the 31 that are whole by then, the next one the rest.
-      {"through a 16 ms latency timer at the wire's pace", 37, 19200, {true, 16, 0, false},
-       {31, 6}, {us{520 + 16000}, us{32 * 520 + 16000}}},
-      {"a full USB packet goes at once", 100, 19200, {false, 16, 0, false}, {62, 38},
-       {0us, 16ms}},
+      {"through a 16 ms latency timer at the wire's pace",
+       37,
+       19200,
+       {true, 16, 0, false},
+       {31, 6},
+       {us{520 + 16000}, us{32 * 520 + 16000}}},
+      {"a full USB packet goes at once", 100, 19200, {false, 16, 0, false}, {62, 38}, {0us, 16ms}},
       {"in pieces", 37, 19200, {false, 0, 0, true}, {}, {}},
       {"in pieces through a jittery timer", 464, 57600, {true, 16, 4, true}, {}, {}},
   };

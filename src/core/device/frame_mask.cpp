@@ -12,6 +12,17 @@ std::uint32_t Word(std::span<const std::uint8_t> f, std::size_t at) {
 
 } // namespace
 
+bool RequestCovers(std::span<const std::uint8_t> request, TRegRange hidden) {
+  if (request.size() < 6 || hidden.Count == 0)
+    return false;
+  const std::uint8_t function = request[1];
+  if (function != 3 && function != 6 && function != 16)
+    return false;
+  const std::uint32_t start = Word(request, 2);
+  const std::uint32_t count = function == 6 ? 1 : Word(request, 4);
+  return start < std::uint32_t{hidden.First} + hidden.Count && hidden.First < start + count;
+}
+
 TFrameMask FrameMask(std::span<const std::uint8_t> frame, TFrameDir dir,
                      std::span<const std::uint8_t> request, TRegRange hidden) {
   const std::span<const std::uint8_t> req = dir == fd_Request ? frame : request;

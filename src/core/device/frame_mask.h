@@ -37,6 +37,9 @@ struct TFrameMask {
 
 enum TFrameDir : std::uint8_t { fd_Request, fd_Reply };
 
+// Whether a request (function 3, 6 or 16) reads or writes any of the registers.
+bool RequestCovers(std::span<const std::uint8_t> request, TRegRange hidden = PasswordRegRange);
+
 // Which bytes of frame carry values of the registers hidden. frame: a request, or a
 // reply (whole, or the part of it that came before a time-out); request: the request
 // that a reply answers (ignored for a request). Functions 3, 6 and 16 carry register

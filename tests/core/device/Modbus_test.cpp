@@ -497,6 +497,8 @@ TEST(TCustomModbus, ErrorTextsInBothLanguages) {
   EXPECT_EQ(MBErrorText(130), "the device answered with exception 2");
   EXPECT_EQ(MBErrorText(130, 1), "устройство ответило исключением 2");
   EXPECT_EQ(MBErrorText(255, 1), "не удаётся открыть последовательный порт");
+  EXPECT_EQ(MBErrorText(5), "the line does not echo");
+  EXPECT_EQ(MBErrorText(6, 1), "эхо отличается от запроса");
   EXPECT_EQ(MBErrorText(77), "unknown error 77");
 }
 
@@ -518,8 +520,8 @@ struct TRecorder final : IMBObserver {
   }
   // "Request 1/1" ... : kind, request and attempt of each frame.
   std::vector<std::string> Summary() const {
-    static constexpr const char* Names[] = {"Request", "Reply",       "Exception",
-                                            "Crc",     "BadFunction", "Timeout"};
+    static constexpr const char* Names[] = {"Request",     "Reply",   "Exception", "Crc",
+                                            "BadFunction", "Timeout", "NoEcho",    "EchoDiffers"};
     std::vector<std::string> s;
     for (const TFrame& f : Frames)
       s.push_back(std::string(Names[f.Kind]) + " " + std::to_string(f.Request) + "/" +
@@ -659,6 +661,104 @@ TEST(TCustomModbus, TheObserverGetsThePasswordMasked) {
   // The owner still gets the real values.
   ASSERT_EQ(m.answers.size(), 2u);
   EXPECT_EQ(m.answers[1].second, (TBytes{0x04, 0x00, 0x01, 0x53, 0x65}));
+}
+
+// A line that hands every request back before its reply: with the echo option the
+// master takes the exact request first and then the reply, for reads and for the
+// multiple-register write whose echo looks like a bad reply; a line that does not echo
+// is said at once, an echo that differs after the attempts; auto finds out which line
+// it is on the first exchange.
+TEST(TCustomModbus, TheEchoOptionTakesTheEchoOrSaysWhatIsWrong) {
+  const TBytes readReply = WithRefCrc({0x01, 0x03, 0x02, 0x12, 0x34});
+  const TBytes writeReply = WithRefCrc({0x01, 0x10, 0x00, 0x07, 0x00, 0x03});
+  enum TLine { Echoes, Clean, Garbled, EchoOnly };
+  struct TCase {
+    const char* Name;
+    TMBEchoMode Mode;
+    TLine Line;
+    bool Write;
+    std::vector<std::string> Frames;
+    std::vector<std::int32_t> Errors;
+    std::optional<bool> Detected;
+  };
+  const std::vector<TCase> cases{
+      {"on, read", mb_EchoOn, Echoes, false, {"Request 1/1", "Reply 1/1"}, {}, {}},
+      {"on, write", mb_EchoOn, Echoes, true, {"Request 1/1", "Reply 1/1"}, {}, {}},
+      {"on, a line without echo", mb_EchoOn, Clean, false, {"Request 1/1", "NoEcho 1/1"}, {5}, {}},
+      {"on, a write on a line without echo",
+       mb_EchoOn,
+       Clean,
+       true,
+       {"Request 1/1", "NoEcho 1/1"},
+       {5},
+       {}},
+      {"on, an echo that differs",
+       mb_EchoOn,
+       Garbled,
+       false,
+       {"Request 1/1", "EchoDiffers 1/1", "Request 1/2", "EchoDiffers 1/2", "Request 1/3",
+        "EchoDiffers 1/3"},
+       {6},
+       {}},
+      {"on, the echo and a silent sensor",
+       mb_EchoOn,
+       EchoOnly,
+       false,
+       {"Request 1/1", "Timeout 1/1", "Request 1/2", "Timeout 1/2", "Request 1/3", "Timeout 1/3"},
+       {1},
+       {}},
+      {"auto on an echoing line",
+       mb_EchoAuto,
+       Echoes,
+       true,
+       {"Request 1/1", "Reply 1/1"},
+       {},
+       true},
+      {"auto on a clean line", mb_EchoAuto, Clean, false, {"Request 1/1", "Reply 1/1"}, {}, false},
+      {"off on a clean line", mb_EchoOff, Clean, true, {"Request 1/1", "Reply 1/1"}, {}, {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TMaster m(false);
+    m.mb.SetMBEcho(c.Mode);
+    m.mb.MBOpen();
+    TRecorder rec;
+    m.mb.SetMBObserver(&rec);
+    m.device = [&](const TBytes& request) {
+      const TBytes reply = request[1] == 16 ? writeReply : readReply;
+      switch (c.Line) {
+      case Echoes:
+        return Concat(request, reply);
+      case Clean:
+        return reply;
+      case Garbled: {
+        TBytes echo = request;
+        echo[3] ^= 0x10;
+        return Concat(echo, reply);
+      }
+      case EchoOnly:
+        break;
+      }
+      return request;
+    };
+    const std::uint16_t regs[3] = {0x0700, 0, 0};
+    ASSERT_TRUE(c.Write ? m.mb.MBRegMultipleWrite(1, 7, 3, regs) : m.mb.MBRegRead(1, 0, 1));
+    m.rt.Advance(10s);
+    EXPECT_EQ(rec.Summary(), c.Frames);
+    EXPECT_EQ(m.errors, c.Errors);
+    EXPECT_EQ(m.mb.MBEchoDetected(), c.Detected);
+    EXPECT_EQ(m.mb.MBEchoFault(),
+              c.Errors.empty() || c.Errors[0] == 1 ? 0u : static_cast<std::uint32_t>(c.Errors[0]));
+    if (c.Errors.empty()) {
+      ASSERT_EQ(m.answers.size(), 1u);
+      const TBytes expected = c.Write ? TBytes{0x00, 0x07, 0x00, 0x03} : TBytes{0x02, 0x12, 0x34};
+      EXPECT_EQ(m.answers[0].second, expected);
+      // The next exchange goes the same way.
+      ASSERT_TRUE(m.mb.MBRegRead(1, 0, 1));
+      m.rt.Advance(2s);
+      EXPECT_EQ(m.answers.size(), 2u);
+    }
+  }
 }
 
 TEST(TCustomModbus, RequestsCountOnAndAnObserverCanGo) {
