@@ -43,7 +43,9 @@ std::string RequestHex(std::span<const std::uint8_t> request) {
 std::string ReplyHex(const TSimExchange& ex) {
   const std::span<const std::uint8_t> all(ex.Reply);
   const std::size_t stray = std::min(ex.GarbageCount, all.size());
-  TFrameMask mask = FrameMask(all.subspan(stray), fd_Reply, ex.Request);
+  // A reply spoilt on purpose is shown as the master's trace shows a CRC error.
+  TFrameMask mask =
+      FrameMask(all.subspan(stray), fd_Reply, ex.Request, (ex.Notes & sn_Corrupted) == 0);
   if (!mask.Empty()) {
     mask.From += stray;
     mask.To += stray;

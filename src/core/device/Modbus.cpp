@@ -234,14 +234,9 @@ void TCustomModbus::ObserveSlow(TMBFrameKind kind, std::span<const std::uint8_t>
   std::array<std::uint8_t, MBBufferSize> masked;
   const std::span<const std::uint8_t> request{FMBTxBuffer.Data(),
                                               static_cast<std::size_t>(FMBTxBuffer.Count())};
-  if (kind == mf_NoEcho || kind == mf_EchoDiffers) {
-    // Bytes in the echo's place may be the request itself: all but the address and the
-    // function stay hidden when it carries the password.
-    if (RequestCovers(request) && bytes.size() > 2)
-      e.Hidden = {2, bytes.size(), 0, 0};
-  } else {
-    e.Hidden = FrameMask(bytes, kind == mf_Request ? fd_Request : fd_Reply, request);
-  }
+  // Bytes that failed as a reply may be misframed or the request's own echo.
+  e.Hidden = FrameMask(bytes, kind == mf_Request ? fd_Request : fd_Reply, request,
+                       kind == mf_Request || kind == mf_Reply || kind == mf_Exception);
   if (!e.Hidden.Empty()) {
     const std::size_t n = std::min(bytes.size(), masked.size());
     for (std::size_t i = 0; i < n; ++i)

@@ -24,7 +24,7 @@ bool RequestCovers(std::span<const std::uint8_t> request, TRegRange hidden) {
 }
 
 TFrameMask FrameMask(std::span<const std::uint8_t> frame, TFrameDir dir,
-                     std::span<const std::uint8_t> request, TRegRange hidden) {
+                     std::span<const std::uint8_t> request, bool checked, TRegRange hidden) {
   const std::span<const std::uint8_t> req = dir == fd_Request ? frame : request;
   TFrameMask m;
   if (req.size() < 6 || hidden.Count == 0)
@@ -35,6 +35,14 @@ TFrameMask FrameMask(std::span<const std::uint8_t> frame, TFrameDir dir,
   const std::uint32_t start = Word(req, 2);
   std::uint32_t count = 0;
   std::size_t base = 0;
+  if (dir == fd_Reply && !checked) {
+    // Whatever it is, it is not read by the layout.
+    if (RequestCovers(req, hidden) && frame.size() > 2) {
+      m.From = 2;
+      m.To = frame.size();
+    }
+    return m;
+  }
   switch (function) {
   case 3: // the reply carries the values
     if (dir == fd_Request)

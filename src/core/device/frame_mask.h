@@ -43,10 +43,13 @@ bool RequestCovers(std::span<const std::uint8_t> request, TRegRange hidden = Pas
 // Which bytes of frame carry values of the registers hidden. frame: a request, or a
 // reply (whole, or the part of it that came before a time-out); request: the request
 // that a reply answers (ignored for a request). Functions 3, 6 and 16 carry register
-// values; a reply whose function is not the request's cannot be read by its layout
-// and is hidden after its function byte when the request covers the registers.
+// values. A reply that cannot be read by its layout is hidden after its function byte
+// when the request touches the registers: one whose function is not the request's, and
+// one that failed its check (checked false: a wrong CRC, a time-out), which may be
+// misframed or the request's own echo.
 TFrameMask FrameMask(std::span<const std::uint8_t> frame, TFrameDir dir,
-                     std::span<const std::uint8_t> request, TRegRange hidden = PasswordRegRange);
+                     std::span<const std::uint8_t> request, bool checked = true,
+                     TRegRange hidden = PasswordRegRange);
 
 // The frame in hexadecimal as traces and logs show it ("01 03 00 10"), every byte the
 // mask hides as "**".

@@ -652,7 +652,7 @@ TEST(TCustomModbus, TheObserverGetsThePasswordMasked) {
   ASSERT_EQ(masks.size(), 6u);
   EXPECT_EQ(masks[0], (TFrameMask{7, 39, 39, 41}));
   EXPECT_TRUE(masks[1].Empty());
-  EXPECT_EQ(masks[3], (TFrameMask{5, 7, 7, 9}));
+  EXPECT_EQ(masks[3], (TFrameMask{2, 9, 0, 0})); // a failed reply: all after its function
   EXPECT_EQ(masks[5], (TFrameMask{5, 7, 7, 9}));
   EXPECT_EQ(rec.Frames[0].Bytes, Concat({0x01, 0x10, 0x00, 0xE8, 0x00, 0x10, 0x20}, TBytes(34, 0)));
   for (const auto& f : rec.Frames)
@@ -661,6 +661,25 @@ TEST(TCustomModbus, TheObserverGetsThePasswordMasked) {
   // The owner still gets the real values.
   ASSERT_EQ(m.answers.size(), 2u);
   EXPECT_EQ(m.answers[1].second, (TBytes{0x04, 0x00, 0x01, 0x53, 0x65}));
+}
+
+// On an echoing line without the echo option the echo of the password write arrives
+// where its reply should be: whatever the master makes of those bytes, an observer sees
+// no password in them.
+TEST(TCustomModbus, TheEchoOfThePasswordIsMaskedToo) {
+  TMaster m;
+  TRecorder rec;
+  m.mb.SetMBObserver(&rec);
+  const std::vector<std::uint16_t> password(16, 0x5365);
+  m.device = [](const TBytes& request) {
+    return Concat(request, WithRefCrc({0x01, 0x10, 0x00, 0xE8, 0x00, 0x10}));
+  };
+  ASSERT_TRUE(m.mb.MBRegMultipleWrite(1, PASSWORD_REG, 16, password.data()));
+  m.rt.Advance(10s);
+  ASSERT_GE(rec.Frames.size(), 2u);
+  for (const auto& f : rec.Frames)
+    for (std::size_t i = 0; i + 1 < f.Bytes.size(); ++i)
+      EXPECT_FALSE(f.Bytes[i] == 0x53 && f.Bytes[i + 1] == 0x65) << "frame of kind " << f.Kind;
 }
 
 // A line that hands every request back before its reply: with the echo option the

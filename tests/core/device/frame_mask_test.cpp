@@ -53,6 +53,7 @@ TEST(FrameMask, HidesThePasswordValuesAndTheirChecksumOnly) {
     TFrameDir Dir;
     TBytes Request;
     TFrameMask Mask;
+    bool Checked = true; // false: a reply that failed its check
   };
   const std::vector<TCase> cases{
       {"the password written", write, fd_Request, {}, {7, 39, 39, 41}},
@@ -65,11 +66,29 @@ TEST(FrameMask, HidesThePasswordValuesAndTheirChecksumOnly) {
        readExt,
        {3 + 64, 3 + 96, 99, 101}},
       {"a reply that covers part of it", partReply, fd_Reply, readPart, {3, 19, 25, 27}},
-      {"the part of that reply that came before a time-out",
+      {"the part of that reply that came, read by its layout",
        TBytes(partReply.begin(), partReply.begin() + 10),
        fd_Reply,
        readPart,
        {3, 10, 0, 0}},
+      {"the same told as a time-out: a reply that failed its check",
+       TBytes(partReply.begin(), partReply.begin() + 10),
+       fd_Reply,
+       readPart,
+       {2, 10, 0, 0},
+       false},
+      {"the echo of the password write where its reply should be",
+       write,
+       fd_Reply,
+       write,
+       {2, 41, 0, 0},
+       false},
+      {"a failed reply to a request away from the password",
+       ReadReply(16),
+       fd_Reply,
+       readBefore,
+       {},
+       false},
       {"a reply that broke off before the password",
        TBytes(partReply.begin(), partReply.begin() + 3),
        fd_Reply,
@@ -92,7 +111,7 @@ TEST(FrameMask, HidesThePasswordValuesAndTheirChecksumOnly) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    EXPECT_EQ(FrameMask(c.Frame, c.Dir, c.Request), c.Mask);
+    EXPECT_EQ(FrameMask(c.Frame, c.Dir, c.Request, c.Checked), c.Mask);
   }
 }
 
