@@ -4,7 +4,9 @@
 // request, the requests counted in the simulator's own log) and the floor the line
 // sets (every byte of the log's requests and replies at 10 bits); and the oscilloscope
 // stream at 57600 in frames per second, beside the one frame per 100 ms step it can
-// reach, with any lost frame counted. A program of its own: it takes seconds of real
+// reach, with any lost frame counted; and the configuration read at 19200 through a USB
+// adapter's latency timer (--latency-ms 16, and 32 with 8 of jitter) beside the same
+// read without it. A program of its own: it takes seconds of real
 // time, too long for qor_bench's runs.
 #include "fake_sensor_dialogs.h"
 #include "loop_runtime.h"
@@ -15,6 +17,9 @@
 
 #include <cctype>
 #include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -56,9 +61,14 @@ void CountLog(const std::string& log, TFigure& f) {
 }
 
 // One operation on a fresh simulator; the figure of the operation alone.
-TFigure Measure(std::uint32_t baud, const std::function<void(TSensorModule&)>& start) {
+// line: more options of the simulator's line.
+TFigure Measure(std::uint32_t baud, const std::function<void(TSensorModule&)>& start,
+                const std::vector<std::string>& line = {}) {
   TTempDir dir;
-  TSim sim({"--com", "99", "--wire-time", "--verbose", "--baud", std::to_string(baud)}, dir.Path());
+  std::vector<std::string> args{"--com",     "99",     "--wire-time",
+                                "--verbose", "--baud", std::to_string(baud)};
+  args.insert(args.end(), line.begin(), line.end());
+  TSim sim(args, dir.Path());
   TFigure f;
   if (!sim.Ready())
     return f;
@@ -97,7 +107,16 @@ void Report(const char* name, const TFigure& f, double waitSeconds) {
 
 int main() {
   const auto read = [](TSensorModule& sm) { sm.SM_Read_All(); };
-  Report("configuration read at 19200", Measure(19200, read), 0);
+  const TFigure plain = Measure(19200, read);
+  Report("configuration read at 19200", plain, 0);
+  for (const auto& [name, line] :
+       {std::pair<const char*, std::vector<std::string>>{"... with 16 ms USB latency",
+                                                         {"--latency-ms", "16"}},
+        {"... with 32 + 0..8 ms latency", {"--latency-ms", "32", "--jitter-ms", "8"}}}) {
+    const TFigure f = Measure(19200, read, line);
+    Report(name, f, 0);
+    std::printf("%-30s %6.3f x the read without latency\n", "", f.Seconds / plain.Seconds);
+  }
   Report("configuration read at 1200", Measure(1200, read), 0);
   Report("configuration write at 19200",
          Measure(19200,

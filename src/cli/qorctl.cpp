@@ -148,6 +148,7 @@ struct TArgs {
   std::optional<std::string> Port, Baud, Addr, Wait, Timeout, Password, PasswordFile, Frames,
       Period, Offset, Power, Csv, Backup;
   std::optional<std::string> Record, From; // osc: the recording to write, or to convert
+  std::optional<std::string> Echo, RS485;  // device commands: the line
   bool Json = false;
   bool DryRun = false;
   bool Verify = false;
@@ -389,7 +390,10 @@ void TCtl::Parse(const std::vector<std::string>& args, TArgs& a) const {
       continue;
     if (valued({"--trace"}, optDevice, a.Trace) || flag("--stats", optDevice, a.Stats))
       continue;
-    throw ECliFailure{T("QC_ERR_UNKNOWN_OPTION", {s})};
+    if (valued({"--echo"}, optDevice, a.Echo) || valued({"--rs485"}, optDevice, a.RS485))
+      continue;
+    // Only the name: a mistyped "--pasword=..." must not print its value.
+    throw ECliFailure{T("QC_ERR_UNKNOWN_OPTION", {s.substr(0, s.find('='))})};
   }
   if (a.Help)
     return;
@@ -796,6 +800,8 @@ int TCtl::Run(const std::vector<std::string>& args) {
       d.From = a.From;
       d.Lang = FLang.GetLangCodeCur();
       d.Failure = &FFailure;
+      d.Echo = a.Echo;
+      d.RS485 = a.RS485;
       return RunDeviceCommand(d, FOut, FErr, FEnv);
     }
     return Diff(a);

@@ -351,6 +351,7 @@ private:
   void LoadDefaults();
   void ChoosePort();
   std::optional<std::string> GivenPassword() const;
+  TUtilGenSettings LineOptions(const TUtilGenSettings& gen) const;
   void CheckWriteFile(const T_ROM_Module& m);
   int Operate(TSensorModule& sm, TTermPcsView& view, const std::function<void()>& start);
   void PrintStatus(const TSensorModule& sm) const;
@@ -394,6 +395,7 @@ private:
   std::int32_t FReplyTimeout = 1000; // --timeout, in milliseconds
   bool FDone = false;
   bool FStreaming = false;
+  bool FEchoNoted = false; // --echo auto: the echo found was said
   std::int32_t FError = SM_ERR_NONE;
   bool FRefused = false;
   std::uint8_t FDeviceError = 0;
@@ -453,13 +455,21 @@ void TDeviceRun::ChoosePort() {
 std::optional<std::string> TDeviceRun::GivenPassword() const {
   if (A.Password && A.PasswordFile)
     Fail("QC_ERR_PASSWORD_TWICE");
-  if (A.Password)
+  if (A.Password) {
+    Note("QC_WARN_PASSWORD_ARG");
     return A.Password;
+  }
   if (A.PasswordFile) {
     std::ifstream in(*A.PasswordFile, std::ios::binary);
     std::string line;
     if (!in)
       Fail("QC_ERR_PASSWORD_FILE", {*A.PasswordFile, FileOpenReason(*A.PasswordFile, FLang)});
+    // As ssh with its keys: a secret that others can read is no secret.
+    if (struct stat st{}; ::stat(A.PasswordFile->c_str(), &st) == 0 && (st.st_mode & 077)) {
+      char mode[8];
+      std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+      Note("QC_WARN_PASSWORD_FILE_MODE", {*A.PasswordFile, mode});
+    }
     std::getline(in, line);
     if (!line.empty() && line.back() == '\r')
       line.pop_back();
@@ -468,6 +478,36 @@ std::optional<std::string> TDeviceRun::GivenPassword() const {
   if (const char* env = std::getenv("QOR_PASSWORD"))
     return std::string(env);
   return std::nullopt;
+}
+
+// --echo and --rs485 over the settings' line options.
+TUtilGenSettings TDeviceRun::LineOptions(const TUtilGenSettings& gen) const {
+  TUtilGenSettings line = gen;
+  if (A.Echo) {
+    const std::string& e = *A.Echo;
+    if (e != "on" && e != "off" && e != "auto")
+      Fail("QC_ERR_ECHO_VALUE", {e});
+    line.COMEcho = e == "on" ? 1 : e == "auto" ? 2 : 0;
+  }
+  if (A.RS485) {
+    const std::string& r = *A.RS485;
+    line.COMRS485DelayBefore = 0;
+    line.COMRS485DelayAfter = 0;
+    if (r == "on" || r == "off") {
+      line.COMRS485 = r == "on";
+    } else {
+      const std::size_t comma = r.find(',');
+      std::int64_t before = -1, after = -1;
+      if (comma == std::string::npos || !ParseWholeNumber(r.substr(0, comma), before) ||
+          !ParseWholeNumber(r.substr(comma + 1), after) || before < 0 || after < 0 ||
+          before > RS485DelayMaxMs || after > RS485DelayMaxMs)
+        Fail("QC_ERR_RS485_VALUE", {r});
+      line.COMRS485 = true;
+      line.COMRS485DelayBefore = static_cast<std::int32_t>(before);
+      line.COMRS485DelayAfter = static_cast<std::int32_t>(after);
+    }
+  }
+  return line;
 }
 
 // A file with a value that is not a number is never sent.
@@ -515,6 +555,10 @@ int TDeviceRun::Operate(TSensorModule& sm, TTermPcsView& view, const std::functi
       FPortException = PortText(e.ErrorCodeRS232());
     }
   }
+  if (!FEchoNoted && sm.MB.MBEcho() == mb_EchoAuto && sm.MB.MBEchoDetected().value_or(false)) {
+    FEchoNoted = true;
+    Note("QC_NOTE_ECHO_FOUND");
+  }
   if (FError == SM_ERR_NONE && (FDone || !interruptedSeen))
     return FDone ? QORCTL_OK : QORCTL_DEVICE_ERROR;
 
@@ -530,6 +574,16 @@ int TDeviceRun::Operate(TSensorModule& sm, TTermPcsView& view, const std::functi
       {FError, FRefused, FDeviceError, FError != SM_ERR_NONE && notOpened, interruptedSeen}, FOp);
   const std::string target =
       T("QC_TARGET", {FPortName, FDevice.string(), std::to_string(FBaud), std::to_string(FAddr)});
+  // The line is not what the echo or RS-485 option says: that, not a silent sensor.
+  if (const int rs485 = sm.MB.ComPort().RS485Error(); rs485 != 0 && notOpened) {
+    Note("QC_ERR_RS485", {FPortName, FDevice.string(), std::strerror(rs485)});
+    return QORCTL_DEVICE_ERROR;
+  }
+  if (const std::uint32_t echo = sm.MB.MBEchoFault();
+      echo != MB_ERR_NONE && FError != SM_ERR_NONE) {
+    Note("QC_FAIL_ECHO", {target, MBErrorText(echo, FLang.GetLangCodeCur())});
+    return QORCTL_DEVICE_ERROR;
+  }
   if (std::string_view(f.TextId) == "QC_ERR_PORT_OPEN") {
     const std::string device =
         FPortError.device.empty() ? FDevice.string() : FPortError.device.string();
@@ -1023,6 +1077,7 @@ struct TDevicePlan {
   std::array<std::uint8_t, AS_DATA_SIZE> ASData{}; // write-as
   std::optional<std::int32_t> Frames;              // osc
   TOscControlData Control;                         // osc
+  TUtilGenSettings Line;                           // the port's echo and RS-485 mode
 };
 
 void TDeviceRun::Prepare(TDevicePlan& plan) {
@@ -1040,6 +1095,7 @@ void TDeviceRun::Prepare(TDevicePlan& plan) {
   plan.Wait = Number<std::int32_t>(A.Wait, "--wait", SM_RECONNECT_WAIT, 0, SM_RECONNECT_WAIT);
   FReplyTimeout = Number<std::int32_t>(A.Timeout, "--timeout", 1000, MBTimeoutMin, 60000);
   plan.Password = GivenPassword();
+  plan.Line = LineOptions(gen);
 
   if (A.Command == "write") {
     T_ROM_Module m;
@@ -1087,6 +1143,7 @@ void TDeviceRun::SetUpSensor(TSensorModule& sm, const TDevicePlan& plan) {
   sm.MB.ComPort().Properties().SetBaudRate(FBaud);
   sm.MB.ComPort().SetPortResolver([device = FDevice](std::int32_t) { return device; });
   sm.SetSM_Dev_Addr(FAddr);
+  SetSensorLine(sm, plan.Line);
   sm.SetSM_Reconnect_Wait(plan.Wait);
   sm.SetSM_Reply_Timeout(FReplyTimeout);
   if (FEnv.WallClock)

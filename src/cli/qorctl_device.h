@@ -69,6 +69,8 @@ struct TDeviceArgs {
   bool Stats = false;                // ... and the line statistics on stderr
   std::uint32_t Lang = 0;            // the language of the texts (0 English, 1 Russian)
   std::string* Failure = nullptr;    // receives the message of a failure (for --json)
+  std::optional<std::string> Echo;   // on, off, auto: whether the line echoes each request
+  std::optional<std::string> RS485;  // on, off, BEFORE,AFTER: the port's RS-485 mode
 };
 
 // The device operations, for the wording of a failure.

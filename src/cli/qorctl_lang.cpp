@@ -250,6 +250,34 @@ constexpr TLangTextRow Rows[] = {
       "пароль задаётся либо --password, либо --password-file"}},
     {"QC_ERR_PASSWORD_FILE",
      {"%1: the password file cannot be read: %2", "%1: не удаётся прочитать файл пароля: %2"}},
+    {"QC_ERR_ECHO_VALUE",
+     {"--echo: %1 is not on, off or auto", "--echo: %1 не является on, off или auto"}},
+    {"QC_ERR_RS485_VALUE",
+     {"--rs485: %1 is not on, off or BEFORE,AFTER (milliseconds, each from 0 to 100)",
+      "--rs485: %1 не является on, off или ДО,ПОСЛЕ (миллисекунды, каждое от 0 до 100)"}},
+    {"QC_ERR_RS485",
+     {"%1 (%2) cannot be put into RS-485 mode: %3; a pseudo-terminal, and a USB adapter "
+      "that switches its transmitter itself, have no such mode: leave --rs485 off for them",
+      "%1 (%2) не удаётся перевести в режим RS-485: %3; у псевдотерминала и у USB-адаптера, "
+      "который сам переключает передатчик, такого режима нет: для них не задавайте --rs485"}},
+    {"QC_FAIL_ECHO",
+     {"the line to the sensor on %1 failed: %2 (is --echo, or the echo of the settings, "
+      "right for this converter?)",
+      "сбой линии связи с датчиком на %1: %2 (верно ли задан --echo или эхо в настройках "
+      "для этого преобразователя?)"}},
+    {"QC_NOTE_ECHO_FOUND",
+     {"the line echoes every request; the echoes are skipped (--echo auto)",
+      "линия возвращает каждый запрос; эхо пропускается (--echo auto)"}},
+    {"QC_WARN_PASSWORD_ARG",
+     {"warning: a password given with --password can be seen by every user of this machine in "
+      "the process list; use --password-file F or QOR_PASSWORD",
+      "предупреждение: пароль, заданный через --password, виден всем пользователям этой машины "
+      "в списке процессов; используйте --password-file F или QOR_PASSWORD"}},
+    {"QC_WARN_PASSWORD_FILE_MODE",
+     {"warning: the password file %1 can be read by other users (permissions %2); chmod 600 "
+      "%1 makes it private",
+      "предупреждение: файл пароля %1 доступен для чтения другим пользователям (права %2); "
+      "chmod 600 %1 закрывает его"}},
     {"QC_ERR_FILE_NOT_FINITE",
      {"%1: %2 is %3, not a number the sensor can hold; nothing was sent",
       "%1: %2 равно %3, датчик не может хранить такое значение; ничего не отправлено"}},
@@ -476,10 +504,17 @@ constexpr TLangTextRow Rows[] = {
     {"QC_HELP_TRACE",
      {"--trace FILE: one line per Modbus frame (time in ms, TX or RX, request, attempt, "
       "verdict,\nbytes) and a summary at the end; --stats: the summary on stderr. Both for "
-      "every command\nthat talks to the sensor.",
+      "every command\nthat talks to the sensor. The password's bytes are shown as **.\n"
+      "--echo on|off|auto: whether the line hands every request back before its reply (a "
+      "two-wire RS-485\nconverter); --rs485 on|off|BEFORE,AFTER: the port's RS-485 mode, RTS "
+      "switching the transmitter,\nwith its delays in ms. Without them the utility's settings "
+      "apply.",
       "--trace FILE: по строке на каждый кадр Modbus (время в мс, TX или RX, запрос, попытка, "
       "итог,\nбайты) и сводка в конце; --stats: сводка в stderr. Оба для каждой команды,\n"
-      "работающей с датчиком."}},
+      "работающей с датчиком. Байты пароля показаны как **.\n"
+      "--echo on|off|auto: возвращает ли линия каждый запрос перед ответом (двухпроводный "
+      "преобразователь\nRS-485); --rs485 on|off|ДО,ПОСЛЕ: режим RS-485 порта, RTS включает "
+      "передатчик,\nс задержками в мс. Без них действуют настройки утилиты."}},
     {"QC_STATS_TITLE", {"Line statistics:", "Статистика обмена:"}},
     {"QC_STATS_COUNTS",
      {"requests %1, retries %2, time-outs %3, CRC errors %4, exception replies %5, other bad "

@@ -37,6 +37,8 @@ void TLineStats::Add(const TMBFrameEvent& e) {
     ++FCrcErrors;
     break;
   case mf_BadFunction:
+  case mf_NoEcho:
+  case mf_EchoDiffers:
     ++FBadReplies;
     break;
   case mf_Discarded:
@@ -84,7 +86,6 @@ std::string MillisText(double ms, int decimals) {
 }
 
 std::string TraceLine(const TMBFrameEvent& e, TSteadyTime start) {
-  static constexpr char Digits[] = "0123456789ABCDEF";
   const double ms =
       std::chrono::duration_cast<std::chrono::microseconds>(e.Time - start).count() / 1000.0;
   std::string verdict;
@@ -110,6 +111,12 @@ std::string TraceLine(const TMBFrameEvent& e, TSteadyTime start) {
   case mf_Discarded:
     verdict = "stray";
     break;
+  case mf_NoEcho:
+    verdict = "no-echo";
+    break;
+  case mf_EchoDiffers:
+    verdict = "echo-differs";
+    break;
   }
   std::string line = MillisText(ms, 3);
   line += e.Kind == mf_Request ? "\tTX\t" : "\tRX\t";
@@ -119,13 +126,7 @@ std::string TraceLine(const TMBFrameEvent& e, TSteadyTime start) {
   line += '\t';
   line += verdict;
   line += '\t';
-  line.reserve(line.size() + 3 * e.Bytes.size());
-  for (std::size_t i = 0; i < e.Bytes.size(); ++i) {
-    if (i > 0)
-      line += ' ';
-    line += Digits[e.Bytes[i] >> 4];
-    line += Digits[e.Bytes[i] & 0x0F];
-  }
+  line += MaskedFrameHex(e.Bytes, e.Hidden);
   return line;
 }
 

@@ -59,8 +59,9 @@ inline constexpr std::string_view TraceColumns = "# time_ms\tdir\trequest\tattem
 
 // One frame as a trace line, tab-separated: milliseconds since start with three
 // decimals, TX or RX, the request's number, the attempt, the verdict (sent, ok,
-// crc-error, exception-N, bad-function, time-out, stray) and the bytes in hexadecimal
-// ("01 03 00 10"; for a time-out, what came before it). No line break.
+// crc-error, exception-N, bad-function, time-out, no-echo, echo-differs, stray) and the
+// bytes in hexadecimal ("01 03 00 10"; for a time-out, what came before it), the
+// password's values and that frame's checksum as "**". No line break.
 std::string TraceLine(const TMBFrameEvent& e, TSteadyTime start);
 
 // The summary that ends a trace: comment lines "# key<TAB>value", keys and numbers

@@ -3,6 +3,7 @@
 // to TSensorSim and sends its replies when they are due.
 #include "com_names.h"
 #include "config_dir.h"
+#include "frame_mask.h"
 #include "sensor_sim.h"
 #include "sensor_sim_lang.h"
 #include "sim_line.h"
@@ -32,17 +33,26 @@ void OnStopSignal(int sig) {
   StopSignal = sig;
 }
 
-std::string Hex(std::span<const std::uint8_t> bytes) {
-  static constexpr char Digits[] = "0123456789ABCDEF";
-  std::string s;
-  s.reserve(bytes.size() * 3);
-  for (std::uint8_t b : bytes) {
-    if (!s.empty())
-      s += ' ';
-    s += Digits[b >> 4];
-    s += Digits[b & 0x0F];
+// A request as the log shows it: the password's values masked.
+std::string RequestHex(std::span<const std::uint8_t> request) {
+  return MaskedFrameHex(request, FrameMask(request, fd_Request, {}));
+}
+
+// A reply as the log shows it: the stray bytes before it as they are, the password's
+// values masked in the reply itself.
+std::string ReplyHex(const TSimExchange& ex) {
+  const std::span<const std::uint8_t> all(ex.Reply);
+  const std::size_t stray = std::min(ex.GarbageCount, all.size());
+  // A reply spoilt on purpose is shown as the master's trace shows a CRC error.
+  TFrameMask mask =
+      FrameMask(all.subspan(stray), fd_Reply, ex.Request, (ex.Notes & sn_Corrupted) == 0);
+  if (!mask.Empty()) {
+    mask.From += stray;
+    mask.To += stray;
+    mask.CrcFrom += stray;
+    mask.CrcTo += stray;
   }
-  return s;
+  return MaskedFrameHex(all, mask);
 }
 
 struct TOutput {
@@ -69,6 +79,18 @@ private:
     std::snprintf(stamp, sizeof stamp, "%9.3f ", t);
     std::cout << stamp << line << std::endl;
   }
+  TSimLineShape Shape(bool split) const {
+    return {FOptions.WireTime, FOptions.LatencyMs, FOptions.JitterMs, split};
+  }
+  // Queues bytes that begin to go out at start, in the bursts the line delivers them in.
+  void Send(const std::vector<std::uint8_t>& bytes, Clock::time_point start, std::uint32_t baud,
+            const TSimLineShape& shape) {
+    for (TSimBurst& b : ShapeSimOutput(bytes, baud, shape, FLineRng)) {
+      const Clock::time_point due = start + std::chrono::duration_cast<Clock::duration>(b.At);
+      FLastDue = std::max(FLastDue, due);
+      FOut.push_back(TOutput{FLastDue, std::move(b.Bytes)});
+    }
+  }
   void OnEvent(const TSimEvent& e);
   void LogEvent(const TSimEvent& e);
   void Handle(std::vector<TSimExchange> exchanges, Clock::time_point now);
@@ -84,6 +106,7 @@ private:
   std::deque<TOutput> FOut;
   std::size_t FOutSent = 0; // bytes of the first output already written
   Clock::time_point FLastDue{};
+  std::mt19937_64 FLineRng{FOptions.Seed ? *FOptions.Seed : std::random_device{}()};
 };
 
 void TSimProgram::OnEvent(const TSimEvent& e) {
@@ -141,7 +164,7 @@ void TSimProgram::Handle(std::vector<TSimExchange> exchanges, Clock::time_point 
         s += (s.empty() ? " (" : "; ") + x;
       return s.empty() ? s : s + ")";
     };
-    Log("<- " + Hex(ex.Request) + joined(notes));
+    Log("<- " + RequestHex(ex.Request) + joined(notes));
     if (ex.Reply.empty())
       continue;
     notes.clear();
@@ -151,15 +174,13 @@ void TSimProgram::Handle(std::vector<TSimExchange> exchanges, Clock::time_point 
       notes.push_back(FLang.GetStr("SIM_LOG_CORRUPTED"));
     if (ex.Notes & sn_Delayed)
       notes.push_back(SimText(FLang, "SIM_LOG_DELAYED", {std::to_string(ex.Delay.count())}));
-    Log("-> " + Hex(ex.Reply) + joined(notes));
+    Log("-> " + ReplyHex(ex) + joined(notes));
 
-    Clock::time_point due = now + ex.Delay + ex.Pace;
+    Clock::time_point start = now + ex.Delay + ex.Pace;
     if (FOptions.WireTime)
-      due += SimWireTime(ex.Request.size() + ex.Reply.size(), ex.Baud);
+      start += SimWireTime(ex.Request.size(), ex.Baud);
     // Replies leave in the order of their requests.
-    due = std::max(due, FLastDue);
-    FLastDue = due;
-    FOut.push_back(TOutput{due, std::move(ex.Reply)});
+    Send(ex.Reply, std::max(start, FLastDue), ex.Baud, Shape(FOptions.Split));
   }
   for (const TSimEvent& e : FEvents)
     LogEvent(e);
@@ -191,10 +212,14 @@ void TSimProgram::ReadLine(Clock::time_point now) {
   }
   if (bytes.empty())
     return;
+  // A converter that hears its own transmitter hands the request straight back, as it
+  // goes out, whatever the device makes of it.
+  if (FOptions.Echo)
+    Send(bytes, std::max(now, FLastDue), FSim->LineBaud(), Shape(false));
   const std::optional<std::uint32_t> peer = FPty.PeerBaud();
   if (!FOptions.AnySpeed && peer && *peer != FSim->LineBaud()) {
     // At another speed the bytes arrive as noise: nothing the device understands.
-    Log("<- " + Hex(bytes) + " (" +
+    Log("<- " + RequestHex(bytes) + " (" +
         SimText(FLang, "SIM_LOG_SPEED", {std::to_string(FSim->LineBaud()), std::to_string(*peer)}) +
         ")");
     return;

@@ -32,6 +32,11 @@ constexpr TLangTextRow Rows[] = {
       "  --wire-time          take as long as a real line at the current baud rate\n"
       "  --any-speed          understand the master at any baud rate\n"
       "  --verbose            one line per request and per reply, in hexadecimal\n"
+      "  --echo               send each request back before its reply, as a two-wire\n"
+      "                       RS-485 converter that hears its own transmitter\n"
+      "  --latency-ms N       deliver the output in bursts every N ms (0 to 255), as a USB\n"
+      "                       adapter's latency timer; --jitter-ms J adds up to J ms\n"
+      "  --split              send a reply in pieces with gaps inside the frame\n"
       "Faults:\n"
       "  --drop-rate P        leave a request unanswered with probability P (0 to 1)\n"
       "  --corrupt-rate P     send a reply with a wrong CRC with probability P\n"
@@ -73,6 +78,11 @@ constexpr TLangTextRow Rows[] = {
       "  --wire-time          отвечать так же долго, как настоящая линия на текущей скорости\n"
       "  --any-speed          понимать ведущее устройство на любой скорости\n"
       "  --verbose            одна строка на каждый запрос и ответ, в шестнадцатеричном виде\n"
+      "  --echo               возвращать каждый запрос перед ответом, как двухпроводный\n"
+      "                       преобразователь RS-485, слышащий свой передатчик\n"
+      "  --latency-ms N       выдавать данные пачками каждые N мс (от 0 до 255), как таймер\n"
+      "                       задержки USB-адаптера; --jitter-ms J добавляет до J мс\n"
+      "  --split              отправлять ответ частями с паузами внутри кадра\n"
       "Сбои:\n"
       "  --drop-rate P        оставить запрос без ответа с вероятностью P (от 0 до 1)\n"
       "  --corrupt-rate P     отправить ответ с неверной CRC с вероятностью P\n"
@@ -111,6 +121,7 @@ constexpr TLangTextRow Rows[] = {
      {"CODE:ERROR, CODE one of 1 2 3 4 6 7 9 (or its value 256 512 ...), ERROR from 1 to 255",
       "КОД:ОШИБКА, КОД один из 1 2 3 4 6 7 9 (или его значение 256 512 ...), ОШИБКА от 1 до "
       "255"}},
+    {"SIM_HINT_LATENCY", {"milliseconds from 0 to 255", "миллисекунды от 0 до 255"}},
     {"SIM_HINT_SEED", {"a whole number from 0 up", "целое число от 0"}},
     {"SIM_HINT_PATH", {"a file name", "имя файла"}},
 

@@ -2,6 +2,7 @@
 
 #include "serial_speed.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,83 @@ std::string ErrnoText(int err) {
 }
 
 } // namespace
+
+std::vector<TSimBurst> ShapeSimOutput(std::span<const std::uint8_t> bytes, std::uint32_t baud,
+                                      const TSimLineShape& shape, std::mt19937_64& rng) {
+  using std::chrono::microseconds;
+  std::vector<TSimBurst> out;
+  if (bytes.empty())
+    return out;
+  const microseconds byteTime{shape.WireTime && baud > 0 ? 10'000'000 / baud : 0};
+  // A gap of 1.5 characters, and never shorter than the 750 us that Modbus fixes above
+  // 19200 baud: well inside the 3.5 characters that end a frame.
+  const microseconds gap =
+      std::max(microseconds{baud > 0 ? 15'000'000 / baud : 750}, microseconds{750});
+  // Where the pieces end (exclusive), and when each byte is whole on the wire.
+  std::vector<std::size_t> ends;
+  if (shape.Split && bytes.size() >= 2) {
+    const std::size_t pieces =
+        std::min<std::size_t>(bytes.size(), std::uniform_int_distribution<std::size_t>(2, 4)(rng));
+    std::vector<std::size_t> cuts;
+    std::uniform_int_distribution<std::size_t> at(1, bytes.size() - 1);
+    while (cuts.size() + 1 < pieces) {
+      const std::size_t c = at(rng);
+      if (std::find(cuts.begin(), cuts.end(), c) == cuts.end())
+        cuts.push_back(c);
+    }
+    std::sort(cuts.begin(), cuts.end());
+    ends = cuts;
+  }
+  ends.push_back(bytes.size());
+  std::vector<microseconds> times(bytes.size());
+  microseconds t{0};
+  for (std::size_t k = 0, piece = 0; k < bytes.size(); ++k) {
+    if (piece > 0 && k == ends[piece - 1])
+      t += gap;
+    t += byteTime;
+    times[k] = t;
+    if (k + 1 == ends[piece])
+      ++piece;
+  }
+  auto jitter = [&] {
+    return microseconds{shape.JitterMs > 0 ? std::uniform_int_distribution<std::int64_t>(
+                                                 0, shape.JitterMs * 1000LL)(rng)
+                                           : 0};
+  };
+  if (shape.LatencyMs <= 0) {
+    std::size_t from = 0;
+    for (std::size_t end : ends) {
+      out.push_back({times[end - 1],
+                     {bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                      bytes.begin() + static_cast<std::ptrdiff_t>(end)}});
+      from = end;
+    }
+    return out;
+  }
+  const microseconds latency{shape.LatencyMs * 1000LL};
+  TSimBurst held;
+  microseconds expiry{0};
+  for (std::size_t k = 0; k < bytes.size(); ++k) {
+    if (!held.Bytes.empty() && times[k] > expiry) {
+      held.At = expiry;
+      out.push_back(std::move(held));
+      held = {};
+    }
+    if (held.Bytes.empty())
+      expiry = times[k] + latency + jitter();
+    held.Bytes.push_back(bytes[k]);
+    if (held.Bytes.size() == SimUsbPacket) {
+      held.At = times[k];
+      out.push_back(std::move(held));
+      held = {};
+    }
+  }
+  if (!held.Bytes.empty()) {
+    held.At = expiry;
+    out.push_back(std::move(held));
+  }
+  return out;
+}
 
 TSimPty::~TSimPty() {
   if (FSlave >= 0)

@@ -2,10 +2,14 @@
 // serial port, and the links (COMn in the ports folder, --link) that name it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <random>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace qor::sim {
 
@@ -14,6 +18,32 @@ struct TSimLineError {
   const char* Id = nullptr;
   std::string Arg1, Arg2;
 };
+
+// How the line delivers what the device sends: the wire's pace, a USB adapter's
+// latency timer and a reply cut into pieces.
+struct TSimLineShape {
+  bool WireTime = false;      // each byte takes 10 bits at the baud rate
+  std::int32_t LatencyMs = 0; // 0: each piece as soon as it is whole
+  std::int32_t JitterMs = 0;  // up to this much more on every burst
+  bool Split = false;         // two to four pieces, gaps of 1.5 characters between them
+};
+
+// One write of the line: its bytes and when, counted from the start of the output.
+struct TSimBurst {
+  std::chrono::microseconds At{0};
+  std::vector<std::uint8_t> Bytes;
+};
+
+// A USB adapter sends a full packet of this many bytes at once, and what it holds
+// short of that when its latency timer runs out.
+inline constexpr std::size_t SimUsbPacket = 62;
+
+// The bursts in which bytes that begin to go out at time 0 reach the master: in order,
+// every byte once, the times never going back. Without latency each piece goes when its
+// last byte is on the wire; with it, the adapter's timer starts at the first byte it
+// holds and delivers all it has when it runs out (or a full packet at once).
+std::vector<TSimBurst> ShapeSimOutput(std::span<const std::uint8_t> bytes, std::uint32_t baud,
+                                      const TSimLineShape& shape, std::mt19937_64& rng);
 
 class TSimPty {
 public:

@@ -219,6 +219,24 @@ TSimParseResult ParseSimOptions(const std::vector<std::string>& args, const TLan
             o.Faults.FailCommands.push_back(*f);
           return f.has_value();
         }}},
+      {"--latency-ms",
+       {"SIM_HINT_LATENCY",
+        [&](const std::string& v) {
+          const auto n = ParseNumber<std::int32_t>(v);
+          if (!n || *n < 0 || *n > SimLatencyMax)
+            return false;
+          o.LatencyMs = *n;
+          return true;
+        }}},
+      {"--jitter-ms",
+       {"SIM_HINT_LATENCY",
+        [&](const std::string& v) {
+          const auto n = ParseNumber<std::int32_t>(v);
+          if (!n || *n < 0 || *n > SimLatencyMax)
+            return false;
+          o.JitterMs = *n;
+          return true;
+        }}},
       {"--seed",
        {"SIM_HINT_SEED",
         [&](const std::string& v) {
@@ -231,6 +249,8 @@ TSimParseResult ParseSimOptions(const std::vector<std::string>& args, const TLan
   const std::map<std::string, bool*> flags{
       {"--wire-time", &o.WireTime},
       {"--any-speed", &o.AnySpeed},
+      {"--echo", &o.Echo},
+      {"--split", &o.Split},
       {"--verbose", &o.Verbose},
       {"--help", &o.Help},
       {"-h", &o.Help},

@@ -38,6 +38,7 @@ inline constexpr std::int32_t SimDelayMax = 60000;
 inline constexpr std::uint32_t SimBaudMin = 300;
 inline constexpr std::uint32_t SimBaudMax = 921600;
 inline constexpr double SimLateStartMax = 3600;
+inline constexpr std::int32_t SimLatencyMax = 255; // ms, as a USB adapter's latency timer
 
 struct TSimOptions {
   // None: as the configuration memory names them.
@@ -56,6 +57,14 @@ struct TSimOptions {
   double TiltY = 0;
   bool WireTime = false;
   bool AnySpeed = false;
+  // The line as field hardware makes it: each request heard back before its reply (a
+  // two-wire converter that hears its own transmitter), the output delivered in bursts
+  // every LatencyMs plus up to JitterMs (a USB adapter's latency timer), a reply in
+  // pieces with gaps inside the inter-frame limit.
+  bool Echo = false;
+  std::int32_t LatencyMs = 0;
+  std::int32_t JitterMs = 0;
+  bool Split = false;
   bool Verbose = false;
   std::optional<std::uint64_t> Seed; // none: a random one
   TSimFaults Faults;

@@ -21,7 +21,7 @@ struct TEv {
   std::uint64_t Request;
   std::int32_t Attempt;
   TBytes Bytes;
-  TMBFrameEvent Event() const { return {Kind, T0 + At, Request, Attempt, Bytes}; }
+  TMBFrameEvent Event() const { return {Kind, T0 + At, Request, Attempt, Bytes, {}}; }
 };
 
 TEST(TraceLine, OneTabSeparatedLinePerFrame) {
@@ -45,6 +45,8 @@ TEST(TraceLine, OneTabSeparatedLinePerFrame) {
       {{mf_Timeout, 100'000us, 5, 2, {}}, "100.000\tRX\t5\t2\ttime-out\t"},
       {{mf_Timeout, 1'000'250us, 5, 3, {0x01, 0x03}}, "1000.250\tRX\t5\t3\ttime-out\t01 03"},
       {{mf_Discarded, 2'000us, 6, 1, {0xFF, 0x00}}, "2.000\tRX\t6\t1\tstray\tFF 00"},
+      {{mf_NoEcho, 12'000us, 6, 1, {0x01, 0x83, 0x02}}, "12.000\tRX\t6\t1\tno-echo\t01 83 02"},
+      {{mf_EchoDiffers, 13'000us, 6, 2, {0x01}}, "13.000\tRX\t6\t2\techo-differs\t01"},
   };
   for (const TCase& c : cases)
     EXPECT_EQ(TraceLine(c.Ev.Event(), T0), c.Line);

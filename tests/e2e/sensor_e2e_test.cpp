@@ -487,6 +487,150 @@ TEST_F(SensorE2E, QorctlReadsAndWritesTheSimulatorFromAShell) {
   EXPECT_EQ(FileBytes(Memory()), stored);
 }
 
+// The password never leaves the programs: two writes with --trace and --stats, one
+// with --password-file and one with --password, leave its bytes (as text or as hex) in
+// no trace, no output of qorctl and not in the simulator's log, which show the masked
+// frames instead; each way of giving it says once what it risks.
+TEST_F(SensorE2E, ThePasswordIsInNoTraceNoLogAndNoOutput) {
+  ASSERT_NO_FATAL_FAILURE(StartSim({"--password", "Secret1", "--verbose"}));
+  Sm.reset();
+  const std::map<std::string, std::string> env{{"QOR_CONFIG_DIR", Dir.Path().string()}};
+  const fs::path base = Dir.Path() / "base.data", edited = Dir.Path() / "edited.data";
+  fs::copy_file(Memory(), base);
+  ASSERT_EQ(
+      RunProgram({QORCTL, "set", base.string(), "Calc_Dist_Min=321", "-o", edited.string()}, env)
+          .Status,
+      0);
+  const fs::path secret = Dir.Path() / "secret.txt";
+  std::ofstream(secret) << "Secret1\n";
+  fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::others_read);
+  const fs::path trace1 = Dir.Path() / "file.trace", trace2 = Dir.Path() / "arg.trace";
+  const TRunResult byFile =
+      RunProgram({QORCTL, "write", edited.string(), "--port", "COM99", "--password-file",
+                  secret.string(), "--trace", trace1.string(), "--stats"},
+                 env, 60s);
+  ASSERT_EQ(byFile.Status, 0) << byFile.Err;
+  EXPECT_NE(byFile.Err.find("qorctl: warning: the password file " + secret.string() +
+                            " can be read by other users (permissions 0644)"),
+            std::string::npos)
+      << byFile.Err;
+  const TRunResult byArg =
+      RunProgram({QORCTL, "write", base.string(), "--port", "COM99", "--password", "Secret1",
+                  "--trace", trace2.string(), "--stats"},
+                 env, 60s);
+  ASSERT_EQ(byArg.Status, 0) << byArg.Err;
+  EXPECT_EQ(FileBytes(Memory()), FileBytes(base));
+  const std::string warning = "can be seen by every user of this machine";
+  const std::size_t first = byArg.Err.find(warning);
+  EXPECT_NE(first, std::string::npos) << byArg.Err;
+  EXPECT_EQ(byArg.Err.find(warning, first + 1), std::string::npos) << byArg.Err;
+  EXPECT_EQ(byFile.Err.find(warning), std::string::npos) << byFile.Err;
+  // A private file is read without a word.
+  fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+  const TRunResult quiet = RunProgram(
+      {QORCTL, "write", edited.string(), "--port", "COM99", "--password-file", secret.string()},
+      env, 60s);
+  ASSERT_EQ(quiet.Status, 0) << quiet.Err;
+  EXPECT_EQ(quiet.Err.find("warning"), std::string::npos) << quiet.Err;
+
+  const std::string log = Sim->Stop().Out;
+  auto text = [](const fs::path& p) {
+    const Bytes b = FileBytes(p);
+    return std::string(b.begin(), b.end());
+  };
+  const std::vector<std::pair<std::string, std::string>> places{
+      {"trace with the file", text(trace1)},
+      {"trace with the option", text(trace2)},
+      {"simulator log", log},
+      {"qorctl output", byFile.Out + byArg.Out},
+      {"qorctl errors", byFile.Err + byArg.Err + quiet.Err}};
+  for (const auto& [name, content] : places) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(content.find("Secret1"), std::string::npos);
+    EXPECT_EQ(content.find("53 65 63 72 65 74 31"), std::string::npos);
+  }
+  // The password write is there, masked to its length.
+  std::string masked = "01 10 00 E8 00 10 20";
+  for (int i = 0; i < 34; ++i)
+    masked += " **";
+  EXPECT_NE(text(trace1).find("\tsent\t" + masked + "\n"), std::string::npos) << text(trace1);
+  EXPECT_NE(log.find("<- " + masked + "\n"), std::string::npos) << log;
+}
+
+// A two-wire converter that hears its own transmitter: with --echo on qorctl reads and
+// writes through the echo (the write is what failed without it), auto finds the echo
+// and says so; against a line without echo --echo on is refused at once with the reason,
+// as is the RS-485 mode on a pseudo-terminal.
+TEST_F(SensorE2E, QorctlThroughAnEchoingLine) {
+  ASSERT_NO_FATAL_FAILURE(StartSim({"--echo", "--password", "Ab12"}));
+  Sm.reset();
+  const std::map<std::string, std::string> env{{"QOR_CONFIG_DIR", Dir.Path().string()}};
+  const fs::path read = Dir.Path() / "read.data", edited = Dir.Path() / "edited.data";
+  TRunResult r =
+      RunProgram({QORCTL, "read", "-o", read.string(), "--port", "COM99", "--echo", "on"}, env);
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(FileBytes(read), Original);
+  ASSERT_EQ(
+      RunProgram({QORCTL, "set", read.string(), "Calc_Dist_Min=321", "-o", edited.string()}, env)
+          .Status,
+      0);
+  const std::map<std::string, std::string> withPassword{{"QOR_CONFIG_DIR", Dir.Path().string()},
+                                                        {"QOR_PASSWORD", "Ab12"}};
+  r = RunProgram({QORCTL, "write", edited.string(), "--port", "COM99", "--echo", "on", "--stats"},
+                 withPassword, 60s);
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(FileBytes(Memory()), FileBytes(edited));
+  EXPECT_NE(r.Err.find("retries 0,"), std::string::npos) << r.Err;
+  r = RunProgram({QORCTL, "status", "--port", "COM99", "--echo", "auto"}, env, 20s);
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  EXPECT_NE(r.Err.find("qorctl: the line echoes every request; the echoes are skipped (--echo "
+                       "auto)\n"),
+            std::string::npos)
+      << r.Err;
+  Sim->Stop();
+
+  // The same sensor without the echo.
+  Sim = std::make_unique<TSim>(
+      std::vector<std::string>{"--com", "99", "--memory", Memory().string()}, Dir.Path());
+  ASSERT_TRUE(Sim->Ready());
+  r = RunProgram({QORCTL, "status", "--port", "COM99", "--echo", "on"}, env, 20s);
+  EXPECT_EQ(r.Status, 3) << r.Err;
+  EXPECT_NE(r.Err.find("failed: the line does not echo"), std::string::npos) << r.Err;
+  r = RunProgram({QORCTL, "status", "--port", "COM99", "--echo", "auto"}, env, 20s);
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Err.find("echoes"), std::string::npos) << r.Err;
+  r = RunProgram({QORCTL, "status", "--port", "COM99", "--rs485", "2,2"}, env, 20s);
+  EXPECT_EQ(r.Status, 3) << r.Err;
+  EXPECT_NE(r.Err.find("cannot be put into RS-485 mode: Inappropriate ioctl for device"),
+            std::string::npos)
+      << r.Err;
+  r = RunProgram({QORCTL, "status", "--port", "COM99", "--echo", "yes"}, env, 20s);
+  EXPECT_EQ(r.Status, 2);
+  EXPECT_NE(r.Err.find("--echo: yes is not on, off or auto"), std::string::npos) << r.Err;
+}
+
+// A USB adapter's latency timer (16 ms with jitter, at the wire's pace) and a reply in
+// pieces: the configuration read is byte-exact either way, without a repetition.
+TEST_F(SensorE2E, QorctlReadsThroughLatencyAndPiecesByteForByte) {
+  const std::map<std::string, std::string> env{{"QOR_CONFIG_DIR", Dir.Path().string()}};
+  for (const std::vector<std::string>& line :
+       {std::vector<std::string>{"--wire-time", "--latency-ms", "16", "--jitter-ms", "16"},
+        std::vector<std::string>{"--split", "--seed", "3"}}) {
+    SCOPED_TRACE(line[0]);
+    ASSERT_NO_FATAL_FAILURE(StartSim(line));
+    Sm.reset();
+    const fs::path read = Dir.Path() / "read.data";
+    const TRunResult r =
+        RunProgram({QORCTL, "read", "-o", read.string(), "--port", "COM99", "--stats"}, env, 60s);
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(FileBytes(read), Original);
+    EXPECT_NE(r.Err.find("retries 0, time-outs 0, CRC errors 0"), std::string::npos) << r.Err;
+    Sim->Stop();
+    fs::remove(Memory());
+  }
+}
+
 // qorctl's failures as a script sees them: no answer within a short wait, a store the
 // sensor refuses; and status as the simulator is configured.
 TEST_F(SensorE2E, QorctlSaysWhatFailedAndWhoTheSensorIs) {

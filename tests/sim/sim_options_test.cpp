@@ -69,6 +69,11 @@ TEST_F(SimOptions, DefaultsAndEveryOption) {
                                    "1:2",
                                    "--fail-command",
                                    "2304:4",
+                                   "--echo",
+                                   "--latency-ms",
+                                   "16",
+                                   "--jitter-ms=4",
+                                   "--split",
                                    "--seed",
                                    "12345678901"});
   ASSERT_TRUE(r.Ok) << r.Error;
@@ -85,6 +90,11 @@ TEST_F(SimOptions, DefaultsAndEveryOption) {
   EXPECT_DOUBLE_EQ(o.TiltX, -3.5);
   EXPECT_DOUBLE_EQ(o.TiltY, 12);
   EXPECT_TRUE(o.WireTime && o.AnySpeed && o.Verbose);
+  EXPECT_TRUE(o.Echo && o.Split);
+  EXPECT_FALSE(none.Options.Echo || none.Options.Split);
+  EXPECT_EQ(o.LatencyMs, 16);
+  EXPECT_EQ(o.JitterMs, 4);
+  EXPECT_EQ(none.Options.LatencyMs, 0);
   EXPECT_DOUBLE_EQ(o.Faults.DropRate, 0.1);
   EXPECT_DOUBLE_EQ(o.Faults.CorruptRate, 1);
   EXPECT_DOUBLE_EQ(o.Faults.GarbageRate, 0);
@@ -136,6 +146,9 @@ TEST_F(SimOptions, BadValuesAreRefusedByName) {
       {{"--fail-command", "769:2"},
        "--fail-command: 769:2 is not valid; expected CODE:ERROR, CODE one of 1 2 3 4 6 7 9 (or "
        "its value 256 512 ...), ERROR from 1 to 255"},
+      {{"--latency-ms", "256"},
+       "--latency-ms: 256 is not valid; expected milliseconds from 0 to 255"},
+      {{"--jitter-ms", "-1"}, "--jitter-ms: -1 is not valid; expected milliseconds from 0 to 255"},
       {{"--seed", "-1"}, "--seed: -1 is not valid; expected a whole number from 0 up"},
       {{"--memory", ""}, "--memory:  is not valid; expected a file name"},
       {{"--replay", ""}, "--replay:  is not valid; expected a file name"},

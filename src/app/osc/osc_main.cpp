@@ -219,6 +219,7 @@ void TOscMainForm::ApplyGenSettings() {
     auto& port = FSensor->MB.ComPort().Properties();
     port.SetPortNum(static_cast<std::uint16_t>(ComPortNumber(FUtilGenStn.COMPort)));
     port.SetBaudRate(static_cast<std::uint32_t>(FUtilGenStn.COMBaudrate));
+    SetSensorLine(*FSensor, FUtilGenStn);
     FSensor->SetSM_Dev_Addr(FUtilGenStn.MBAddress);
   }
   FCtrPanel->SetLang(FUtilGenStn.Lang);

@@ -93,6 +93,12 @@ TUtilSettingsForm::TUtilSettingsForm(QWidget* parent) : QDialog(parent) {
   FGenPortBaudrateCmb->setFixedSize(100, 24);
   for (std::int32_t rate : UtilBaudRates)
     FGenPortBaudrateCmb->addItem(QString::number(rate));
+  FGenPortEchoLbl = new QLabel(FGenPortGrb);
+  FGenPortEchoLbl->setObjectName(QStringLiteral("FGenPortEchoLbl"));
+  FGenPortEchoCmb = new QComboBox(FGenPortGrb);
+  FGenPortEchoCmb->setObjectName(QStringLiteral("FGenPortEchoCmb"));
+  FGenPortEchoCmb->setFixedSize(100, 24);
+  FGenPortEchoLbl->setBuddy(FGenPortEchoCmb);
 
   // 7. Modbus address.
   FGenMBGrb = new QGroupBox(FGenSheet);
@@ -111,6 +117,8 @@ TUtilSettingsForm::TUtilSettingsForm(QWidget* parent) : QDialog(parent) {
   connect(FGenPortNameCmb, &QComboBox::activated, this, [this](int index) {
     FStn.Gen.COMPort = FGenPortNameCmb->itemText(index).left(6).toStdString();
   });
+  connect(FGenPortEchoCmb, &QComboBox::activated, this,
+          [this](int index) { FStn.Gen.COMEcho = index; });
   connect(FGenPortBaudrateCmb, &QComboBox::activated, this, [this](int index) {
     FStn.Gen.COMBaudrate = FGenPortBaudrateCmb->itemText(index).toInt();
   });
@@ -139,10 +147,21 @@ void TUtilSettingsForm::UpdateUI() {
                         QLatin1Char(' '));
   FGenPortNameLbl->setText(LangQText(FLang, "UTIL_STN_GEN_PORT_NAME_LBL"));
   FGenPortBaudrateLbl->setText(LangQText(FLang, "UTIL_STN_GEN_PORT_BAUDRATE_LBL"));
+  FGenPortEchoLbl->setText(LangQText(FLang, "UTIL_STN_GEN_PORT_ECHO_LBL"));
+  FGenPortEchoCmb->setAccessibleName(FGenPortEchoLbl->text());
+  {
+    const int echo = FGenPortEchoCmb->currentIndex();
+    FGenPortEchoCmb->clear();
+    for (const char* id :
+         {"UTIL_STN_GEN_PORT_ECHO_OFF", "UTIL_STN_GEN_PORT_ECHO_ON", "UTIL_STN_GEN_PORT_ECHO_AUTO"})
+      FGenPortEchoCmb->addItem(LangQText(FLang, id));
+    FGenPortEchoCmb->setCurrentIndex(echo);
+  }
   FGenMBGrb->setTitle(QLatin1Char(' ') + LangQText(FLang, "UTIL_STN__GEN_MB_GRB") +
                       QLatin1Char(' '));
   FGenMBAddrLbl->setText(LangQText(FLang, "UTIL_STN_GEN_MB_ADDR_LBL"));
-  for (QLabel* l : {FGenLangLbl, FGenPortNameLbl, FGenPortBaudrateLbl, FGenMBAddrLbl})
+  for (QLabel* l :
+       {FGenLangLbl, FGenPortNameLbl, FGenPortBaudrateLbl, FGenPortEchoLbl, FGenMBAddrLbl})
     l->adjustSize();
 
   // Buttons: centred in the panel, Cancel 20 from the right, OK 10 left of it.
@@ -161,7 +180,9 @@ void TUtilSettingsForm::UpdateUI() {
   FGenPortNameCmb->move(groupWidth - FGenPortNameCmb->width() - 15, FGenPortNameLbl->y() - 3);
   FGenPortBaudrateCmb->move(groupWidth - FGenPortBaudrateCmb->width() - 15,
                             FGenPortBaudrateLbl->y() - 3);
-  FGenPortGrb->resize(groupWidth, FGenPortBaudrateLbl->y() + 35);
+  FGenPortEchoLbl->move(25, 90);
+  FGenPortEchoCmb->move(groupWidth - FGenPortEchoCmb->width() - 15, FGenPortEchoLbl->y() - 3);
+  FGenPortGrb->resize(groupWidth, FGenPortEchoLbl->y() + 35);
   FGenMBGrb->setGeometry(5, FGenPortGrb->geometry().bottom() + 1 + 10, groupWidth, 30 + 35);
   FGenMBAddrLbl->move(25, 30);
   FGenMBAddrEdit->move(groupWidth - FGenMBAddrEdit->width() - 15, FGenMBAddrLbl->y() - 3);
@@ -205,6 +226,9 @@ void TUtilSettingsForm::LoadControls() {
   FGenPortBaudrateCmb->setCurrentIndex(
       FGenPortBaudrateCmb->findText(QString::number(FStn.Gen.COMBaudrate)));
   FGenMBAddrEdit->SetLockValue(FStn.Gen.MBAddress);
+  // 1 present, 2 detect; any other stored value is none.
+  const int echo = FStn.Gen.COMEcho;
+  FGenPortEchoCmb->setCurrentIndex(echo == 1 || echo == 2 ? echo : 0);
 }
 
 void TUtilSettingsForm::RaiseClose() {

@@ -40,6 +40,7 @@ public:
   QComboBox* LangCombo() const { return FGenLangCmb; }
   QComboBox* PortCombo() const { return FGenPortNameCmb; }
   QComboBox* BaudrateCombo() const { return FGenPortBaudrateCmb; }
+  QComboBox* EchoCombo() const { return FGenPortEchoCmb; }
   TEditInt* AddressEdit() const { return FGenMBAddrEdit; }
   QPushButton* OkButton() const { return FOkBtn; }
   QPushButton* CancelButton() const { return FCancelBtn; }
@@ -67,6 +68,8 @@ private:
   QComboBox* FGenPortNameCmb = nullptr;
   QLabel* FGenPortBaudrateLbl = nullptr;
   QComboBox* FGenPortBaudrateCmb = nullptr;
+  QLabel* FGenPortEchoLbl = nullptr;
+  QComboBox* FGenPortEchoCmb = nullptr; // items in the order of COMEcho: none, present, detect
   QGroupBox* FGenMBGrb = nullptr;
   QLabel* FGenMBAddrLbl = nullptr;
   TEditInt* FGenMBAddrEdit = nullptr;

@@ -5,7 +5,7 @@
 namespace qor {
 
 namespace {
-constexpr std::array<TLangTextRow, 10> Rows{{
+constexpr std::array<TLangTextRow, 14> Rows{{
     {"UTIL_STN_FORM_NAME", {"Settings", "Настройки"}},
     {"UTIL_STN_OK_BTN", {"OK", "OK"}},
     {"UTIL_STN_CANCEL_BTN", {"Cancel", "Отмена"}},
@@ -14,6 +14,11 @@ constexpr std::array<TLangTextRow, 10> Rows{{
     {"UTIL_STN_GEN_PORT_GRB", {"COM-port", "COM-порт"}},
     {"UTIL_STN_GEN_PORT_NAME_LBL", {"Port", "Порт"}},
     {"UTIL_STN_GEN_PORT_BAUDRATE_LBL", {"Baudrate", "Скорость"}},
+    // Whether the line hands each request back (a two-wire RS-485 converter).
+    {"UTIL_STN_GEN_PORT_ECHO_LBL", {"Echo of requests", "Эхо запросов"}},
+    {"UTIL_STN_GEN_PORT_ECHO_OFF", {"None", "Нет"}},
+    {"UTIL_STN_GEN_PORT_ECHO_ON", {"Present", "Есть"}},
+    {"UTIL_STN_GEN_PORT_ECHO_AUTO", {"Detect", "Определить"}},
     {"UTIL_STN__GEN_MB_GRB", {"MODBUS protocol", "MODBUS протокол"}},
     {"UTIL_STN_GEN_MB_ADDR_LBL", {"Address", "Адрес"}},
 }};

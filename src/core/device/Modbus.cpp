@@ -230,6 +230,19 @@ void TCustomModbus::ObserveSlow(TMBFrameKind kind, std::span<const std::uint8_t>
   e.Kind = kind;
   e.Time = at ? *at : FRuntime.Now();
   e.Bytes = bytes;
+  // The password is masked before any observer sees the frame.
+  std::array<std::uint8_t, MBBufferSize> masked;
+  const std::span<const std::uint8_t> request{FMBTxBuffer.Data(),
+                                              static_cast<std::size_t>(FMBTxBuffer.Count())};
+  // Bytes that failed as a reply may be misframed or the request's own echo.
+  e.Hidden = FrameMask(bytes, kind == mf_Request ? fd_Request : fd_Reply, request,
+                       kind == mf_Request || kind == mf_Reply || kind == mf_Exception);
+  if (!e.Hidden.Empty()) {
+    const std::size_t n = std::min(bytes.size(), masked.size());
+    for (std::size_t i = 0; i < n; ++i)
+      masked[i] = e.Hidden.Hides(i) ? 0 : bytes[i];
+    e.Bytes = {masked.data(), n};
+  }
   {
     std::lock_guard lock(FLock);
     e.Request = FMBRequestId;
@@ -256,6 +269,10 @@ void TCustomModbus::MBReset() {
   FMBReqRxDataCount = 0;
   FBadCrcSeen = false;
   FBadCrcFrame.clear();
+  FEchoExpected = false;
+  FEchoProbe = false;
+  FEchoFailed = false;
+  FEchoMatched = 0;
 }
 
 void TCustomModbus::MBOpen() {
@@ -263,6 +280,9 @@ void TCustomModbus::MBOpen() {
     return;
   Notify(FOnMBBeforeOpen);
   FMBConnected = true;
+  // Another connection may be another line.
+  FEchoDetected.reset();
+  FEchoFault = MB_ERR_NONE;
   FTimer->SetInterval(TMillis(FMBTimeout));
   try {
     FComPort->Open(qeManageErrors, qeErrorEvent);
@@ -311,6 +331,7 @@ bool TCustomModbus::SendRequest(TqeBuf frame, std::uint32_t replySize) {
   FMBReqDevAddr = frame[0];
   FMBReqFunct = frame[1];
   FMBReqRxDataCount = replySize;
+  ExpectEcho();
   {
     // A new request starts with no failed attempt, whatever was left behind.
     std::lock_guard lock(FLock);
@@ -355,10 +376,77 @@ void TCustomModbus::MBRequestRepeat() {
   FMBRxBuffer.Clear();
   FBadCrcSeen = false;
   FBadCrcFrame.clear();
+  ExpectEcho();
   FComPort->Send(frame, qeNoSuccessEvent, qeManageErrors, qeErrorEvent);
   Observe(mf_Request, frame);
   SetStatus(MB_ST_BUSY);
   StartResponseTimer(frame.size());
+}
+
+// Whether the attempt about to go out expects its echo. Auto probes on a request whose
+// reply cannot be taken for its echo (a single-register write is echoed by its reply).
+void TCustomModbus::ExpectEcho() {
+  FEchoMatched = 0;
+  FEchoFailed = false;
+  FEchoProbe = FMBEcho == mb_EchoAuto && !FEchoDetected && FMBTxBuffer.GetData(1) != 6;
+  FEchoExpected = FMBEcho == mb_EchoOn || FEchoProbe ||
+                  (FMBEcho == mb_EchoAuto && FEchoDetected.value_or(false));
+}
+
+// Takes the bytes of the chunk that continue the echo; used: how many. False when the
+// chunk is used up before the echo is whole (wait for more).
+bool TCustomModbus::TakeEcho(const TqeBuf& data, std::size_t& used) {
+  const auto length = static_cast<std::size_t>(FMBTxBuffer.Count());
+  used = 0;
+  while (used < data.size() && FEchoMatched < length &&
+         data[used] == FMBTxBuffer.GetData(static_cast<std::int32_t>(FEchoMatched))) {
+    ++used;
+    ++FEchoMatched;
+  }
+  if (FEchoMatched == length) {
+    FEchoExpected = false; // the echo is whole; a reply follows
+    if (FEchoProbe)
+      FEchoDetected = true;
+    return true;
+  }
+  if (used == data.size())
+    return false;
+  // Not the echo: the bytes taken for it belong to what came instead.
+  if (FEchoProbe) {
+    FEchoDetected = false;
+  } else {
+    FEchoFailed = true;
+  }
+  FEchoExpected = false;
+  for (std::size_t i = 0; i < FEchoMatched; ++i)
+    FMBRxBuffer.Add(FMBTxBuffer.GetData(static_cast<std::int32_t>(i)));
+  return true;
+}
+
+void TCustomModbus::EchoFault(std::uint32_t code, TMBFrameKind kind,
+                              std::span<const std::uint8_t> bytes) {
+  FTimer->Stop();
+  SetErrorCode(code);
+  FEchoFault = code;
+  Observe(kind, bytes);
+}
+
+// What came instead of the echo: a whole reply where the echo should have been says the
+// line does not echo; as many bytes as request and reply and no such reply, that the
+// echo differs.
+void TCustomModbus::CheckEchoFault() {
+  const std::int32_t count = FMBRxBuffer.Count();
+  const std::uint8_t* p = FMBRxBuffer.GetDataPointer(0);
+  if (count >= 2 && p[0] == FMBReqDevAddr) {
+    const std::uint32_t size = (p[1] & 0x80) != 0 ? 5 : FMBReqRxDataCount;
+    if (static_cast<std::uint32_t>(count) >= size && HasValidCrc16({p, size})) {
+      EchoFault(MB_ERR_NO_ECHO, mf_NoEcho, {p, size});
+      return;
+    }
+  }
+  if (static_cast<std::uint32_t>(count) >=
+      std::max<std::uint32_t>(static_cast<std::uint32_t>(FMBTxBuffer.Count()), FMBReqRxDataCount))
+    EchoFault(MB_ERR_ECHO_DIFFERS, mf_EchoDiffers, {p, static_cast<std::size_t>(count)});
 }
 
 void TCustomModbus::PortReceived(const TqeBuf& data) {
@@ -373,9 +461,15 @@ void TCustomModbus::PortReceived(const TqeBuf& data) {
       return;
     }
   }
-  for (std::uint8_t b : data)
-    FMBRxBuffer.Add(b); // beyond the capacity: dropped, the reply then fails its check
-  CheckReply();
+  std::size_t used = 0;
+  if (FEchoExpected && !TakeEcho(data, used))
+    return;
+  for (std::size_t i = used; i < data.size(); ++i)
+    FMBRxBuffer.Add(data[i]); // beyond the capacity: dropped, the reply then fails its check
+  if (FEchoFailed)
+    CheckEchoFault();
+  else
+    CheckReply();
 }
 
 void TCustomModbus::CheckReply() {
@@ -452,6 +546,22 @@ void TCustomModbus::CheckReply() {
 // start within its bytes, is still a CRC error when the time is up.
 void TCustomModbus::ResponseTimeout() {
   FTimer->Stop();
+  // An echo that broke off, or bytes in its place that never became a reply.
+  const bool echoFault = FEchoFailed || (FEchoExpected && !FEchoProbe && FEchoMatched > 0);
+  if (echoFault) {
+    std::lock_guard lock(FLock);
+    if (FMBStatus != MB_ST_BUSY || FMBErrorCode != MB_ERR_NONE)
+      return;
+  }
+  if (FEchoFailed) {
+    EchoFault(MB_ERR_ECHO_DIFFERS, mf_EchoDiffers,
+              {FMBRxBuffer.Data(), static_cast<std::size_t>(FMBRxBuffer.Count())});
+    return;
+  }
+  if (echoFault) {
+    EchoFault(MB_ERR_ECHO_DIFFERS, mf_EchoDiffers, {FMBTxBuffer.Data(), FEchoMatched});
+    return;
+  }
   {
     std::lock_guard lock(FLock);
     if (FMBStatus != MB_ST_BUSY || FMBErrorCode != MB_ERR_NONE)
@@ -474,8 +584,10 @@ void TCustomModbus::HandleFailedAttempt() {
     std::lock_guard lock(FLock);
     if (FMBStatus != MB_ST_BUSY || FMBErrorCode == MB_ERR_NONE || FMBErrorCode == MB_ERR_PORT)
       return;
-    if (static_cast<std::int64_t>(FMBErrorCount) <
-        static_cast<std::int64_t>(FMBErrorRepetionCount) - 1) {
+    // A line that does not echo will not start to on a repetition.
+    if (FMBErrorCode != MB_ERR_NO_ECHO &&
+        static_cast<std::int64_t>(FMBErrorCount) <
+            static_cast<std::int64_t>(FMBErrorRepetionCount) - 1) {
       ++FMBErrorCount;
       FMBErrorCode = MB_ERR_NONE;
       repeat = true;

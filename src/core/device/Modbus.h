@@ -4,6 +4,7 @@
 // failure once their attempts are used up.
 #pragma once
 
+#include "frame_mask.h"
 #include "qeRS232.h"
 #include "runtime.h"
 
@@ -27,6 +28,10 @@ inline constexpr std::uint32_t MB_ERR_TIMEOUT = 1;
 inline constexpr std::uint32_t MB_ERR_CRC = 2;
 inline constexpr std::uint32_t MB_ERR_FUNCTION = 3;
 inline constexpr std::uint32_t MB_ERR_PORT = 4;
+// With the echo option: a reply came where the echo of the request should have been
+// (reported at once, not repeated), or what came back is not the request.
+inline constexpr std::uint32_t MB_ERR_NO_ECHO = 5;
+inline constexpr std::uint32_t MB_ERR_ECHO_DIFFERS = 6;
 inline constexpr std::uint32_t MB_ERR_OPEN = 255;
 inline constexpr std::uint32_t MB_ERR_EXCEPTION = 128;
 
@@ -74,6 +79,16 @@ private:
   std::vector<std::uint8_t> FData;
 };
 
+// Whether the line hands every request back before its reply, as a two-wire RS-485
+// converter that hears its own transmitter does. Off: the line is clean (the default).
+// On: the exact request bytes are expected first and discarded. Auto: the first
+// exchange of a connection whose reply cannot equal its request tells.
+enum TMBEchoMode : std::uint8_t { mb_EchoOff, mb_EchoOn, mb_EchoAuto };
+// The mode a setting stands for: 1 on, 2 auto, anything else off.
+inline TMBEchoMode MBEchoModeOf(std::int32_t setting) {
+  return setting == 1 ? mb_EchoOn : setting == 2 ? mb_EchoAuto : mb_EchoOff;
+}
+
 // Request frames, CRC appended low byte first.
 TqeBuf MBFrameRegRead(std::uint8_t devAddr, std::uint16_t regAddr, std::uint16_t regCount);
 TqeBuf MBFrameRegSingleWrite(std::uint8_t devAddr, std::uint16_t regAddr, std::uint16_t data);
@@ -95,6 +110,8 @@ enum TMBFrameKind : std::uint8_t {
   mf_Discarded,   // bytes that belong to no reply, dropped: noise before a reply or a
                   // misframed start the master re-synchronised past, or bytes that came
                   // while no request waited
+  mf_NoEcho,      // the echo was expected and a reply came without it
+  mf_EchoDiffers, // the echo was expected and what came back is not the request
 };
 
 struct TMBFrameEvent {
@@ -103,9 +120,14 @@ struct TMBFrameEvent {
   std::uint64_t Request = 0;           // MBRequestId of the request the frame belongs to
   std::int32_t Attempt = 1;            // 1 for the first sending, 2 for the first repetition, ...
   std::span<const std::uint8_t> Bytes; // the frame; valid only during the call
+  // The bytes no recorder may show (the password's values and that frame's checksum):
+  // they are zero in Bytes, and traces show them as "**" (MaskedFrameHex). The verdict
+  // was decided on the real bytes.
+  TFrameMask Hidden;
 };
 
-// Watches every frame the master sends and meets, for a line trace or statistics.
+// Watches every frame the master sends and meets, for a line trace or statistics. The
+// password never reaches it: its values come masked (TMBFrameEvent::Hidden).
 // It is called on the thread that handles the frame (the window thread here, a
 // repetition may come from the worker thread), one call at a time, and must not call
 // back into the master.
@@ -160,6 +182,14 @@ public:
   std::int32_t MBTimeout() const { return FMBTimeout; }
   // Values below 100 become 100.
   void SetMBTimeout(std::int32_t v);
+  // The echo option; set while disconnected.
+  TMBEchoMode MBEcho() const { return FMBEcho; }
+  void SetMBEcho(TMBEchoMode mode) { FMBEcho = mode; }
+  // mb_EchoAuto: whether this connection's line echoes, once its first exchange told.
+  std::optional<bool> MBEchoDetected() const { return FEchoDetected; }
+  // The last echo error (MB_ERR_NO_ECHO, MB_ERR_ECHO_DIFFERS) of this connection, or 0:
+  // why an operation failed when its owner only tells a transmission error.
+  std::uint32_t MBEchoFault() const { return FEchoFault.load(); }
   std::int32_t MBErrorRepetionCount() const { return FMBErrorRepetionCount; }
   void SetMBErrorRepetionCount(std::int32_t v) { FMBErrorRepetionCount = v; }
 
@@ -185,6 +215,10 @@ private:
   void PortReceived(const TqeBuf& data);
   void PortError();
   void CheckReply();
+  void ExpectEcho();
+  bool TakeEcho(const TqeBuf& data, std::size_t& used);
+  void CheckEchoFault();
+  void EchoFault(std::uint32_t code, TMBFrameKind kind, std::span<const std::uint8_t> bytes);
   void ResponseTimeout();
   void HandleFailedAttempt();
   void ResetAfterError();
@@ -222,6 +256,16 @@ private:
   bool FBadCrcSeen = false;
   std::vector<std::uint8_t> FBadCrcFrame; // that reply and when it came, kept only for
   TSteadyTime FBadCrcTime{};              // an observer
+  // The echo: the option, what auto found on this connection, and for the attempt on
+  // the line whether its echo is expected, how much of it came, whether this attempt
+  // only probes for it (auto), and whether what came was not the echo.
+  TMBEchoMode FMBEcho = mb_EchoOff;
+  std::optional<bool> FEchoDetected;
+  bool FEchoExpected = false;
+  bool FEchoProbe = false;
+  bool FEchoFailed = false;
+  std::size_t FEchoMatched = 0;
+  std::atomic<std::uint32_t> FEchoFault{MB_ERR_NONE};
 
   // The master's lock: status, error code and attempt count, and the error handler
   // that the worker thread calls.

@@ -34,6 +34,18 @@ inline constexpr std::int32_t ONESTOPBIT = 0;
 inline constexpr std::int32_t ONE5STOPBITS = 1;
 inline constexpr std::int32_t TWOSTOPBITS = 2;
 
+// The kernel's RS-485 mode: the driver raises RTS, which switches the transmitter of
+// the line, while it sends, with these delays before and after sending. For ports whose
+// transceiver hangs on RTS (industrial PCs, embedded boards); a USB adapter that
+// switches its transmitter itself needs none of it.
+inline constexpr std::uint32_t RS485DelayMaxMs = 100; // the kernel's own limit
+struct TRS485Mode {
+  bool Enabled = false;
+  std::uint32_t DelayBeforeMs = 0;
+  std::uint32_t DelayAfterMs = 0;
+  bool operator==(const TRS485Mode&) const = default;
+};
+
 class TqeCOMProperties {
 public:
   TqeCOMProperties() = default;
@@ -58,6 +70,9 @@ public:
   // 0 off, 1 on, 2 handshake, 3 toggle.
   std::int32_t RTSControl() const { return fRTSControl; }
   void SetRTSControl(std::int32_t v) { fRTSControl = v; }
+  // Set while the port is closed; taken when it opens.
+  const TRS485Mode& RS485() const { return fRS485; }
+  void SetRS485(const TRS485Mode& v) { fRS485 = v; }
 
   // The levels to drive after opening; the port also stores here what SetDTRHi and
   // SetRTSHi drove, from whichever thread.
@@ -88,6 +103,7 @@ private:
   bool fRTS = false;
   std::int32_t fRTSControl = 0;
   std::int32_t fStopBits = ONESTOPBIT;
+  TRS485Mode fRS485;
   TqeTimeouts fTimeouts;
   mutable std::mutex fCSRTS;
   mutable std::mutex fCSDTR;

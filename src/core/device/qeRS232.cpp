@@ -118,11 +118,21 @@ void TqeRS232::Open(bool aManageErrorEvent, bool aDoErrorEvent) {
     fhPort->Close();
     return DoError({}, 0, qeRS232_PROPERTIES_ERROR, aManageErrorEvent, aDoErrorEvent, err);
   }
+  FRS485Error = 0;
+  if (fCOMProp.RS485().Enabled) {
+    if (const int err = fhPort->ApplyRS485(fCOMProp.RS485()); err != 0) {
+      FRS485Error = err;
+      fhPort->Close();
+      return DoError({}, 0, qeRS232_PROPERTIES_ERROR, aManageErrorEvent, aDoErrorEvent, err);
+    }
+  }
   FOpenLine = line;
   // A pty keeps what was written before we came; a reply must not meet old bytes.
   fhPort->Purge({});
-  // A device without modem lines (a pty) is still a port.
-  fhPort->SetRTS(fCOMProp.RTS());
+  // A device without modem lines (a pty) is still a port. In RS-485 mode the driver
+  // drives RTS itself.
+  if (!fCOMProp.RS485().Enabled)
+    fhPort->SetRTS(fCOMProp.RTS());
   fhPort->SetDTR(fCOMProp.DTR());
   SetLastError(qeRS232_NO_ERROR);
   SetActive(true);

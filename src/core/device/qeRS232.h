@@ -117,6 +117,9 @@ public:
   // Only while the port is closed: EqeRS232_Error 102 otherwise, whatever else is set.
   TqeCOMProperties& Properties();
   RqeLastError LastRSError() const;
+  // The errno with which the driver refused the RS-485 mode at the last opening (0:
+  // it was not asked for, or taken), to say which of the port's settings failed.
+  int RS485Error() const { return FRS485Error; }
 
   void SetOnRSError(TqeOnRSError h) { FOnRSError = std::move(h); }
   void SetOnRSReceived(TqeOnRSReceived h) { FOnRSReceived = std::move(h); }
@@ -153,6 +156,7 @@ private:
   TqeCOMProperties fCOMProp;
   TqePortResolver FResolver;
   std::filesystem::path FDevice;
+  int FRS485Error = 0;
   TSerialLineSettings FOpenLine; // the settings of the last Open
 
   mutable std::mutex fCSPortActive;

@@ -2,6 +2,8 @@
 
 #include "ROM.h"
 #include "sensor_unit.h"
+#include "util_settings.h"
+#include <algorithm>
 
 namespace qor {
 
@@ -27,6 +29,16 @@ std::int32_t ConfigVerStatus(std::uint8_t dpv, std::uint8_t ver, std::uint8_t su
 
 std::int32_t OscVerStatus(std::uint8_t dpv) {
   return dpv == 4 ? CONFIG_VER_CURRENT : CONFIG_VER_REFUSED;
+}
+
+void SetSensorLine(TSensorModule& sm, const TUtilGenSettings& gen) {
+  sm.MB.SetMBEcho(MBEchoModeOf(gen.COMEcho));
+  auto delay = [](std::int32_t ms) {
+    return static_cast<std::uint32_t>(
+        std::clamp<std::int32_t>(ms, 0, static_cast<std::int32_t>(RS485DelayMaxMs)));
+  };
+  sm.MB.ComPort().Properties().SetRS485(
+      {gen.COMRS485, delay(gen.COMRS485DelayBefore), delay(gen.COMRS485DelayAfter)});
 }
 
 } // namespace qor

@@ -9,11 +9,16 @@
 namespace qor {
 
 class TSensorModule;
+struct TUtilGenSettings;
 
 // Sets the identity every owner expects before an operation: the main and
 // configuration identifications of the QOR sensor (255 accepts any value in a
 // position) and the protocol version 4.
 void SetQorSensorIdentity(TSensorModule& sm);
+
+// Sets what the settings say about the line before an operation, while the port is
+// closed: whether it echoes each request, and the port's RS-485 mode with its delays.
+void SetSensorLine(TSensorModule& sm, const TUtilGenSettings& gen);
 
 // The answers an owner gives to the sensor module's version check.
 inline constexpr std::int32_t CONFIG_VER_CURRENT = 0;   // read and write

@@ -611,10 +611,16 @@ void TSensorModule::Answer(std::uint8_t function, const std::uint8_t* data, std:
 
 // Runs on the Modbus worker thread (or on the window thread for a port failure):
 // status and error code only, and only for a request of the running operation.
-void TSensorModule::MBError(std::int32_t /*code*/, std::uint64_t request) {
+void TSensorModule::MBError(std::int32_t code, std::uint64_t request) {
   std::lock_guard lock(FMBErrorLock);
   if (request < FSMFirstRequest)
     return;
+  // The device answered, but the line is not what the echo option says: waiting for
+  // the device to come up cannot mend that.
+  if (code == static_cast<std::int32_t>(MB_ERR_NO_ECHO)) {
+    RaiseError(SM_ERR_TRANSMISSION);
+    return;
+  }
   switch (FSMCmdCurrent.load()) {
   case cm_SM_Connect:
     // Connect_Wait waits for the device.

@@ -5,6 +5,7 @@
 
 #include "qeCOMProperties.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -52,6 +53,9 @@ public:
   // Drive a modem line. False where the device has none (a pseudo-terminal).
   virtual bool SetDTR(bool high) = 0;
   virtual bool SetRTS(bool high) = 0;
+  // Puts the port into the kernel's RS-485 mode; 0, or the errno that says why not
+  // (ENOTTY: the driver has no such mode, as a pseudo-terminal).
+  virtual int ApplyRS485(const TRS485Mode& /*mode*/) { return ENOTTY; }
 
   // Whether WaitForInput really waits. A device that cannot (an in-memory fake) is
   // polled by the listener at its fixed period instead.

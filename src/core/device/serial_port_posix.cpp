@@ -2,6 +2,7 @@
 // time-outs kept by poll() so that they mean what they mean on Windows.
 #include "serial_port.h"
 
+#include "serial_rs485.h"
 #include "serial_speed.h"
 
 #include <algorithm>
@@ -176,6 +177,13 @@ public:
 
   bool SetDTR(bool high) override { return ModemLine(TIOCM_DTR, high); }
   bool SetRTS(bool high) override { return ModemLine(TIOCM_RTS, high); }
+  int ApplyRS485(const TRS485Mode& mode) override {
+    if (FFd < 0)
+      return FLastError = EBADF;
+    if (const int err = SetRS485Mode(FFd, mode); err != 0)
+      return FLastError = err;
+    return 0;
+  }
 
   std::int64_t BytesWaiting() override {
     if (!Check())

@@ -92,6 +92,10 @@ constexpr TRow<TUtilSettings, 1> GenRows[] = {
     {"GenMBAddress",   Integer(GEN(Gen.MBAddress)),   {1}},
     {"OscFormWidth",   Integer(GEN(OscForm.Width)),   {800}},
     {"OscFormHeight",  Integer(GEN(OscForm.Height)),  {600}},
+    {"GenCOMEcho",     Integer(GEN(Gen.COMEcho)),     {0}},
+    {"GenCOMRS485",    Boolean(GEN(Gen.COMRS485)),    {false}},
+    {"GenCOMRS485DelayBefore", Integer(GEN(Gen.COMRS485DelayBefore)), {0}},
+    {"GenCOMRS485DelayAfter",  Integer(GEN(Gen.COMRS485DelayAfter)),  {0}},
 };
 
 // Key "Software\QOR\Utility\Osc": these two, then the profiles, then the tail rows.

@@ -28,6 +28,12 @@ struct TUtilGenSettings {
   std::string COMPort; // at most 6 characters, such as "COM1"
   std::int32_t COMBaudrate = 0;
   std::uint8_t MBAddress = 0;
+  // The line: whether it echoes every request (0 no, 1 yes, 2 find out), and the
+  // kernel's RS-485 mode with the delays of the transmitter around a request (ms).
+  std::int32_t COMEcho = 0;
+  bool COMRS485 = false;
+  std::int32_t COMRS485DelayBefore = 0;
+  std::int32_t COMRS485DelayAfter = 0;
 
   bool operator==(const TUtilGenSettings&) const = default;
 };

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -70,6 +71,31 @@ private slots:
     emit FForm->LangCombo()->activated(1);
     QCOMPARE(FForm->FStn.Gen.Lang, 1);
     QCOMPARE(FForm->windowTitle(), QString("Settings")); // the dialog keeps its language
+  }
+
+  // The line's echo: none by default, each choice stored as its code, a stored value the
+  // dialog does not know shown as none; the label names the list.
+  void echoChoiceIsStoredAsItsCode() {
+    FForm->FStn.Gen.COMEcho = 7;
+    FForm->show();
+    QCOMPARE(FForm->EchoCombo()->currentIndex(), 0);
+    QCOMPARE(FForm->EchoCombo()->count(), 3);
+    QCOMPARE(FForm->EchoCombo()->objectName(), QString("FGenPortEchoCmb"));
+    auto* label = FForm->findChild<QLabel*>("FGenPortEchoLbl");
+    QVERIFY(label);
+    QCOMPARE(label->buddy(), static_cast<QWidget*>(FForm->EchoCombo()));
+    QCOMPARE(FForm->EchoCombo()->accessibleName(), label->text());
+    const auto before = FForm->FStn;
+    for (int code : {2, 1, 0}) {
+      FForm->EchoCombo()->setCurrentIndex(code);
+      emit FForm->EchoCombo()->activated(code);
+      QCOMPARE(FForm->FStn.Gen.COMEcho, code);
+    }
+    QCOMPARE(FForm->FStn.Gen.COMBaudrate, before.Gen.COMBaudrate);
+    FForm->hide();
+    FForm->FStn.Gen.COMEcho = 2;
+    FForm->show();
+    QCOMPARE(FForm->EchoCombo()->currentText(), QString("Detect"));
   }
 
   void addressIsClampedWhenLeft() {

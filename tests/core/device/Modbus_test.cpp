@@ -497,6 +497,8 @@ TEST(TCustomModbus, ErrorTextsInBothLanguages) {
   EXPECT_EQ(MBErrorText(130), "the device answered with exception 2");
   EXPECT_EQ(MBErrorText(130, 1), "устройство ответило исключением 2");
   EXPECT_EQ(MBErrorText(255, 1), "не удаётся открыть последовательный порт");
+  EXPECT_EQ(MBErrorText(5), "the line does not echo");
+  EXPECT_EQ(MBErrorText(6, 1), "эхо отличается от запроса");
   EXPECT_EQ(MBErrorText(77), "unknown error 77");
 }
 
@@ -519,7 +521,8 @@ struct TRecorder final : IMBObserver {
   // "Request 1/1" ... : kind, request and attempt of each frame.
   std::vector<std::string> Summary() const {
     static constexpr const char* Names[] = {"Request",     "Reply",   "Exception", "Crc",
-                                            "BadFunction", "Timeout", "Discarded"};
+                                            "BadFunction", "Timeout", "Discarded", "NoEcho",
+                                            "EchoDiffers"};
     std::vector<std::string> s;
     for (const TFrame& f : Frames)
       s.push_back(std::string(Names[f.Kind]) + " " + std::to_string(f.Request) + "/" +
@@ -616,6 +619,172 @@ TEST(TCustomModbus, TheObserverHearsEveryFrameWithItsAttempt) {
       EXPECT_EQ(rec.Frames[1].Time - rec.Frames[0].Time, m.mb.MBReplyTimeout());
     else
       EXPECT_LT(rec.Frames[1].Time - rec.Frames[0].Time, 100ms);
+  }
+}
+
+// The observer never sees the password: the request that writes it and a reply that
+// reads it come with the values and their checksum zeroed and marked hidden, while
+// the verdict is the real bytes' (a wrong CRC stays a CRC error, a good reply is
+// answered with the real values).
+TEST(TCustomModbus, TheObserverGetsThePasswordMasked) {
+  TMaster m;
+  TRecorder rec;
+  std::vector<TFrameMask> masks;
+  struct TMasks final : IMBObserver {
+    TRecorder& Rec;
+    std::vector<TFrameMask>& Masks;
+    TMasks(TRecorder& r, std::vector<TFrameMask>& ms) : Rec(r), Masks(ms) {}
+    void OnMBFrame(const TMBFrameEvent& e) override {
+      Rec.OnMBFrame(e);
+      Masks.push_back(e.Hidden);
+    }
+  } observer(rec, masks);
+  m.mb.SetMBObserver(&observer);
+  const std::vector<std::uint16_t> password(16, 0x5365);  // "Se" in every register
+  TBytes reply{0x01, 0x03, 0x04, 0x00, 0x01, 0x53, 0x65}; // registers 231 and 232
+  reply = WithRefCrc(reply);
+  TBytes spoilt = reply;
+  spoilt.back() ^= 0x01;
+  std::size_t n = 0;
+  m.device = [&](const TBytes& f) {
+    if (f[1] == 16)
+      return WithRefCrc({0x01, 0x10, 0x00, 0xE8, 0x00, 0x10});
+    return n++ == 0 ? spoilt : reply;
+  };
+  ASSERT_TRUE(m.mb.MBRegMultipleWrite(1, PASSWORD_REG, 16, password.data()));
+  m.rt.Advance(50ms);
+  ASSERT_TRUE(m.mb.MBRegRead(1, 231, 2));
+  m.rt.Advance(5s);
+  EXPECT_EQ(rec.Summary(), (std::vector<std::string>{"Request 1/1", "Reply 1/1", "Request 2/1",
+                                                     "Crc 2/1", "Request 2/2", "Reply 2/2"}));
+  ASSERT_EQ(masks.size(), 6u);
+  EXPECT_EQ(masks[0], (TFrameMask{7, 39, 39, 41}));
+  EXPECT_TRUE(masks[1].Empty());
+  EXPECT_EQ(masks[3], (TFrameMask{2, 9, 0, 0})); // a failed reply: all after its function
+  EXPECT_EQ(masks[5], (TFrameMask{5, 7, 7, 9}));
+  EXPECT_EQ(rec.Frames[0].Bytes, Concat({0x01, 0x10, 0x00, 0xE8, 0x00, 0x10, 0x20}, TBytes(34, 0)));
+  for (const auto& f : rec.Frames)
+    for (std::size_t i = 0; i + 1 < f.Bytes.size(); ++i)
+      EXPECT_FALSE(f.Bytes[i] == 0x53 && f.Bytes[i + 1] == 0x65) << "frame of kind " << f.Kind;
+  // The owner still gets the real values.
+  ASSERT_EQ(m.answers.size(), 2u);
+  EXPECT_EQ(m.answers[1].second, (TBytes{0x04, 0x00, 0x01, 0x53, 0x65}));
+}
+
+// On an echoing line without the echo option the echo of the password write arrives
+// where its reply should be: whatever the master makes of those bytes, an observer sees
+// no password in them.
+TEST(TCustomModbus, TheEchoOfThePasswordIsMaskedToo) {
+  TMaster m;
+  TRecorder rec;
+  m.mb.SetMBObserver(&rec);
+  const std::vector<std::uint16_t> password(16, 0x5365);
+  m.device = [](const TBytes& request) {
+    return Concat(request, WithRefCrc({0x01, 0x10, 0x00, 0xE8, 0x00, 0x10}));
+  };
+  ASSERT_TRUE(m.mb.MBRegMultipleWrite(1, PASSWORD_REG, 16, password.data()));
+  m.rt.Advance(10s);
+  ASSERT_GE(rec.Frames.size(), 2u);
+  for (const auto& f : rec.Frames)
+    for (std::size_t i = 0; i + 1 < f.Bytes.size(); ++i)
+      EXPECT_FALSE(f.Bytes[i] == 0x53 && f.Bytes[i + 1] == 0x65) << "frame of kind " << f.Kind;
+}
+
+// A line that hands every request back before its reply: with the echo option the
+// master takes the exact request first and then the reply, for reads and for the
+// multiple-register write whose echo looks like a bad reply; a line that does not echo
+// is said at once, an echo that differs after the attempts; auto finds out which line
+// it is on the first exchange.
+TEST(TCustomModbus, TheEchoOptionTakesTheEchoOrSaysWhatIsWrong) {
+  const TBytes readReply = WithRefCrc({0x01, 0x03, 0x02, 0x12, 0x34});
+  const TBytes writeReply = WithRefCrc({0x01, 0x10, 0x00, 0x07, 0x00, 0x03});
+  enum TLine { Echoes, Clean, Garbled, EchoOnly };
+  struct TCase {
+    const char* Name;
+    TMBEchoMode Mode;
+    TLine Line;
+    bool Write;
+    std::vector<std::string> Frames;
+    std::vector<std::int32_t> Errors;
+    std::optional<bool> Detected;
+  };
+  const std::vector<TCase> cases{
+      {"on, read", mb_EchoOn, Echoes, false, {"Request 1/1", "Reply 1/1"}, {}, {}},
+      {"on, write", mb_EchoOn, Echoes, true, {"Request 1/1", "Reply 1/1"}, {}, {}},
+      {"on, a line without echo", mb_EchoOn, Clean, false, {"Request 1/1", "NoEcho 1/1"}, {5}, {}},
+      {"on, a write on a line without echo",
+       mb_EchoOn,
+       Clean,
+       true,
+       {"Request 1/1", "NoEcho 1/1"},
+       {5},
+       {}},
+      {"on, an echo that differs",
+       mb_EchoOn,
+       Garbled,
+       false,
+       {"Request 1/1", "EchoDiffers 1/1", "Request 1/2", "EchoDiffers 1/2", "Request 1/3",
+        "EchoDiffers 1/3"},
+       {6},
+       {}},
+      {"on, the echo and a silent sensor",
+       mb_EchoOn,
+       EchoOnly,
+       false,
+       {"Request 1/1", "Timeout 1/1", "Request 1/2", "Timeout 1/2", "Request 1/3", "Timeout 1/3"},
+       {1},
+       {}},
+      {"auto on an echoing line",
+       mb_EchoAuto,
+       Echoes,
+       true,
+       {"Request 1/1", "Reply 1/1"},
+       {},
+       true},
+      {"auto on a clean line", mb_EchoAuto, Clean, false, {"Request 1/1", "Reply 1/1"}, {}, false},
+      {"off on a clean line", mb_EchoOff, Clean, true, {"Request 1/1", "Reply 1/1"}, {}, {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TMaster m(false);
+    m.mb.SetMBEcho(c.Mode);
+    m.mb.MBOpen();
+    TRecorder rec;
+    m.mb.SetMBObserver(&rec);
+    m.device = [&](const TBytes& request) {
+      const TBytes reply = request[1] == 16 ? writeReply : readReply;
+      switch (c.Line) {
+      case Echoes:
+        return Concat(request, reply);
+      case Clean:
+        return reply;
+      case Garbled: {
+        TBytes echo = request;
+        echo[3] ^= 0x10;
+        return Concat(echo, reply);
+      }
+      case EchoOnly:
+        break;
+      }
+      return request;
+    };
+    const std::uint16_t regs[3] = {0x0700, 0, 0};
+    ASSERT_TRUE(c.Write ? m.mb.MBRegMultipleWrite(1, 7, 3, regs) : m.mb.MBRegRead(1, 0, 1));
+    m.rt.Advance(10s);
+    EXPECT_EQ(rec.Summary(), c.Frames);
+    EXPECT_EQ(m.errors, c.Errors);
+    EXPECT_EQ(m.mb.MBEchoDetected(), c.Detected);
+    EXPECT_EQ(m.mb.MBEchoFault(),
+              c.Errors.empty() || c.Errors[0] == 1 ? 0u : static_cast<std::uint32_t>(c.Errors[0]));
+    if (c.Errors.empty()) {
+      ASSERT_EQ(m.answers.size(), 1u);
+      const TBytes expected = c.Write ? TBytes{0x00, 0x07, 0x00, 0x03} : TBytes{0x02, 0x12, 0x34};
+      EXPECT_EQ(m.answers[0].second, expected);
+      // The next exchange goes the same way.
+      ASSERT_TRUE(m.mb.MBRegRead(1, 0, 1));
+      m.rt.Advance(2s);
+      EXPECT_EQ(m.answers.size(), 2u);
+    }
   }
 }
 

@@ -3,11 +3,15 @@
 #include "loop_runtime.h"
 #include "pty_pair.h"
 #include "qeRS232.h"
+#include "serial_rs485.h"
 #include "serial_speed.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <mutex>
+
+#include <linux/serial.h>
 
 namespace qor {
 namespace {
@@ -62,6 +66,43 @@ TEST(qeRS232Pty, OpensComNAndMovesBytesBothWaysInPieces) {
   ASSERT_TRUE(f.rt.RunUntil([&] { return f.received.size() == 5; }, 2s));
   EXPECT_EQ(f.received, (TBytes{1, 2, 3, 4, 5}));
   EXPECT_GE(f.chunks, 2);
+  port->Close(qeNoErrorManagement, qeNoErrorEvent);
+}
+
+// The values of the kernel's RS-485 request for each mode: off, RTS while sending with
+// and without delays, delays beyond the kernel's limit cut to it.
+TEST(RS485Mode, TheRequestCarriesTheModesSettings) {
+  constexpr std::uint32_t On = SER_RS485_ENABLED | SER_RS485_RTS_ON_SEND;
+  struct TCase {
+    TRS485Mode Mode;
+    TRS485Ioctl Expected;
+  };
+  const TCase cases[] = {
+      {{false, 0, 0}, {0, 0, 0}},   {{false, 5, 5}, {0, 0, 0}},          {{true, 0, 0}, {On, 0, 0}},
+      {{true, 2, 10}, {On, 2, 10}}, {{true, 100, 1000}, {On, 100, 100}},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(RS485IoctlSettings(c.Mode), c.Expected);
+  // Never the receiver off during sending turned on, nor RTS high after it.
+  EXPECT_EQ(RS485IoctlSettings({true, 1, 1}).Flags &
+                (SER_RS485_RX_DURING_TX | SER_RS485_RTS_AFTER_SEND),
+            0u);
+}
+
+// A pseudo-terminal has no RS-485 mode: asking for it fails the opening with the port's
+// code 201, and the port keeps the driver's reason for the caller's message; without
+// the mode the same port opens.
+TEST(qeRS232Pty, RS485ModeOnAPseudoTerminalIsRefusedWithTheDriversReason) {
+  TPtyFixture f;
+  auto port = f.MakePort();
+  port->Properties().SetRS485({true, 1, 1});
+  EXPECT_EQ(RaisedCode([&] { port->Open(qeNoErrorManagement, qeNoErrorEvent); }),
+            qeRS232_PROPERTIES_ERROR);
+  EXPECT_FALSE(port->Active());
+  EXPECT_EQ(port->RS485Error(), ENOTTY);
+  port->Properties().SetRS485({});
+  ASSERT_NO_THROW(port->Open(qeNoErrorManagement, qeNoErrorEvent));
+  EXPECT_EQ(port->RS485Error(), 0);
   port->Close(qeNoErrorManagement, qeNoErrorEvent);
 }
 

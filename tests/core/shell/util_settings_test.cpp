@@ -139,16 +139,25 @@ TEST_F(SettingsStore, FirstStartWritesEveryDefaultInTableOrder) {
   ASSERT_TRUE(text.starts_with("REGEDIT4\n"));
 
   const auto names = ValueNames(text);
-  ASSERT_EQ(names.size(), 8u + 2u + 5u * 31u + 12u);
-  const std::vector<std::string> gen = {"GenLang",      "GenLeft",        "GenTop",
-                                        "GenCOMPort",   "GenCOMBaudrate", "GenMBAddress",
-                                        "OscFormWidth", "OscFormHeight"};
-  EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 8), gen);
-  EXPECT_EQ(names[8], "OscProfCount");
-  EXPECT_EQ(names[9], "OscProfIndex");
+  ASSERT_EQ(names.size(), 12u + 2u + 5u * 31u + 12u);
+  const std::vector<std::string> gen = {"GenLang",
+                                        "GenLeft",
+                                        "GenTop",
+                                        "GenCOMPort",
+                                        "GenCOMBaudrate",
+                                        "GenMBAddress",
+                                        "OscFormWidth",
+                                        "OscFormHeight",
+                                        "GenCOMEcho",
+                                        "GenCOMRS485",
+                                        "GenCOMRS485DelayBefore",
+                                        "GenCOMRS485DelayAfter"};
+  EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 12), gen);
+  EXPECT_EQ(names[12], "OscProfCount");
+  EXPECT_EQ(names[13], "OscProfIndex");
   for (std::size_t i = 0; i < 5; ++i)
     for (std::size_t j = 0; j < ProfSuffixes.size(); ++j)
-      EXPECT_EQ(names[10 + i * 31 + j], "OscProf" + std::to_string(i) + ProfSuffixes[j]);
+      EXPECT_EQ(names[14 + i * 31 + j], "OscProf" + std::to_string(i) + ProfSuffixes[j]);
   const std::vector<std::string> tail = {
       "IncSize",        "IncBackColor",          "IncAxesColor",
       "IncCursorColor", "IncReverseCursorColor", "IncDirectionColor",
