@@ -736,6 +736,12 @@ void TOscMainForm::AccelWriteEnded(bool ok) {
   }
   if (kind == TAccelWrite::Factory) {
     FAccelCalF = FAccelWriteData;
+    // The sensor keeps the factory calibration in its configuration as well: the
+    // window's image takes it, or the next write sent from the image (the curves, a
+    // user calibration) would bring the former values back.
+    const std::array<double, 4> values = CalibValues(FAccelWriteData);
+    for (std::size_t i = 0; FROM.DataFlag() && i < 4; ++i)
+      FROM.RM_Set_Float_Value(AccelFactoryNames[i], static_cast<float>(values[i]));
   } else {
     FAccelCalU = FAccelWriteData;
     FROM.RM_Load_To_ROMMem(FAccelWriteImage);

@@ -18,7 +18,8 @@ bool ChannelStorable(const TOscDACChannel& ch) {
   const TDACPData& d = ch.Cur;
   if (!InRange(ch.PowerList.Count, 1, static_cast<int>(DACCharactMax)) ||
       !InRange(d.CharactCount, 1, static_cast<int>(DACCharactMax)) ||
-      !InRange(d.PointsCount, 1, static_cast<int>(DACPointsMax)) || d.LowLevel > DACLowLevelMax)
+      !InRange(d.PointsCount, 1, static_cast<int>(DACPointsMax)) ||
+      d.LowLevel > DACLowLevelStoreMax)
     return false;
   for (int n = 0; n < ch.PowerList.Count; ++n)
     if (!InRange(ch.PowerList.Items[n], DACPowerMin, DACPowerMax))
@@ -45,7 +46,7 @@ void ClampChannel(TOscDACChannel& ch) {
     clampU8(p, DACPowerMin, DACPowerMax);
   clampU8(d.CharactCount, 1, static_cast<int>(DACCharactMax));
   clampU8(d.PointsCount, 1, static_cast<int>(DACPointsMax));
-  d.LowLevel = static_cast<std::uint16_t>(std::min<int>(d.LowLevel, DACLowLevelMax));
+  d.LowLevel = static_cast<std::uint16_t>(std::min<int>(d.LowLevel, DACLowLevelStoreMax));
   for (TDACPCharact& x : d.Data_X) {
     clampU8(x.Step, DACStepMin, DACStepMax);
     for (std::uint8_t& p : x.Points_X)

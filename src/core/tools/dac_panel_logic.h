@@ -19,6 +19,10 @@ inline constexpr std::int32_t DACTestMode = 1;
 // Storable ranges of the characteristics in the configuration image.
 inline constexpr int DACStepMin = 2, DACStepMax = 20;
 inline constexpr int DACPowerMin = 1, DACPowerMax = 30;
+// The image stores low levels up to 4095; the sensor's own data may hold one above
+// what a drag or a calculation gives (2047, DACLowLevelMax), such as the factory 2048,
+// and they are written back as they are.
+inline constexpr int DACLowLevelStoreMax = 4095;
 
 // Results of the calculation per gain entry, as the result strip shows them.
 using TDACResults = std::array<TDACGraphStatus, PowerIndMax>;

@@ -3,6 +3,8 @@
 // simulator's accelerometer data (read back on the next connection), and a user
 // calibration lands in its configuration memory with a valid checksum.
 #include "ROM.h"
+#include "dac_panel.h"
+#include "dac_write_msg_form.h"
 #include "osc_control_panel.h"
 #include "osc_main.h"
 #include "osc_panel.h"
@@ -123,6 +125,21 @@ private slots:
     const std::vector<std::uint8_t> afterFactory = FileBytes(memory);
     QCOMPARE(afterFactory.size(), ROM_MEM_SIZE);
     QVERIFY(SameAsFloats(ImageCalib(afterFactory, "AS_FAngle_"), factory));
+
+    // The sensor's own curves (its factory low level 2048 among them) written back in the
+    // same connection: no warning, and the image sent carries the new factory
+    // calibration, so the sensor's memory is what it was, byte for byte.
+    w.CtrPanel().TabModeBtn()->click();
+    auto* writeCurves = w.CtrPanel().DACPanel().findChild<QPushButton*>("FM1_WRITE_BTN");
+    QVERIFY(writeCurves->isEnabled());
+    QCOMPARE(w.CtrPanel().DACPanel().Data().OscDAC[0].Old.LowLevel, 2048);
+    QTest::mouseClick(writeCurves, Qt::LeftButton);
+    QVERIFY(!w.DACMsgForm().isVisible());
+    written();
+    const std::vector<std::uint8_t> afterCurves = FileBytes(memory);
+    QVERIFY(SameAsFloats(ImageCalib(afterCurves, "AS_FAngle_"), factory));
+    QVERIFY(afterCurves == afterFactory);
+    w.CtrPanel().TabModeBtn()->click();
 
     stream();
     QVERIFY(SameAsFloats(w.AccelFactoryCalib(), factory)); // read back from the sensor

@@ -115,7 +115,7 @@ TEST(DACPanelLogic, WriteCheckRejectsWhatTheImageWouldChange) {
       {"step 21", [](auto& d, auto&) { d.OscDAC[1].Cur.Data_X[0].Step = 21; }, 1, true, true},
       {"point 251", [](auto& d, auto&) { d.OscDAC[0].Cur.Data_X[0].Points_X[3] = 251; }, 0, true,
        true},
-      {"low level 2048", [](auto& d, auto&) { d.OscDAC[1].Cur.LowLevel = 2048; }, 1, true, true},
+      {"low level 4096", [](auto& d, auto&) { d.OscDAC[1].Cur.LowLevel = 4096; }, 1, true, true},
       {"no points", [](auto& d, auto&) { d.OscDAC[0].Cur.PointsCount = 0; }, 0, true, true},
       {"amplification 0", [](auto& d, auto&) { d.OscDAC[0].PowerList.Items[0] = 0; }, 0, true,
        true},
@@ -144,6 +144,17 @@ TEST(DACPanelLogic, WriteCheckRejectsWhatTheImageWouldChange) {
   d.OscDAC[0].Cur.Data_X[0].Points_X[6] = 255;
   d.OscDAC[0].Cur.Data_X[9].Step = 0;
   EXPECT_TRUE(DACDataCheck(d, r).Ok());
+  // Every low level the image stores passes, the sensor's factory 2048 among them, and
+  // "Replace" leaves it as it is.
+  for (const std::uint16_t level : {2047, 2048, 4095}) {
+    SCOPED_TRACE(level);
+    TOscPowerDACData factory = DACDefaultData();
+    factory.OscDAC[1].Old.LowLevel = factory.OscDAC[1].Cur.LowLevel = level;
+    EXPECT_TRUE(DACDataCheck(factory, r).Ok());
+    TDACResults none{};
+    DACReplaceIncorrect(factory, none);
+    EXPECT_EQ(factory.OscDAC[1].Cur.LowLevel, level);
+  }
 }
 
 TEST(DACPanelLogic, ResetAndReplaceTakeTheSavedData) {
@@ -181,7 +192,7 @@ TEST(DACPanelLogic, ResetAndReplaceTakeTheSavedData) {
   TDACResults none{};
   DACReplaceIncorrect(bad, none);
   EXPECT_EQ(bad.OscDAC[0].Cur.Data_X[1].Step, DACStepMin);
-  EXPECT_EQ(bad.OscDAC[0].Cur.LowLevel, 2047);
+  EXPECT_EQ(bad.OscDAC[0].Cur.LowLevel, 4095);
   EXPECT_EQ(bad.OscDAC[0].Cur.Points_Y[0], 2047);
 }
 
