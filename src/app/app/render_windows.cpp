@@ -281,6 +281,9 @@ int RenderOscilloscope(int lang, const QString& suffix, const QDir& out, const Q
     std::fprintf(stderr, "%s\n", qPrintable(m));
     ++failures;
   };
+  // The calculated curves below stay over the next start (a modal question would wait
+  // for a click forever).
+  osc.AskKeepNewData = [](const QString&) { return true; };
   qor::TOscSettings stn = qor::DefaultOscSettings();
   for (qor::TOscProfile& p : stn.Osc.Prof) {
     p.YMax = 1000;

@@ -411,6 +411,10 @@ void TDACPanel::SetResult(int Index, bool Result) {
   FResultPnl->SetResult(Index, Result ? gs_Ok : gs_Error);
 }
 
+void TDACPanel::ClearResults() {
+  FResultPnl->SetResults({});
+}
+
 void TDACPanel::OverwriteData() {
   TDACResults results = FResultPnl->Results();
   DACReplaceIncorrect(FData, results);

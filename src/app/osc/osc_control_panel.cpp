@@ -171,6 +171,8 @@ void TOscControlPanel::SetLocked(bool locked) {
   FLocked = locked;
   FHideBtn->setEnabled(!locked);
   FTabPanel->setEnabled(!locked);
+  // The DAC tab starts tests, calculations and writes: none while the sensor is busy.
+  FDACPnl->setEnabled(!locked);
   SetMode(FMode);
 }
 
@@ -375,12 +377,11 @@ void TOscControlPanel::SetTabMode(TOscCtrlTabMode Mode) {
 }
 
 void TOscControlPanel::SetOscDACFromSensor(const TOscPowerDACData& Data) {
-  TOscPowerDACData d = Data;
-  for (TOscDACChannel& ch : d.OscDAC) {
-    DACApplyLevelRule(ch.Old);
-    ch.Cur = ch.Old;
-  }
-  FDACPnl->SetData(d);
+  FDACPnl->SetData(DACFromSensor(Data));
+}
+
+void TOscControlPanel::DACClearResults() {
+  FDACPnl->ClearResults();
 }
 
 void TOscControlPanel::SetOscDACDataLock(const TOscPowerDAC& Data) {

@@ -26,6 +26,8 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 
 #include <algorithm>
@@ -162,6 +164,7 @@ void TOscMainForm::Build(std::unique_ptr<ISerialPort> device) {
 
   SetLang(0);
   FCtrPanel->Init();
+  FDACSensorData = FCtrPanel->DACPanel().Data();
   UpdateUI();
 }
 
@@ -480,14 +483,61 @@ void TOscMainForm::BuildDAC() {
 
 void TOscMainForm::DACReadFromSensor() {
   TOscPowerDACData d;
-  if (DACReadFromROM(FROM, d)) {
-    FCtrPanel->SetOscDACFromSensor(d);
-    FOscPanel->UpdatePowerList(d.PowerInd.Count);
-    FCtrPanel->DACSetWriteTr(true);
-  } else {
+  if (!DACReadFromROM(FROM, d)) {
     // Without the sensor's image there is nothing to write the curves into.
     FCtrPanel->DACSetWriteTr(false);
+    return;
   }
+  const TOscPowerDACData sensor = DACFromSensor(d);
+  const TOscPowerDACData mine = FCtrPanel->DACPanel().Data();
+  // New data that the sensor has not got (edited, calculated) are not replaced unseen:
+  // they stay beside the sensor's saved data until the engineer has chosen.
+  const bool unsent = DACNewDataDiffer(mine, FDACSensorData);
+  FDACSensorData = sensor;
+  if (unsent) {
+    FCtrPanel->DACPanel().SetData(DACKeepNewData(sensor, mine));
+    if (!std::exchange(FDACAskPending, true)) {
+      // Asked after the sensor module's step, which a modal question must not hold.
+      QPointer<TOscMainForm> self(this);
+      FRuntime->Post([self] {
+        if (self)
+          self->DACAskKeepNewData();
+      });
+    }
+  } else {
+    DACTakeSensorData();
+  }
+  FOscPanel->UpdatePowerList(FCtrPanel->DACPanel().Data().PowerInd.Count);
+  FCtrPanel->DACSetWriteTr(true);
+}
+
+void TOscMainForm::DACTakeSensorData() {
+  FCtrPanel->DACPanel().SetData(FDACSensorData);
+  // The marks described the data just replaced.
+  FCtrPanel->DACClearResults();
+  FDACCalcMarks.fill(cm_None);
+}
+
+void TOscMainForm::DACAskKeepNewData() {
+  FDACAskPending = false;
+  const QString text = T("STR_DACKEEP_TEXT");
+  bool keep = true;
+  if (AskKeepNewData) {
+    keep = AskKeepNewData(text);
+  } else {
+    QMessageBox box(QMessageBox::Question, windowTitle(), text, QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("FDACKeepMsg"));
+    QPushButton* keepBtn = box.addButton(T("STR_DACKEEP_KEEP_BTN"), QMessageBox::AcceptRole);
+    keepBtn->setObjectName(QStringLiteral("FDACKeepBtn"));
+    QPushButton* takeBtn = box.addButton(T("STR_DACKEEP_TAKE_BTN"), QMessageBox::RejectRole);
+    takeBtn->setObjectName(QStringLiteral("FDACTakeBtn"));
+    box.setDefaultButton(keepBtn);
+    box.setEscapeButton(keepBtn);
+    box.exec();
+    keep = box.clickedButton() != takeBtn;
+  }
+  if (!keep)
+    DACTakeSensorData();
 }
 
 void TOscMainForm::DACUpdate(const TOscPowerDAC& Data) {
@@ -496,7 +546,10 @@ void TOscMainForm::DACUpdate(const TOscPowerDAC& Data) {
 }
 
 void TOscMainForm::DACStartTest(const TOscPowerDAC& Data) {
-  if (FSensor->SM_Trans_Mode() != md_TrOsc) {
+  // A stream still connecting (or waiting for the sensor) takes no test: the module
+  // drops a test block set before the stream is up, so the display would show a test
+  // that the sensor never received.
+  if (FSensor->SM_Trans_Mode() != md_TrOsc || FSMLocked || !FOscConnected) {
     FCtrPanel->DACStopTest();
     Message(T("STR_MSG_START_OSC"));
     return;
@@ -546,8 +599,13 @@ void TOscMainForm::DACWriteROM(bool DataCorrect) {
     FDACMsgForm->show();
     return;
   }
-  if (FSensor->SM_Trans_Mode() != md_TrNo) {
+  if (Streaming()) {
     Message(T("STR_MSG_STOP_OSC"));
+    return;
+  }
+  if (FSensor->SM_Status() != st_SM_Idle || FSMLocked) {
+    // Another operation (a write, a calibration) holds the line.
+    Message(T("STR_MSG_SENSOR_BUSY"));
     return;
   }
   // The curves go into a copy of the sensor's configuration: the window's image takes
@@ -560,14 +618,18 @@ void TOscMainForm::DACWriteROM(bool DataCorrect) {
     return; // nothing read from the sensor yet: no image to write into
   // The device stores what it is sent, checksum included.
   ConfImageForDevice(image, FDACWriteImage);
+  FDACWriteData = FOscPowerDAC.Data;
   FDACWrite = true;
   FSensor->SM_Write_ROM(FDACWriteImage);
 }
 
 void TOscMainForm::ROMWriteEnded(bool ok) {
   if (std::exchange(FDACWrite, false)) {
-    if (ok)
+    if (ok) {
       FROM.RM_Load_To_ROMMem(FDACWriteImage);
+      // The sensor holds these new data now: nothing of them is unsent.
+      FDACSensorData = FDACWriteData;
+    }
     return;
   }
   AccelWriteEnded(ok);

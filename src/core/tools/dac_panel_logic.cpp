@@ -247,4 +247,31 @@ bool DACLoadCalcCharact(TOscPowerDACData& d, int entry, const TDACPCharact& char
   return true;
 }
 
+TOscPowerDACData DACFromSensor(const TOscPowerDACData& read) {
+  TOscPowerDACData d = read;
+  for (TOscDACChannel& ch : d.OscDAC) {
+    DACApplyLevelRule(ch.Old);
+    ch.Cur = ch.Old;
+  }
+  return d;
+}
+
+bool DACNewDataDiffer(const TOscPowerDACData& a, const TOscPowerDACData& b) {
+  for (int ch = 0; ch < 2; ++ch)
+    if (!(a.OscDAC[ch].Cur == b.OscDAC[ch].Cur) ||
+        !(a.OscDAC[ch].PowerList == b.OscDAC[ch].PowerList))
+      return true;
+  return !(a.PowerInd == b.PowerInd);
+}
+
+TOscPowerDACData DACKeepNewData(const TOscPowerDACData& sensor, const TOscPowerDACData& mine) {
+  TOscPowerDACData d = sensor;
+  for (int ch = 0; ch < 2; ++ch) {
+    d.OscDAC[ch].Cur = mine.OscDAC[ch].Cur;
+    d.OscDAC[ch].PowerList = mine.OscDAC[ch].PowerList;
+  }
+  d.PowerInd = mine.PowerInd;
+  return d;
+}
+
 } // namespace qor

@@ -110,4 +110,14 @@ void DACLoadCalcLowLevel(TOscPowerDACData& d, int lowLevel);
 bool DACLoadCalcCharact(TOscPowerDACData& d, int entry, const TDACPCharact& charact,
                         int pointsCount);
 
+// The characteristics read from the sensor as the panel takes them: the levels derived
+// from the low levels, the new data equal to the saved.
+TOscPowerDACData DACFromSensor(const TOscPowerDACData& read);
+// Whether the new data (both channels' new characteristics and amplification lists, the
+// gain-entry table) differ between a and b; the saved data do not count.
+bool DACNewDataDiffer(const TOscPowerDACData& a, const TOscPowerDACData& b);
+// The sensor's data with the engineer's new data kept: saved characteristics and mode
+// from `sensor`; new characteristics, amplification lists and gain entries from `mine`.
+TOscPowerDACData DACKeepNewData(const TOscPowerDACData& sensor, const TOscPowerDACData& mine);
+
 } // namespace qor

@@ -237,5 +237,34 @@ TEST(DACPanelLogic, CalculatedCharacteristicsBecomeTheNewData) {
   EXPECT_EQ(d, before);
 }
 
+TEST(DACPanelLogic, NewDataKeptBesideTheSensorsSavedData) {
+  TOscPowerDACData read = DACDefaultData();
+  read.OscDAC[0].Old.LowLevel = 900;
+  const TOscPowerDACData sensor = DACFromSensor(read);
+  EXPECT_EQ(sensor.OscDAC[0].Cur, sensor.OscDAC[0].Old);
+  EXPECT_EQ(sensor.OscDAC[0].Old.Points_Y[0], 2047); // levels derived
+  EXPECT_FALSE(DACNewDataDiffer(sensor, sensor));
+
+  // Saved data alone do not make new data unsent; each part of the new data does.
+  TOscPowerDACData other = sensor;
+  other.OscDAC[1].Old.LowLevel = 5;
+  EXPECT_FALSE(DACNewDataDiffer(sensor, other));
+  const std::function<void(TOscPowerDACData&)> edits[] = {
+      [](auto& d) { d.OscDAC[1].Cur.Data_X[3].Points_X[1] = 77; },
+      [](auto& d) { d.OscDAC[0].PowerList.Items[2] = 9; },
+      [](auto& d) { d.PowerInd.Value[0] = 0x21; },
+  };
+  for (const auto& edit : edits) {
+    TOscPowerDACData mine = sensor;
+    edit(mine);
+    EXPECT_TRUE(DACNewDataDiffer(mine, sensor));
+    TOscPowerDACData fresh = DACFromSensor(read);
+    fresh.OscDAC[0].Old.LowLevel = 1200;
+    const TOscPowerDACData kept = DACKeepNewData(fresh, mine);
+    EXPECT_FALSE(DACNewDataDiffer(kept, mine));
+    EXPECT_EQ(kept.OscDAC[0].Old, fresh.OscDAC[0].Old);
+  }
+}
+
 } // namespace
 } // namespace qor
