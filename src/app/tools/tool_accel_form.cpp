@@ -99,9 +99,11 @@ void TAccelForm::SetCalibData(const TCalibData& FactoryData, const TCalibData& U
 
 void TAccelForm::Recalculate() {
   FCalc.Calculate();
-  char angles[96];
-  std::snprintf(angles, sizeof angles, "X %.1f, Y %.1f, Z %.1f", FCalc.CalcAngleX(),
-                FCalc.CalcAngleY(), FCalc.CalcAngleZ());
+  // Before the first reading there is no angle to tell.
+  char angles[96] = "";
+  if (FCalc.HasData())
+    std::snprintf(angles, sizeof angles, "X %.1f, Y %.1f, Z %.1f", FCalc.CalcAngleX(),
+                  FCalc.CalcAngleY(), FCalc.CalcAngleZ());
   setAccessibleDescription(QString::fromLatin1(angles));
   Redraw();
 }
@@ -471,6 +473,8 @@ void TAccelForm::Draw(QPainter& p) const {
     p.setPen(cursor);
     p.drawText(QRectF(2, 2, S - 4, S - 4), static_cast<int>(corner), text);
   };
+  if (!FCalc.HasData())
+    return; // no reading yet: no angle
   angle(FCalc.CalcAngleX(), Qt::AlignTop | Qt::AlignRight);
   angle(FCalc.CalcAngleY(), Qt::AlignBottom | Qt::AlignLeft);
   angle(FCalc.CalcAngleZ(), Qt::AlignBottom | Qt::AlignRight);
