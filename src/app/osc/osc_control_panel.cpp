@@ -5,6 +5,7 @@
 #include "glyph.h"
 #include "osc_calc_module.h"
 #include "osc_control_panel_lang.h"
+#include "plot_math.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -36,8 +37,9 @@ QToolButton* Button(QWidget* parent, const char* name, const char* picture) {
   return b;
 }
 
+// One decimal with the decimal comma, as the chart's labels show numbers.
 QString Fixed1(float v) {
-  return QString::number(static_cast<double>(v), 'f', 1);
+  return QString::fromStdString(PlotFormatNumber(static_cast<double>(v), 1));
 }
 
 } // namespace
@@ -213,6 +215,8 @@ void TOscControlPanel::UpdateUI() {
   }
   FHideBtn->setIcon(
       ResourceIcon(narrow ? QStringLiteral("CTRP_Btn_Right") : QStringLiteral("CTRP_Btn_Left")));
+  FHideBtn->setAccessibleName(T(narrow ? "STR_SHOW_BTN" : "STR_HIDE_BTN"));
+  FHideBtn->setToolTip(FHideBtn->accessibleName());
   // The tab button is named by the DAC panel's own caption.
   TLangModule dac;
   FillLangModule(dac, DACPanelLang());

@@ -420,6 +420,11 @@ void TOscMainForm::StartDACCalc(int CalcMode) {
   }
   if (DACCalcWorking())
     return;
+  if (CalcMode == 2 && FOscPanel->GetOscCtrlParam().Power <= 0) {
+    // "For current gain" needs a gain: with automatic amplification there is none.
+    Message(T("STR_MSG_CALC_AUTO"));
+    return;
+  }
   // What the stop gives back: the values the engineer had before the calculation
   // took the stream over.
   FOscPanelCtrlDataBuf = FOscPanel->GetOscCtrlParam();

@@ -5,7 +5,7 @@
 namespace qor {
 
 namespace {
-constexpr std::array<TLangTextRow, 16> Rows{{
+constexpr std::array<TLangTextRow, 17> Rows{{
     {"STR_MAIN_FORM_NAME", {"QOR Oscilloscope", "QOR Oscilloscope"}},
     {"STR_ERROR", {"Error", "Ошибка"}},
     {"STR_DACWRN_NAME", {"Warning", "Внимание"}},
@@ -29,6 +29,10 @@ constexpr std::array<TLangTextRow, 16> Rows{{
       "данные датчика?"}},
     {"STR_DACKEEP_KEEP_BTN", {"Keep mine", "Оставить мои"}},
     {"STR_DACKEEP_TAKE_BTN", {"Take the sensor's", "Взять из датчика"}},
+    {"STR_MSG_CALC_AUTO",
+     {"The calculation for the current gain needs an amplification: choose one other than "
+      "\"Auto\".",
+      "Для расчета для текущего усиления нужно усиление: выберите любое, кроме \"Авт.\"."}},
     {"STR_MSG_SENSOR_BUSY",
      {"The sensor is busy with another operation. Repeat when it has finished.",
       "Датчик занят другой операцией. Повторите после её завершения."}},

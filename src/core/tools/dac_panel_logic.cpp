@@ -185,6 +185,9 @@ void DACResetCurrent(TOscPowerDACData& d, int entry) {
     return;
   TOscDACChannel& ch = d.OscDAC[channel];
   ch.Cur.Data_X[index] = ch.Old.Data_X[index];
+  // The characteristic's levels follow the channel's low level: it goes back too.
+  ch.Cur.LowLevel = ch.Old.LowLevel;
+  DACApplyLevelRule(ch.Cur);
 }
 
 void DACResetAll(TOscPowerDACData& d) {

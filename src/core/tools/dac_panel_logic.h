@@ -86,8 +86,9 @@ struct TDACCheck {
 };
 TDACCheck DACDataCheck(const TOscPowerDACData& d, const TDACResults& results);
 
-// "Reset current": the new characteristic of the entry takes the saved one (nothing for
-// an entry without channel). "Reset all": the new data of both channels take the saved.
+// "Reset current": the new characteristic of the entry takes the saved one, and its
+// channel the saved low level with the levels derived (nothing for an entry without
+// channel). "Reset all": the new data of both channels take the saved.
 void DACResetCurrent(TOscPowerDACData& d, int entry);
 void DACResetAll(TOscPowerDACData& d);
 // "Replace" of the write warning: what the check rejects takes the saved data (a

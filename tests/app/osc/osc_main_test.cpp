@@ -11,6 +11,9 @@
 #include "sensor_unit.h"
 #include "sensor_unit_forms.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
@@ -62,9 +65,9 @@ private slots:
     QVERIFY(b.w.CtrPanel().StopBtn()->isEnabled());
     QVERIFY(b.w.CtrPanel().isEnabled());
     // Values of the latest frame, and the sensor's information read on connection.
-    QCOMPARE(
-        b.Value(1),
-        QString::number(static_cast<double>(b.w.Sensor().SM_Osc_Meas_Data().Conv.Time), 'f', 1));
+    QCOMPARE(b.Value(1),
+             QString::number(static_cast<double>(b.w.Sensor().SM_Osc_Meas_Data().Conv.Time), 'f', 1)
+                 .replace('.', ','));
     QCOMPARE(b.w.CtrPanel().InfLabel(0)->text(), QString("Ser. number: QOR-000042"));
     QCOMPARE(b.w.CtrPanel().InfLabel(1)->text(), QString("SW version: 02.0A [B-00.00]"));
     QVERIFY(b.w.DebugLines().contains("SM osc started"));
@@ -132,13 +135,13 @@ private slots:
   void adcOffsetFramesTouchOnlyTheOffset() {
     TBench b;
     b.w.ProcessFrame(Frame(1, 123.46f));
-    QCOMPARE(b.Value(1), QString("123.5"));
-    QCOMPARE(b.Value(3), QString("812.3"));
+    QCOMPARE(b.Value(1), QString("123,5"));
+    QCOMPARE(b.Value(3), QString("812,3"));
     QCOMPARE(b.w.FramesShown(), 1);
     const std::int32_t before = b.w.CalcModule().OscADCOffset();
 
     b.w.ProcessFrame(Frame(200, 999.0f));
-    QCOMPARE(b.Value(1), QString("123.5")); // the table keeps the ordinary frame
+    QCOMPARE(b.Value(1), QString("123,5")); // the table keeps the ordinary frame
     QCOMPARE(b.w.FramesShown(), 1);
     QVERIFY(b.w.CalcModule().OscADCOffset() != before);
     QCOMPARE(b.w.OscPanel().OscADCOffset(), b.w.CalcModule().OscADCOffset());
@@ -200,16 +203,40 @@ private slots:
     TOscMeasData m;
     m.Conv.Temperature = 21.5f;
     p.UpdateOscData(m);
-    QCOMPARE(t->Cell(1, 2), QString("21.5"));
+    QCOMPARE(t->Cell(1, 2), QString("21,5"));
     QTest::mouseClick(p.HideBtn(), Qt::LeftButton);
     QVERIFY(p.HideMode());
     QCOMPARE(t->columnCount(), 1);
-    QCOMPARE(t->Cell(0, 2), QString("21.5"));
+    QCOMPARE(t->Cell(0, 2), QString("21,5"));
     QCOMPARE(p.width(), 100);
     QTest::mouseClick(p.HideBtn(), Qt::LeftButton);
-    QCOMPARE(t->Cell(1, 2), QString("21.5"));
+    QCOMPARE(t->Cell(1, 2), QString("21,5"));
     QCOMPARE(t->Cell(0, 2), QString("Temperature, deg"));
     QCOMPARE(p.width(), 320);
+  }
+
+  // Every button of the window is named for a screen reader, in both languages, the
+  // collapse button by what it does.
+  void everyButtonHasAnAccessibleName() {
+    TBench b;
+    for (const int lang : {0, 1}) {
+      b.w.SetLang(lang);
+      b.w.CtrPanel().SetLang(lang);
+      for (QAbstractButton* button : b.w.findChildren<QAbstractButton*>()) {
+        if (button->window() != &b.w || qobject_cast<QAbstractItemView*>(button->parentWidget()))
+          continue; // the dialogs and the tool window are tested with them; a grid's
+                    // corner is no button of ours
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(button);
+        QVERIFY(a);
+        QVERIFY2(!a->text(QAccessible::Name).trimmed().isEmpty(), qPrintable(button->objectName()));
+      }
+    }
+    b.w.CtrPanel().SetLang(0);
+    QToolButton* hide = b.w.CtrPanel().HideBtn();
+    QCOMPARE(hide->accessibleName(), QString("Collapse the panel"));
+    hide->click();
+    QCOMPARE(hide->accessibleName(), QString("Expand the panel"));
+    hide->click();
   }
 
   void informationLines() {

@@ -2,6 +2,7 @@
 // are usable, the gain-entry table, the write check with reset and replace, the test
 // request and calculated characteristics.
 #include "dac_panel_logic.h"
+#include "osc_calc_module.h"
 
 #include <gtest/gtest.h>
 
@@ -166,8 +167,14 @@ TEST(DACPanelLogic, ResetAndReplaceTakeTheSavedData) {
     ch.Cur.Data_X[0].Points_X[0] = 98;
   }
   TOscPowerDACData reset = d;
+  DACLoadCalcLowLevel(reset, 1500); // a calculated low level on both channels
   DACResetCurrent(reset, 1);
   EXPECT_EQ(reset.OscDAC[1].Cur.Data_X[2], reset.OscDAC[1].Old.Data_X[2]);
+  EXPECT_EQ(reset.OscDAC[1].Cur.LowLevel, reset.OscDAC[1].Old.LowLevel);
+  TDACPData levels = reset.OscDAC[1].Old;
+  DACApplyLevelRule(levels);
+  EXPECT_EQ(reset.OscDAC[1].Cur.Points_Y[1], levels.Points_Y[1]);
+  EXPECT_EQ(reset.OscDAC[0].Cur.LowLevel, 1500);            // the other channel keeps its own
   EXPECT_EQ(reset.OscDAC[0].Cur.Data_X[2].Points_X[0], 99); // other channel untouched
   EXPECT_EQ(reset.OscDAC[1].Cur.Data_X[0].Points_X[0], 98); // other characteristic too
   DACResetCurrent(reset, 5);                                // no such entry
