@@ -292,9 +292,25 @@ void TOscControlPanel::UpdateUI() {
       FFuelLbl->setText(fuel.isEmpty() ? QStringLiteral("-") : T("STR_INF_LIQUID") + sep + fuel);
     FMaxLbl->setText(T("STR_INF_MAX") + sep + dist);
   }
-  for (QLabel* l : {FSNLbl, FVerLbl, FFuelLbl, FMaxLbl})
+  // The lines one below the other at the height their font needs.
+  int y = 5;
+  for (QLabel* l : {FSNLbl, FVerLbl, FFuelLbl, FMaxLbl}) {
     l->adjustSize();
-  setFixedWidth(narrow ? 100 : 320);
+    l->move(5, y);
+    y += std::max(15, l->height());
+  }
+  setFixedWidth(PanelWidth());
+  UpdateUISize();
+}
+
+int TOscControlPanel::PanelWidth() const {
+  if (!FHideMode)
+    return 320;
+  // Collapsed, the column is as wide as the serial number and the version need.
+  int need = 0;
+  for (const QLabel* l : {FSNLbl, FVerLbl, FFuelLbl, FMaxLbl})
+    need = std::max(need, l->sizeHint().width());
+  return std::max(100, need + 5 + 15 + 6);
 }
 
 void TOscControlPanel::UpdateUISize() {
@@ -310,7 +326,7 @@ void TOscControlPanel::UpdateUISize() {
     bottom = y + BtnH;
     y += BtnH + Gap;
   }
-  const int width = FHideMode ? 100 : 320;
+  const int width = PanelWidth();
   const int inner = width - 6;
   FBtnPnl->setGeometry(3, 3, inner, bottom + 10);
   FHideBtn->setGeometry(inner - 10 - 24, 5, 24, 24);
@@ -318,8 +334,9 @@ void TOscControlPanel::UpdateUISize() {
   FTabPanel->setGeometry(3, FBtnPnl->geometry().bottom() + 1, inner,
                          std::max(0, height() - 3 - FBtnPnl->geometry().bottom() - 1));
   FDACPnl->setGeometry(FTabPanel->geometry());
-  FInfPnl->setGeometry(5, 5, width - 15, 75);
-  FTable->setGeometry(5, 90, width - 15, std::max(0, FTabPanel->height() - 90 - 25));
+  const int infH = std::max(75, FMaxLbl->geometry().bottom() + 5);
+  FInfPnl->setGeometry(5, 5, width - 15, infH);
+  FTable->setGeometry(5, infH + 15, width - 15, std::max(0, FTabPanel->height() - infH - 15 - 25));
 }
 
 void TOscControlPanel::HideClick() {

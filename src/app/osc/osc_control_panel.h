@@ -107,6 +107,7 @@ public:
 
 private:
   void HideClick();
+  int PanelWidth() const;
   void Checked();
   int ValueCol() const { return FHideMode ? 0 : 1; }
   QString T(const char* id) const;

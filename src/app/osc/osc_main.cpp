@@ -85,6 +85,8 @@ TOscMainForm::~TOscMainForm() {
 // DAC calibration calculation.
 void TOscMainForm::Build(std::unique_ptr<ISerialPort> device) {
   setObjectName(QStringLiteral("OscMainForm"));
+  // The size at which every control of both panels has its room, in either language.
+  setMinimumSize(800, 600);
   QFont f = font();
   f.setPointSize(10);
   setFont(f);

@@ -13,9 +13,17 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -237,6 +245,91 @@ private slots:
     hide->click();
     QCOMPARE(hide->accessibleName(), QString("Expand the panel"));
     hide->click();
+  }
+
+  // At the default size and at the smallest the window allows, in both languages,
+  // collapsed or not and on either tab, every visible control lies inside the window and
+  // none overlaps another.
+  void controlsFitTheWindowWithoutOverlap() {
+    TBench b;
+    b.w.SetDebugEnable(false);
+    const auto controls = [&] {
+      QList<QWidget*> out;
+      for (QWidget* c : b.w.findChildren<QWidget*>()) {
+        if (!c->isVisibleTo(&b.w) || c->window() != &b.w)
+          continue;
+        const bool control = qobject_cast<QAbstractButton*>(c) || qobject_cast<QLabel*>(c) ||
+                             qobject_cast<QComboBox*>(c) || qobject_cast<QLineEdit*>(c) ||
+                             qobject_cast<QAbstractScrollArea*>(c) ||
+                             qobject_cast<QScrollBar*>(c) || c->inherits("qor::TPlotWidget") ||
+                             c->objectName() == "FChart";
+        if (!control)
+          continue;
+        // Parts of a control (a grid's scroll bars, a field's editor) are the control's.
+        bool part = false;
+        for (QWidget* p = c->parentWidget(); p && p != &b.w; p = p->parentWidget())
+          if (qobject_cast<QAbstractScrollArea*>(p) || qobject_cast<QComboBox*>(p) ||
+              qobject_cast<QAbstractSpinBox*>(p) || p->objectName() == "FChart" ||
+              p->inherits("qor::TEditNumBase"))
+            part = true;
+        if (!part && !(qobject_cast<QLabel*>(c) && qobject_cast<QLabel*>(c)->text().isEmpty()))
+          out << c;
+      }
+      return out;
+    };
+    const auto check = [&](const QString& view) {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+      const QList<QWidget*> list = controls();
+      QStringList faults;
+      const QRect inside = b.w.rect();
+      QList<QRect> rects;
+      for (QWidget* c : list) {
+        const QRect r(c->mapTo(&b.w, QPoint(0, 0)), c->size());
+        rects << r;
+        if (!inside.contains(r))
+          faults << QString("%1 outside").arg(c->objectName());
+        else if (!c->parentWidget()->rect().contains(c->geometry()))
+          faults << QString("%1 cut").arg(c->objectName());
+      }
+      for (int i = 0; i < list.size(); ++i)
+        for (int j = i + 1; j < list.size(); ++j)
+          if (rects[i].intersects(rects[j]) && !list[i]->isAncestorOf(list[j]) &&
+              !list[j]->isAncestorOf(list[i]))
+            faults << QString("%1 over %2").arg(list[i]->objectName(), list[j]->objectName());
+      // A control squeezed below what its text needs is cut as well.
+      for (QWidget* c : list)
+        if (c->width() < c->minimumSizeHint().width() &&
+            (qobject_cast<QCheckBox*>(c) || qobject_cast<QRadioButton*>(c) ||
+             qobject_cast<QPushButton*>(c)))
+          faults << QString("%1 narrowed").arg(c->objectName());
+      for (QWidget* page : b.w.findChildren<QWidget*>())
+        if (page->isVisibleTo(&b.w) && page->layout() &&
+            (page->width() < page->layout()->minimumSize().width() ||
+             page->height() < page->layout()->minimumSize().height()))
+          faults << QString("%1 squeezed").arg(page->objectName());
+      QVERIFY2(faults.isEmpty(), qPrintable(view + ": " + faults.join(", ")));
+    };
+    QVERIFY(b.w.minimumWidth() > 0 && b.w.minimumHeight() > 0);
+    for (const QSize size : {QSize(800, 600), b.w.minimumSize()}) {
+      b.w.resize(size);
+      QCOMPARE(b.w.size(), size.expandedTo(b.w.minimumSize()));
+      for (const int lang : {0, 1}) {
+        TUtilGenSettings g = b.w.UtilGenSettings();
+        g.Lang = lang;
+        b.w.SetUtilGenSettings(g);
+        const QString at = QString("%1x%2 lang %3").arg(size.width()).arg(size.height()).arg(lang);
+        check(at);
+        b.w.CtrPanel().HideBtn()->click();
+        check(at + " collapsed");
+        b.w.CtrPanel().HideBtn()->click();
+        b.w.CtrPanel().TabModeBtn()->click();
+        check(at + " DAC tab");
+        b.w.CtrPanel().TabModeBtn()->click();
+      }
+    }
+    // Nothing smaller.
+    b.w.resize(300, 200);
+    QCOMPARE(b.w.size(), b.w.minimumSize());
   }
 
   void informationLines() {
