@@ -17,6 +17,12 @@ public:
   // How the error report is shown; tests replace it.
   static void SetErrorReporter(std::function<void(const QString&)> reporter);
   static void ReportError(const QString& text);
+
+  // The program's title for the captions of its message boxes. It is not Qt's
+  // application display name: the window system would append that to every window's
+  // caption.
+  static QString ProgramTitle();
+  static void SetProgramTitle(const QString& title);
 };
 
 } // namespace qor

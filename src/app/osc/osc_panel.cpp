@@ -1180,7 +1180,7 @@ void TOscPanel::PaintMarkers(QPainter& p, const TPlotMapping& m) {
   }
 }
 
-void TOscPanel::PaintIndicators(QPainter& p, const TPlotMapping&) {
+void TOscPanel::PaintIndicators(QPainter& p, const TPlotMapping& m) {
   const TConvData& v = FConvData;
   const TIndKey key{{v.Time, v.Temperature, v.Distance10s, v.Distance60s, v.Quality, v.Fluctuation},
                     FOscProf.MeasInd,
@@ -1225,8 +1225,22 @@ void TOscPanel::PaintIndicators(QPainter& p, const TPlotMapping&) {
     }
   }
   // The right edge of the boxes 10 pixels from the chart's right edge, the first 10
-  // pixels from its top.
-  p.drawImage(QPointF(FChart->width() - 10 - FIndImage.width() + 1, 10), FIndImage);
+  // pixels from its top, or from the plot's top when the distance axis with its title
+  // stands above the plot; on a chart too low for all of them they are drawn smaller,
+  // so that none is cut at its bottom.
+  const double top = FOscProf.AxisXDistEn ? m.Top + 10 : 10;
+  const double room = std::max(1.0, FChart->height() - 10 - top);
+  const double scale = std::min(1.0, room / std::max(1, FIndImage.height()));
+  const QSizeF size(FIndImage.width() * scale, FIndImage.height() * scale);
+  const QRectF target(FChart->width() - 10 - size.width() + 1, top, size.width(), size.height());
+  if (scale < 1.0) {
+    p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(target, FIndImage);
+    p.restore();
+  } else {
+    p.drawImage(target.topLeft(), FIndImage);
+  }
 }
 
 void TOscPanel::AfterDraw(QPainter& p, const TPlotMapping& m) {
