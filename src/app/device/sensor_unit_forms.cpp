@@ -191,6 +191,8 @@ void TPcsForm::keyPressEvent(QKeyEvent* event) {
 }
 
 void TPcsForm::ShowErrorMessage(const std::string& text) {
+  if (OnErrorMessage && OnErrorMessage(text))
+    return;
   QMessageBox box(QMessageBox::Critical, TQorApplication::ProgramTitle(),
                   QString::fromStdString(text), QMessageBox::Ok,
                   parentWidget() ? parentWidget()->window() : nullptr);

@@ -15,6 +15,7 @@
 #include "osc_main_lang.h"
 #include "osc_panel.h"
 #include "osc_settings_form.h"
+#include "qeRS232.h"
 #include "qt_runtime.h"
 #include "sensor_identity.h"
 #include "sensor_unit.h"
@@ -55,6 +56,56 @@ constexpr const char* AccelUserNames[4] = {"AS_UAngle_X0", "AS_UAngle_Y0", "AS_U
 std::array<double, 4> CalibValues(const TCalibData& c) {
   return {c.Angle_Zero_X, c.Angle_Zero_Y, c.Angle_Zero_Z, c.Angle_Direction};
 }
+
+// The window's sensor module runs on this runtime: the program's, except that a port
+// failure thrown out of a step of a running stream is handed to the window (which tells
+// the user once, when the module reports the broken stream a step later) rather than to
+// the general error report.
+class TStreamRuntime final : public IRuntime {
+public:
+  TStreamRuntime(IRuntime& base, std::function<bool()> takePortError)
+      : FBase(base), FTake(std::move(takePortError)) {}
+  void Post(std::function<void()> task) override { FBase.Post(std::move(task)); }
+  bool InvokeSync(std::function<void()> task) override { return FBase.InvokeSync(std::move(task)); }
+  bool InWindowThread() const override { return FBase.InWindowThread(); }
+  TSteadyTime Now() const override { return FBase.Now(); }
+  std::unique_ptr<IThreadHandle> StartThread(std::string name, TMillis period,
+                                             std::function<bool()> step) override {
+    return FBase.StartThread(std::move(name), period, std::move(step));
+  }
+  std::unique_ptr<ITimer> CreateTimer() override {
+    return std::make_unique<TTimer>(FBase.CreateTimer(), FTake);
+  }
+
+private:
+  class TTimer final : public ITimer {
+  public:
+    TTimer(std::unique_ptr<ITimer> base, std::function<bool()> take)
+        : FTimer(std::move(base)), FTake(std::move(take)) {}
+    void SetInterval(TMillis interval) override { FTimer->SetInterval(interval); }
+    TMillis Interval() const override { return FTimer->Interval(); }
+    void SetOnTimer(std::function<void()> handler) override {
+      FTimer->SetOnTimer([handler = std::move(handler), take = FTake] {
+        try {
+          handler();
+        } catch (const EqeRS232_Error&) {
+          if (!take())
+            throw;
+        }
+      });
+    }
+    void Start() override { FTimer->Start(); }
+    void Stop() override { FTimer->Stop(); }
+    bool Active() const override { return FTimer->Active(); }
+
+  private:
+    std::unique_ptr<ITimer> FTimer;
+    std::function<bool()> FTake;
+  };
+
+  IRuntime& FBase;
+  std::function<bool()> FTake;
+};
 
 } // namespace
 
@@ -99,10 +150,14 @@ void TOscMainForm::Build(std::unique_ptr<ISerialPort> device) {
 
   FPcsForm = new TPcsForm(this);
   FPasswordPrompt = std::make_unique<TPasswordPrompt>(this);
-  FSensor =
-      std::make_unique<TSensorModule>(*FRuntime, *FPcsForm, *FPasswordPrompt, std::move(device));
+  FStreamRuntime = std::make_unique<TStreamRuntime>(*FRuntime, [this] { return FOscConnected; });
+  FSensor = std::make_unique<TSensorModule>(*FStreamRuntime, *FPcsForm, *FPasswordPrompt,
+                                            std::move(device));
+  // A stream that breaks off ends in one message of the window's own (below).
+  FPcsForm->OnErrorMessage = [this](const std::string&) { return FOscConnected; };
   SetQorSensorIdentity(*FSensor);
   FSensor->SetOn_SM_Error([this](TSensorModule&, std::int32_t code) {
+    const bool broken = FOscConnected;
     DACEndTest();
     // No frames follow: a running calculation ends now rather than on its watchdog.
     StopDACCalc();
@@ -111,6 +166,8 @@ void TOscMainForm::Build(std::unique_ptr<ISerialPort> device) {
     FOscConnected = false;
     ROMWriteEnded(false);
     FCtrPanel->DACSetOscEn(false);
+    if (broken)
+      Message(T("STR_MSG_STREAM_BROKEN"));
   });
   FSensor->SetOn_SM_Lock_Control([this](TSensorModule&) {
     DebugLine(QStringLiteral("SM started"));

@@ -193,6 +193,8 @@ private:
 
   std::unique_ptr<IRuntime> FOwnRuntime;
   IRuntime* FRuntime = nullptr;
+  // The sensor module's runtime (see TStreamRuntime); it outlives the module.
+  std::unique_ptr<IRuntime> FStreamRuntime;
   TLangModule FLang;
   bool FDebugEn = false;
   bool FAdminEn = false;

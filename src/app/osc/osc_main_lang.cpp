@@ -5,7 +5,7 @@
 namespace qor {
 
 namespace {
-constexpr std::array<TLangTextRow, 17> Rows{{
+constexpr std::array<TLangTextRow, 18> Rows{{
     {"STR_MAIN_FORM_NAME", {"QOR Oscilloscope", "QOR Oscilloscope"}},
     {"STR_ERROR", {"Error", "Ошибка"}},
     {"STR_DACWRN_NAME", {"Warning", "Внимание"}},
@@ -33,6 +33,11 @@ constexpr std::array<TLangTextRow, 17> Rows{{
      {"The calculation for the current gain needs an amplification: choose one other than "
       "\"Auto\".",
       "Для расчета для текущего усиления нужно усиление: выберите любое, кроме \"Авт.\"."}},
+    {"STR_MSG_STREAM_BROKEN",
+     {"The oscilloscope has stopped: the connection to the sensor was lost. Check the "
+      "line and click \"Start\" again.",
+      "Осциллограф остановлен: связь с датчиком потеряна. Проверьте линию и снова нажмите "
+      "кнопку \"Запуск\"."}},
     {"STR_MSG_SENSOR_BUSY",
      {"The sensor is busy with another operation. Repeat when it has finished.",
       "Датчик занят другой операцией. Повторите после её завершения."}},

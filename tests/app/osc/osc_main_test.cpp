@@ -8,6 +8,7 @@
 #include "osc_main.h"
 #include "osc_panel.h"
 #include "osc_window_bench.h"
+#include "qor_application.h"
 #include "sensor_unit.h"
 #include "sensor_unit_forms.h"
 
@@ -103,7 +104,10 @@ private slots:
   // Closing the window, a stream that breaks off and the window's end all leave the
   // sensor module idle with the normal baud rate.
   void theStreamIsNeverLeftRunning() {
-    for (int way = 0; way < 3; ++way) {
+    const QString broken =
+        "The oscilloscope has stopped: the connection to the sensor was lost. Check the line "
+        "and click \"Start\" again.";
+    for (int way = 0; way < 4; ++way) {
       auto b = std::make_unique<TBench>();
       QVERIFY(b->StreamFrames(2));
       switch (way) {
@@ -111,20 +115,36 @@ private slots:
         b->w.close();
         QVERIFY(!b->w.Streaming());
         break;
-      case 1: {
-        // The module reports the broken line in a modal message; the user closes it.
+      case 1:
+      case 3: {
+        // The sensor falls silent, or the port itself fails (writes refused): the
+        // window tells it once, in its own words, and no other box comes up.
+        int modals = 0;
         QTimer closer;
         closer.setInterval(10);
-        QObject::connect(&closer, &QTimer::timeout, [] {
-          if (QWidget* modal = QApplication::activeModalWidget())
+        QObject::connect(&closer, &QTimer::timeout, [&modals] {
+          if (QWidget* modal = QApplication::activeModalWidget()) {
+            ++modals;
             modal->close();
+          }
         });
         closer.start();
-        b->dev.Silent = true;
+        std::vector<std::string> reported;
+        TQorApplication::SetErrorReporter(
+            [&reported](const QString& m) { reported.push_back(m.toStdString()); });
+        b->messages.clear(); // the scripted sensor's memory is no configuration image
+        if (way == 1)
+          b->dev.Silent = true;
+        else
+          b->port->WriteLimit = 0;
         QVERIFY(b->Idle());
+        TQorApplication::SetErrorReporter({});
         QVERIFY(!b->w.Streaming());
         QVERIFY(b->w.CtrPanel().StartBtn()->isEnabled());
         QVERIFY(b->w.DebugLines().filter("SM Error").size() == 1);
+        QCOMPARE(b->messages, QStringList{broken});
+        QCOMPARE(modals, 0);
+        QVERIFY(reported.empty());
         b->w.PcsForm().hide();
         break;
       }
