@@ -10,6 +10,11 @@
 namespace qor {
 
 namespace {
+
+QString& Title() {
+  static QString title;
+  return title;
+}
 std::function<void(const QString&)>& Reporter() {
   static std::function<void(const QString&)> reporter;
   return reporter;
@@ -38,7 +43,15 @@ void TQorApplication::ReportError(const QString& text) {
     Reporter()(text);
     return;
   }
-  QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationDisplayName(), text);
+  QMessageBox::critical(QApplication::activeWindow(), ProgramTitle(), text);
+}
+
+QString TQorApplication::ProgramTitle() {
+  return Title();
+}
+
+void TQorApplication::SetProgramTitle(const QString& title) {
+  Title() = title;
 }
 
 bool TQorApplication::SetQtLanguage(std::uint32_t langCode) {

@@ -23,6 +23,12 @@ public:
   // Russian the translations of Qt from the system's Qt translation folder. False when
   // that file is missing or unreadable; Qt's texts are then English and all else works.
   static bool SetQtLanguage(std::uint32_t langCode);
+
+  // The program's title for the captions of its message boxes. It is not Qt's
+  // application display name: the window system would append that to every window's
+  // caption.
+  static QString ProgramTitle();
+  static void SetProgramTitle(const QString& title);
 };
 
 } // namespace qor

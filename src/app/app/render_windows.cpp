@@ -281,6 +281,9 @@ int RenderOscilloscope(int lang, const QString& suffix, const QDir& out, const Q
     std::fprintf(stderr, "%s\n", qPrintable(m));
     ++failures;
   };
+  // The calculated curves below stay over the next start (a modal question would wait
+  // for a click forever).
+  osc.AskKeepNewData = [](const QString&) { return true; };
   qor::TOscSettings stn = qor::DefaultOscSettings();
   for (qor::TOscProfile& p : stn.Osc.Prof) {
     p.YMax = 1000;
@@ -308,6 +311,12 @@ int RenderOscilloscope(int lang, const QString& suffix, const QDir& out, const Q
       ++failures;
     }
     failures += Save(osc, out, QString::fromLatin1(names[view]) + suffix);
+    if (view == 0) {
+      // The default size, which is also the smallest the window allows.
+      osc.resize(800, 600);
+      failures += Save(osc, out, QStringLiteral("oscilloscope-800x600") + suffix);
+      osc.resize(1200, 800);
+    }
     osc.CtrPanel().StopBtn()->click();
   }
   // The DAC tab with the sensor's curves, saved and new, over the signal: streaming,

@@ -4,6 +4,7 @@
 #include "lang_module.h"
 #include "main_start_form.h"
 #include "main_start_form_lang.h"
+#include "qor_application.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -23,7 +24,8 @@ QString StartText(const char* id) {
 int StartUtility(const QStringList& args, const TStartHooks& hooks) {
   const QString title = StartText("START_FORM_NAME");
   QApplication::setApplicationName(QStringLiteral("qor-utility"));
-  QApplication::setApplicationDisplayName(title);
+  // Not the application display name, which the window system appends to every caption.
+  TQorApplication::SetProgramTitle(title);
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/qor-utility")));
   // A light, plain look on every desktop; the platform's default when it is missing.
   if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion")))

@@ -1,5 +1,6 @@
 #include "sensor_unit_forms.h"
 
+#include "qor_application.h"
 #include "sensor_unit.h"
 
 #include <QApplication>
@@ -190,7 +191,9 @@ void TPcsForm::keyPressEvent(QKeyEvent* event) {
 }
 
 void TPcsForm::ShowErrorMessage(const std::string& text) {
-  QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(),
+  if (OnErrorMessage && OnErrorMessage(text))
+    return;
+  QMessageBox box(QMessageBox::Critical, TQorApplication::ProgramTitle(),
                   QString::fromStdString(text), QMessageBox::Ok,
                   parentWidget() ? parentWidget()->window() : nullptr);
   box.exec();

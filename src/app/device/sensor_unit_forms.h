@@ -42,6 +42,9 @@ public:
   void CloseDialog() override;
   bool Visible() const override { return isVisible(); }
   void ShowErrorMessage(const std::string& text) override;
+  // The owner's say over an error message: true when it tells the user itself (then no
+  // box is shown here).
+  std::function<bool(const std::string& text)> OnErrorMessage;
 
   TBtnMode BtnMode() const { return FBtnMode; }
   TPcsImg PcsImg() const { return FPcsImg; }

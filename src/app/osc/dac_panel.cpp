@@ -45,7 +45,7 @@ template <typename W> W* Named(W* w, const char* name) {
 
 TDACGraphPanelSmall::TDACGraphPanelSmall(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("FResultPnl"));
-  setMinimumSize(280, 30);
+  setMinimumSize(200, 30);
   setFixedHeight(30);
 }
 
@@ -134,8 +134,10 @@ void TDACPanel::BuildDefaultPage() {
   auto* v = new QVBoxLayout(page);
   v->setContentsMargins(5, 5, 5, 5);
 
+  // The two show boxes of a group stand side by side, and so do the two reset buttons:
+  // the page fits the control panel of a window of 800 x 600.
   FPrevGrb = Named(new QGroupBox(page), "FM1_PREV_GRB");
-  auto* pv = new QVBoxLayout(FPrevGrb);
+  auto* pv = new QHBoxLayout(FPrevGrb);
   FPrevShowAllChb = Named(new QCheckBox(FPrevGrb), "FM1_PREV_SHOWALL_CHB");
   FPrevShowCurChb = Named(new QCheckBox(FPrevGrb), "FM1_PREV_SHOWCUR_CHB");
   pv->addWidget(FPrevShowAllChb);
@@ -146,8 +148,10 @@ void TDACPanel::BuildDefaultPage() {
   auto* nv = new QVBoxLayout(FNewGrb);
   FNewShowAllChb = Named(new QCheckBox(FNewGrb), "FM1_NEW_SHOWALL_CHB");
   FNewShowCurChb = Named(new QCheckBox(FNewGrb), "FM1_NEW_SHOWCUR_CHB");
-  nv->addWidget(FNewShowAllChb);
-  nv->addWidget(FNewShowCurChb);
+  auto* shows = new QHBoxLayout;
+  shows->addWidget(FNewShowAllChb);
+  shows->addWidget(FNewShowCurChb);
+  nv->addLayout(shows);
 
   FCalcGrb = Named(new QGroupBox(FNewGrb), "FM1_CALC_GRB");
   auto* cg = new QGridLayout(FCalcGrb);
@@ -161,6 +165,8 @@ void TDACPanel::BuildDefaultPage() {
   }
   FCalcBtn = Button(FCalcGrb, "FM1_CALC_BTN");
   cg->addWidget(FCalcBtn, 0, 1, Qt::AlignRight | Qt::AlignTop);
+  // The first row is as tall as the button, which would reach into the second.
+  cg->setRowMinimumHeight(0, BtnH);
   FResultPnl = new TDACGraphPanelSmall(FCalcGrb);
   cg->addWidget(FResultPnl, 3, 0, 1, 2);
   cg->setColumnStretch(0, 1);
@@ -173,8 +179,14 @@ void TDACPanel::BuildDefaultPage() {
   FCopyAllBtn = Button(FNewGrb, "FM1_COPYALL_BTN");
   FTestBtn = Button(FNewGrb, "FM1_TEST_BTN");
   FWriteBtn = Button(FNewGrb, "FM1_WRITE_BTN");
-  for (QPushButton* b : {FEditBtn, FCopyCurBtn, FCopyAllBtn, FTestBtn, FWriteBtn})
-    buttons->addWidget(b);
+  auto* resets = new QHBoxLayout;
+  resets->setSpacing(BtnGap);
+  resets->addWidget(FCopyCurBtn);
+  resets->addWidget(FCopyAllBtn);
+  buttons->addWidget(FEditBtn);
+  buttons->addLayout(resets);
+  buttons->addWidget(FTestBtn);
+  buttons->addWidget(FWriteBtn);
   nv->addLayout(buttons);
   v->addWidget(FNewGrb);
   v->addStretch(1);
@@ -409,6 +421,10 @@ void TDACPanel::StartTestAfter() {
 
 void TDACPanel::SetResult(int Index, bool Result) {
   FResultPnl->SetResult(Index, Result ? gs_Ok : gs_Error);
+}
+
+void TDACPanel::ClearResults() {
+  FResultPnl->SetResults({});
 }
 
 void TDACPanel::OverwriteData() {

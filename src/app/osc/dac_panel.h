@@ -105,6 +105,8 @@ public:
   void StartTestAfter();
   // Marks the result of gain entry Index.
   void SetResult(int Index, bool Result);
+  // Clears every calculation mark.
+  void ClearResults();
   // "Replace" of the write warning: the data the check rejects take the saved ones.
   void OverwriteData();
   // Whether the new data can be written as they are (see DACDataCheck).

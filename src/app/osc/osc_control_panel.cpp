@@ -5,6 +5,7 @@
 #include "glyph.h"
 #include "osc_calc_module.h"
 #include "osc_control_panel_lang.h"
+#include "plot_math.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -36,8 +37,9 @@ QToolButton* Button(QWidget* parent, const char* name, const char* picture) {
   return b;
 }
 
+// One decimal with the decimal comma, as the chart's labels show numbers.
 QString Fixed1(float v) {
-  return QString::number(static_cast<double>(v), 'f', 1);
+  return QString::fromStdString(PlotFormatNumber(static_cast<double>(v), 1));
 }
 
 } // namespace
@@ -171,6 +173,8 @@ void TOscControlPanel::SetLocked(bool locked) {
   FLocked = locked;
   FHideBtn->setEnabled(!locked);
   FTabPanel->setEnabled(!locked);
+  // The DAC tab starts tests, calculations and writes: none while the sensor is busy.
+  FDACPnl->setEnabled(!locked);
   SetMode(FMode);
 }
 
@@ -211,6 +215,8 @@ void TOscControlPanel::UpdateUI() {
   }
   FHideBtn->setIcon(
       ResourceIcon(narrow ? QStringLiteral("CTRP_Btn_Right") : QStringLiteral("CTRP_Btn_Left")));
+  FHideBtn->setAccessibleName(T(narrow ? "STR_SHOW_BTN" : "STR_HIDE_BTN"));
+  FHideBtn->setToolTip(FHideBtn->accessibleName());
   // The tab button is named by the DAC panel's own caption.
   TLangModule dac;
   FillLangModule(dac, DACPanelLang());
@@ -286,9 +292,25 @@ void TOscControlPanel::UpdateUI() {
       FFuelLbl->setText(fuel.isEmpty() ? QStringLiteral("-") : T("STR_INF_LIQUID") + sep + fuel);
     FMaxLbl->setText(T("STR_INF_MAX") + sep + dist);
   }
-  for (QLabel* l : {FSNLbl, FVerLbl, FFuelLbl, FMaxLbl})
+  // The lines one below the other at the height their font needs.
+  int y = 5;
+  for (QLabel* l : {FSNLbl, FVerLbl, FFuelLbl, FMaxLbl}) {
     l->adjustSize();
-  setFixedWidth(narrow ? 100 : 320);
+    l->move(5, y);
+    y += std::max(15, l->height());
+  }
+  setFixedWidth(PanelWidth());
+  UpdateUISize();
+}
+
+int TOscControlPanel::PanelWidth() const {
+  if (!FHideMode)
+    return 320;
+  // Collapsed, the column is as wide as the serial number and the version need.
+  int need = 0;
+  for (const QLabel* l : {FSNLbl, FVerLbl, FFuelLbl, FMaxLbl})
+    need = std::max(need, l->sizeHint().width());
+  return std::max(100, need + 5 + 15 + 6);
 }
 
 void TOscControlPanel::UpdateUISize() {
@@ -304,7 +326,7 @@ void TOscControlPanel::UpdateUISize() {
     bottom = y + BtnH;
     y += BtnH + Gap;
   }
-  const int width = FHideMode ? 100 : 320;
+  const int width = PanelWidth();
   const int inner = width - 6;
   FBtnPnl->setGeometry(3, 3, inner, bottom + 10);
   FHideBtn->setGeometry(inner - 10 - 24, 5, 24, 24);
@@ -312,8 +334,9 @@ void TOscControlPanel::UpdateUISize() {
   FTabPanel->setGeometry(3, FBtnPnl->geometry().bottom() + 1, inner,
                          std::max(0, height() - 3 - FBtnPnl->geometry().bottom() - 1));
   FDACPnl->setGeometry(FTabPanel->geometry());
-  FInfPnl->setGeometry(5, 5, width - 15, 75);
-  FTable->setGeometry(5, 90, width - 15, std::max(0, FTabPanel->height() - 90 - 25));
+  const int infH = std::max(75, FMaxLbl->geometry().bottom() + 5);
+  FInfPnl->setGeometry(5, 5, width - 15, infH);
+  FTable->setGeometry(5, infH + 15, width - 15, std::max(0, FTabPanel->height() - infH - 15 - 25));
 }
 
 void TOscControlPanel::HideClick() {
@@ -375,12 +398,11 @@ void TOscControlPanel::SetTabMode(TOscCtrlTabMode Mode) {
 }
 
 void TOscControlPanel::SetOscDACFromSensor(const TOscPowerDACData& Data) {
-  TOscPowerDACData d = Data;
-  for (TOscDACChannel& ch : d.OscDAC) {
-    DACApplyLevelRule(ch.Old);
-    ch.Cur = ch.Old;
-  }
-  FDACPnl->SetData(d);
+  FDACPnl->SetData(DACFromSensor(Data));
+}
+
+void TOscControlPanel::DACClearResults() {
+  FDACPnl->ClearResults();
 }
 
 void TOscControlPanel::SetOscDACDataLock(const TOscPowerDAC& Data) {

@@ -49,8 +49,8 @@ public:
   void Init();
   void SetMode(TOscControlPanelMode Mode);
   TOscControlPanelMode Mode() const { return FMode; }
-  // While locked (the sensor module connecting) only Stop and Debug stay usable, so that
-  // a connection can be given up.
+  // While locked (the sensor module runs an operation) only Stop and Debug stay usable,
+  // so that a connection can be given up; the DAC tab is locked with the rest.
   void SetLocked(bool locked);
   bool Locked() const { return FLocked; }
   void UpdateUI();
@@ -66,6 +66,8 @@ public:
   void DACStopTest();
   void DACStartTestAfter();
   void DACOverwriteData();
+  // The calculation's marks go (the data they described were replaced).
+  void DACClearResults();
   void DACSetOscEn(bool Status);
   void DACSetWriteTr(bool Status);
   // Results of a DAC calculation into the new data (see TDACPanel).
@@ -105,6 +107,7 @@ public:
 
 private:
   void HideClick();
+  int PanelWidth() const;
   void Checked();
   int ValueCol() const { return FHideMode ? 0 : 1; }
   QString T(const char* id) const;

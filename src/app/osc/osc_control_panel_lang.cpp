@@ -5,11 +5,14 @@
 namespace qor {
 
 namespace {
-constexpr std::array<TLangTextRow, 34> Rows{{
+constexpr std::array<TLangTextRow, 36> Rows{{
     {"STR_OPTIONS_BTN", {"Settings", "Настройки"}},
     {"STR_START_BTN", {"Start", "Запуск"}},
     {"STR_STOP_BTN", {"Stop", "Останов"}},
     {"STR_DEBUG_BTN", {"Debug", "Отладка"}},
+    // The collapse button's name for a screen reader: what a press does.
+    {"STR_HIDE_BTN", {"Collapse the panel", "Свернуть панель"}},
+    {"STR_SHOW_BTN", {"Expand the panel", "Развернуть панель"}},
     {"STR_TB_COL_PARAM", {"Parameter", "Параметр"}},
     {"STR_TB_COL_VALUE", {"Value", "Значен."}},
     {"STR_TB_TIME", {"Time, us", "Время, мкс"}},

@@ -15,6 +15,7 @@
 #include "osc_main_lang.h"
 #include "osc_panel.h"
 #include "osc_settings_form.h"
+#include "qeRS232.h"
 #include "qt_runtime.h"
 #include "sensor_identity.h"
 #include "sensor_unit.h"
@@ -26,6 +27,8 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 
 #include <algorithm>
@@ -53,6 +56,56 @@ constexpr const char* AccelUserNames[4] = {"AS_UAngle_X0", "AS_UAngle_Y0", "AS_U
 std::array<double, 4> CalibValues(const TCalibData& c) {
   return {c.Angle_Zero_X, c.Angle_Zero_Y, c.Angle_Zero_Z, c.Angle_Direction};
 }
+
+// The window's sensor module runs on this runtime: the program's, except that a port
+// failure thrown out of a step of a running stream is handed to the window (which tells
+// the user once, when the module reports the broken stream a step later) rather than to
+// the general error report.
+class TStreamRuntime final : public IRuntime {
+public:
+  TStreamRuntime(IRuntime& base, std::function<bool()> takePortError)
+      : FBase(base), FTake(std::move(takePortError)) {}
+  void Post(std::function<void()> task) override { FBase.Post(std::move(task)); }
+  bool InvokeSync(std::function<void()> task) override { return FBase.InvokeSync(std::move(task)); }
+  bool InWindowThread() const override { return FBase.InWindowThread(); }
+  TSteadyTime Now() const override { return FBase.Now(); }
+  std::unique_ptr<IThreadHandle> StartThread(std::string name, TMillis period,
+                                             std::function<bool()> step) override {
+    return FBase.StartThread(std::move(name), period, std::move(step));
+  }
+  std::unique_ptr<ITimer> CreateTimer() override {
+    return std::make_unique<TTimer>(FBase.CreateTimer(), FTake);
+  }
+
+private:
+  class TTimer final : public ITimer {
+  public:
+    TTimer(std::unique_ptr<ITimer> base, std::function<bool()> take)
+        : FTimer(std::move(base)), FTake(std::move(take)) {}
+    void SetInterval(TMillis interval) override { FTimer->SetInterval(interval); }
+    TMillis Interval() const override { return FTimer->Interval(); }
+    void SetOnTimer(std::function<void()> handler) override {
+      FTimer->SetOnTimer([handler = std::move(handler), take = FTake] {
+        try {
+          handler();
+        } catch (const EqeRS232_Error&) {
+          if (!take())
+            throw;
+        }
+      });
+    }
+    void Start() override { FTimer->Start(); }
+    void Stop() override { FTimer->Stop(); }
+    bool Active() const override { return FTimer->Active(); }
+
+  private:
+    std::unique_ptr<ITimer> FTimer;
+    std::function<bool()> FTake;
+  };
+
+  IRuntime& FBase;
+  std::function<bool()> FTake;
+};
 
 } // namespace
 
@@ -83,6 +136,8 @@ TOscMainForm::~TOscMainForm() {
 // DAC calibration calculation.
 void TOscMainForm::Build(std::unique_ptr<ISerialPort> device) {
   setObjectName(QStringLiteral("OscMainForm"));
+  // The size at which every control of both panels has its room, in either language.
+  setMinimumSize(800, 600);
   QFont f = font();
   f.setPointSize(10);
   setFont(f);
@@ -95,10 +150,14 @@ void TOscMainForm::Build(std::unique_ptr<ISerialPort> device) {
 
   FPcsForm = new TPcsForm(this);
   FPasswordPrompt = std::make_unique<TPasswordPrompt>(this);
-  FSensor =
-      std::make_unique<TSensorModule>(*FRuntime, *FPcsForm, *FPasswordPrompt, std::move(device));
+  FStreamRuntime = std::make_unique<TStreamRuntime>(*FRuntime, [this] { return FOscConnected; });
+  FSensor = std::make_unique<TSensorModule>(*FStreamRuntime, *FPcsForm, *FPasswordPrompt,
+                                            std::move(device));
+  // A stream that breaks off ends in one message of the window's own (below).
+  FPcsForm->OnErrorMessage = [this](const std::string&) { return FOscConnected; };
   SetQorSensorIdentity(*FSensor);
   FSensor->SetOn_SM_Error([this](TSensorModule&, std::int32_t code) {
+    const bool broken = FOscConnected;
     DACEndTest();
     // No frames follow: a running calculation ends now rather than on its watchdog.
     StopDACCalc();
@@ -107,6 +166,8 @@ void TOscMainForm::Build(std::unique_ptr<ISerialPort> device) {
     FOscConnected = false;
     ROMWriteEnded(false);
     FCtrPanel->DACSetOscEn(false);
+    if (broken)
+      Message(T("STR_MSG_STREAM_BROKEN"));
   });
   FSensor->SetOn_SM_Lock_Control([this](TSensorModule&) {
     DebugLine(QStringLiteral("SM started"));
@@ -162,6 +223,7 @@ void TOscMainForm::Build(std::unique_ptr<ISerialPort> device) {
 
   SetLang(0);
   FCtrPanel->Init();
+  FDACSensorData = FCtrPanel->DACPanel().Data();
   UpdateUI();
 }
 
@@ -418,6 +480,11 @@ void TOscMainForm::StartDACCalc(int CalcMode) {
   }
   if (DACCalcWorking())
     return;
+  if (CalcMode == 2 && FOscPanel->GetOscCtrlParam().Power <= 0) {
+    // "For current gain" needs a gain: with automatic amplification there is none.
+    Message(T("STR_MSG_CALC_AUTO"));
+    return;
+  }
   // What the stop gives back: the values the engineer had before the calculation
   // took the stream over.
   FOscPanelCtrlDataBuf = FOscPanel->GetOscCtrlParam();
@@ -481,14 +548,61 @@ void TOscMainForm::BuildDAC() {
 
 void TOscMainForm::DACReadFromSensor() {
   TOscPowerDACData d;
-  if (DACReadFromROM(FROM, d)) {
-    FCtrPanel->SetOscDACFromSensor(d);
-    FOscPanel->UpdatePowerList(d.PowerInd.Count);
-    FCtrPanel->DACSetWriteTr(true);
-  } else {
+  if (!DACReadFromROM(FROM, d)) {
     // Without the sensor's image there is nothing to write the curves into.
     FCtrPanel->DACSetWriteTr(false);
+    return;
   }
+  const TOscPowerDACData sensor = DACFromSensor(d);
+  const TOscPowerDACData mine = FCtrPanel->DACPanel().Data();
+  // New data that the sensor has not got (edited, calculated) are not replaced unseen:
+  // they stay beside the sensor's saved data until the engineer has chosen.
+  const bool unsent = DACNewDataDiffer(mine, FDACSensorData);
+  FDACSensorData = sensor;
+  if (unsent) {
+    FCtrPanel->DACPanel().SetData(DACKeepNewData(sensor, mine));
+    if (!std::exchange(FDACAskPending, true)) {
+      // Asked after the sensor module's step, which a modal question must not hold.
+      QPointer<TOscMainForm> self(this);
+      FRuntime->Post([self] {
+        if (self)
+          self->DACAskKeepNewData();
+      });
+    }
+  } else {
+    DACTakeSensorData();
+  }
+  FOscPanel->UpdatePowerList(FCtrPanel->DACPanel().Data().PowerInd.Count);
+  FCtrPanel->DACSetWriteTr(true);
+}
+
+void TOscMainForm::DACTakeSensorData() {
+  FCtrPanel->DACPanel().SetData(FDACSensorData);
+  // The marks described the data just replaced.
+  FCtrPanel->DACClearResults();
+  FDACCalcMarks.fill(cm_None);
+}
+
+void TOscMainForm::DACAskKeepNewData() {
+  FDACAskPending = false;
+  const QString text = T("STR_DACKEEP_TEXT");
+  bool keep = true;
+  if (AskKeepNewData) {
+    keep = AskKeepNewData(text);
+  } else {
+    QMessageBox box(QMessageBox::Question, windowTitle(), text, QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("FDACKeepMsg"));
+    QPushButton* keepBtn = box.addButton(T("STR_DACKEEP_KEEP_BTN"), QMessageBox::AcceptRole);
+    keepBtn->setObjectName(QStringLiteral("FDACKeepBtn"));
+    QPushButton* takeBtn = box.addButton(T("STR_DACKEEP_TAKE_BTN"), QMessageBox::RejectRole);
+    takeBtn->setObjectName(QStringLiteral("FDACTakeBtn"));
+    box.setDefaultButton(keepBtn);
+    box.setEscapeButton(keepBtn);
+    box.exec();
+    keep = box.clickedButton() != takeBtn;
+  }
+  if (!keep)
+    DACTakeSensorData();
 }
 
 void TOscMainForm::DACUpdate(const TOscPowerDAC& Data) {
@@ -497,7 +611,10 @@ void TOscMainForm::DACUpdate(const TOscPowerDAC& Data) {
 }
 
 void TOscMainForm::DACStartTest(const TOscPowerDAC& Data) {
-  if (FSensor->SM_Trans_Mode() != md_TrOsc) {
+  // A stream still connecting (or waiting for the sensor) takes no test: the module
+  // drops a test block set before the stream is up, so the display would show a test
+  // that the sensor never received.
+  if (FSensor->SM_Trans_Mode() != md_TrOsc || FSMLocked || !FOscConnected) {
     FCtrPanel->DACStopTest();
     Message(T("STR_MSG_START_OSC"));
     return;
@@ -547,8 +664,13 @@ void TOscMainForm::DACWriteROM(bool DataCorrect) {
     FDACMsgForm->show();
     return;
   }
-  if (FSensor->SM_Trans_Mode() != md_TrNo) {
+  if (Streaming()) {
     Message(T("STR_MSG_STOP_OSC"));
+    return;
+  }
+  if (FSensor->SM_Status() != st_SM_Idle || FSMLocked) {
+    // Another operation (a write, a calibration) holds the line.
+    Message(T("STR_MSG_SENSOR_BUSY"));
     return;
   }
   // The curves go into a copy of the sensor's configuration: the window's image takes
@@ -561,14 +683,18 @@ void TOscMainForm::DACWriteROM(bool DataCorrect) {
     return; // nothing read from the sensor yet: no image to write into
   // The device stores what it is sent, checksum included.
   ConfImageForDevice(image, FDACWriteImage);
+  FDACWriteData = FOscPowerDAC.Data;
   FDACWrite = true;
   FSensor->SM_Write_ROM(FDACWriteImage);
 }
 
 void TOscMainForm::ROMWriteEnded(bool ok) {
   if (std::exchange(FDACWrite, false)) {
-    if (ok)
+    if (ok) {
       FROM.RM_Load_To_ROMMem(FDACWriteImage);
+      // The sensor holds these new data now: nothing of them is unsent.
+      FDACSensorData = FDACWriteData;
+    }
     return;
   }
   AccelWriteEnded(ok);
@@ -737,6 +863,12 @@ void TOscMainForm::AccelWriteEnded(bool ok) {
   }
   if (kind == TAccelWrite::Factory) {
     FAccelCalF = FAccelWriteData;
+    // The sensor keeps the factory calibration in its configuration as well: the
+    // window's image takes it, or the next write sent from the image (the curves, a
+    // user calibration) would bring the former values back.
+    const std::array<double, 4> values = CalibValues(FAccelWriteData);
+    for (std::size_t i = 0; FROM.DataFlag() && i < 4; ++i)
+      FROM.RM_Set_Float_Value(AccelFactoryNames[i], static_cast<float>(values[i]));
   } else {
     FAccelCalU = FAccelWriteData;
     FROM.RM_Load_To_ROMMem(FAccelWriteImage);

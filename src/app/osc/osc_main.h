@@ -66,6 +66,9 @@ public:
   std::function<void()> OnChangeOscSettings;
   // How the window tells the user something; a message box unless replaced.
   std::function<void(const QString&)> ShowMessage;
+  // How the window asks, on connection, whether new DAC data that the sensor has not got
+  // stay (true) or give way to the sensor's (false); a question box unless replaced.
+  std::function<bool(const QString&)> AskKeepNewData;
 
   void UpdateUI();
 
@@ -173,6 +176,9 @@ private:
   void BuildDAC();
   // The characteristics and the calibration from the image read on connection.
   void DACReadFromSensor();
+  // The new data become the sensor's, without the calculation's marks.
+  void DACTakeSensorData();
+  void DACAskKeepNewData();
   void DACUpdate(const TOscPowerDAC& Data);
   void DACStartTest(const TOscPowerDAC& Data);
   // The test ends: DAC mode 0, the control values from before the test back on the
@@ -187,6 +193,8 @@ private:
 
   std::unique_ptr<IRuntime> FOwnRuntime;
   IRuntime* FRuntime = nullptr;
+  // The sensor module's runtime (see TStreamRuntime); it outlives the module.
+  std::unique_ptr<IRuntime> FStreamRuntime;
   TLangModule FLang;
   bool FDebugEn = false;
   bool FAdminEn = false;
@@ -213,6 +221,12 @@ private:
   // A DAC write that runs and the image it sends.
   bool FDACWrite = false;
   std::array<std::uint8_t, ROM_MEM_SIZE> FDACWriteImage{};
+  TOscPowerDACData FDACWriteData{};
+  // What the sensor holds as far as the window knows (the data read at the last
+  // connection or stored since; before any, the panel's defaults): new data that differ
+  // from it are unsent.
+  TOscPowerDACData FDACSensorData{};
+  bool FDACAskPending = false;
 
   // Settings dialog and accelerometer tool.
   TOscSettingsForm* FOscSettingsForm = nullptr;

@@ -5,7 +5,7 @@
 namespace qor {
 
 namespace {
-constexpr std::array<TLangTextRow, 12> Rows{{
+constexpr std::array<TLangTextRow, 18> Rows{{
     {"STR_MAIN_FORM_NAME", {"QOR Oscilloscope", "QOR Oscilloscope"}},
     {"STR_ERROR", {"Error", "Ошибка"}},
     {"STR_DACWRN_NAME", {"Warning", "Внимание"}},
@@ -22,6 +22,25 @@ constexpr std::array<TLangTextRow, 12> Rows{{
     {"STR_MSG_STOP_OSC",
      {"Oscilloscope is working (click button \"Stop\")",
       "Осциллограф запущен (нажмите кнопку \"Останов\")"}},
+    {"STR_DACKEEP_TEXT",
+     {"The new data hold changes that were not written to the sensor. Keep them, or take "
+      "the sensor's data?",
+      "Новые данные содержат изменения, не записанные в датчик. Оставить их или взять "
+      "данные датчика?"}},
+    {"STR_DACKEEP_KEEP_BTN", {"Keep mine", "Оставить мои"}},
+    {"STR_DACKEEP_TAKE_BTN", {"Take the sensor's", "Взять из датчика"}},
+    {"STR_MSG_CALC_AUTO",
+     {"The calculation for the current gain needs an amplification: choose one other than "
+      "\"Auto\".",
+      "Для расчета для текущего усиления нужно усиление: выберите любое, кроме \"Авт.\"."}},
+    {"STR_MSG_STREAM_BROKEN",
+     {"The oscilloscope has stopped: the connection to the sensor was lost. Check the "
+      "line and click \"Start\" again.",
+      "Осциллограф остановлен: связь с датчиком потеряна. Проверьте линию и снова нажмите "
+      "кнопку \"Запуск\"."}},
+    {"STR_MSG_SENSOR_BUSY",
+     {"The sensor is busy with another operation. Repeat when it has finished.",
+      "Датчик занят другой операцией. Повторите после её завершения."}},
     // The accelerometer calibrations: why nothing was written.
     {"STR_MSG_CALIB_NOT_STARTED",
      {"Calibration data not written: the oscilloscope is not started. Click button "

@@ -172,7 +172,7 @@ void TOscPanel::BuildControls() {
   FBPanel->setObjectName(QStringLiteral("FBPanel"));
   FChart = new TPlotWidget(this);
   FChart->setObjectName(QStringLiteral("FChart"));
-  FChart->setMinimumSize(400, 300);
+  FChart->setMinimumSize(300, 250);
 
   auto label = [](QWidget* parent, const char* name) {
     auto* l = new QLabel(parent);
@@ -558,10 +558,50 @@ void TOscPanel::resizeEvent(QResizeEvent* event) {
 void TOscPanel::UpdateUISize() {
   const int w = width();
   const int h = height();
+  const int bw = std::max(0, w - StripWidth);
+
+  // The bottom strip: the offset, period and amplification rows on the left; the options
+  // in two columns as wide as their texts in the current language; the zoom buttons.
+  // Wide enough, the options stand beside the rows and the zoom at the end of the offset
+  // row; otherwise the strip grows, the options go below the rows (their second column
+  // below the first when even that is too narrow) and the zoom stands above the
+  // accelerometer button.
+  const int row1 = 5, row2 = row1 + RowStep, row4 = row2 + 2 * RowStep;
+  const int b1 = std::max(FAxisXDistChb->sizeHint().width(),
+                          FAxisXOffsetLbl->sizeHint().width() + 4 + BAxisOffsetEditW);
+  const int b2 = std::max(FPointerChb->sizeHint().width(), FMarkerChb->sizeHint().width());
+  constexpr int ZoomW = 3 * 30 + 4, Gap = 10;
+  const int slbX = BPlusX + BtnSize + 6;
+  const bool wide = BOptX + b1 + Gap + b2 + Gap <= bw && slbX + 40 + 6 + ZoomW + Gap <= bw;
+  int stripH = StripHeight;
+  int optX = BOptX, optY = row2;
+  int col2X = 0, col2Y = 0;
+  if (wide) {
+    col2X = optX + b1 + Gap;
+    col2Y = optY;
+  } else {
+    optX = BLabelX;
+    optY = row4;
+    stripH += 2 * RowStep;
+    if (optX + b1 + Gap + b2 + 5 <= bw) {
+      col2X = optX + b1 + Gap;
+      col2Y = optY;
+    } else {
+      col2X = optX;
+      col2Y = optY + 2 * RowStep;
+      stripH += 2 * RowStep;
+    }
+  }
+  FAxisXDistChb->setGeometry(optX, optY, b1, BtnSize);
+  FAxisXOffsetLbl->setGeometry(optX, optY + RowStep, b1 - BAxisOffsetEditW - 4, BtnSize);
+  FAxisXOffsetEdit->move(optX + b1 - BAxisOffsetEditW, optY + RowStep);
+  FPointerChb->setGeometry(col2X, col2Y, b2, BtnSize);
+  FMarkerChb->setGeometry(col2X, col2Y + RowStep, b2, BtnSize);
+  FAccelBtn->move(5, stripH - 40);
+
   FLPanel->setGeometry(0, 0, StripWidth, h);
-  FChart->setGeometry(StripWidth, 0, std::max(0, w - StripWidth), std::max(0, h - StripHeight));
-  FBPanel->setGeometry(StripWidth, std::max(0, h - StripHeight), std::max(0, w - StripWidth),
-                       StripHeight);
+  FChart->setGeometry(StripWidth, 0, bw, std::max(0, h - stripH));
+  FBPanel->setGeometry(StripWidth, std::max(0, h - stripH), bw, stripH);
 
   FMinLbl->setGeometry(5, h - 50 - 20, StripWidth - 10, 18);
   FMinMinusBtn->move(4, h - 50);
@@ -577,12 +617,16 @@ void TOscPanel::UpdateUISize() {
     FProfBtn[static_cast<std::size_t>(i)]->move(x, y3 + (i - 2) * RowStep);
   FProfSaveBtn->move(x, y3 + 3 * RowStep);
 
-  const int bw = FBPanel->width();
-  const int slbX = BPlusX + BtnSize + 6;
-  FOffsetSlb->setGeometry(slbX, 5 + 3, std::max(20, bw - 100 - slbX), 18);
-  FZoomBtn[2]->move(bw - 10 - 30, 5 + RowStep);
-  FZoomBtn[1]->move(bw - 10 - 30 - 2 - 30, 5 + RowStep);
-  FZoomBtn[0]->move(bw - 10 - 3 * 30 - 4, 5 + RowStep);
+  if (wide) {
+    const int zoomX = bw - Gap - ZoomW;
+    FOffsetSlb->setGeometry(slbX, row1 + 3, std::max(20, zoomX - 6 - slbX), 18);
+    for (int i = 0; i < 3; ++i)
+      FZoomBtn[static_cast<std::size_t>(i)]->move(zoomX + i * 32, row1);
+  } else {
+    FOffsetSlb->setGeometry(slbX, row1 + 3, std::max(20, bw - Gap - slbX), 18);
+    for (int i = 0; i < 3; ++i)
+      FZoomBtn[static_cast<std::size_t>(i)]->move(8, row1 + i * (BtnSize + 4));
+  }
   PlaceHandles();
   Invalidate();
 }
@@ -1136,7 +1180,7 @@ void TOscPanel::PaintMarkers(QPainter& p, const TPlotMapping& m) {
   }
 }
 
-void TOscPanel::PaintIndicators(QPainter& p, const TPlotMapping&) {
+void TOscPanel::PaintIndicators(QPainter& p, const TPlotMapping& m) {
   const TConvData& v = FConvData;
   const TIndKey key{{v.Time, v.Temperature, v.Distance10s, v.Distance60s, v.Quality, v.Fluctuation},
                     FOscProf.MeasInd,
@@ -1181,8 +1225,22 @@ void TOscPanel::PaintIndicators(QPainter& p, const TPlotMapping&) {
     }
   }
   // The right edge of the boxes 10 pixels from the chart's right edge, the first 10
-  // pixels from its top.
-  p.drawImage(QPointF(FChart->width() - 10 - FIndImage.width() + 1, 10), FIndImage);
+  // pixels from its top, or from the plot's top when the distance axis with its title
+  // stands above the plot; on a chart too low for all of them they are drawn smaller,
+  // so that none is cut at its bottom.
+  const double top = FOscProf.AxisXDistEn ? m.Top + 10 : 10;
+  const double room = std::max(1.0, FChart->height() - 10 - top);
+  const double scale = std::min(1.0, room / std::max(1, FIndImage.height()));
+  const QSizeF size(FIndImage.width() * scale, FIndImage.height() * scale);
+  const QRectF target(FChart->width() - 10 - size.width() + 1, top, size.width(), size.height());
+  if (scale < 1.0) {
+    p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(target, FIndImage);
+    p.restore();
+  } else {
+    p.drawImage(target.topLeft(), FIndImage);
+  }
 }
 
 void TOscPanel::AfterDraw(QPainter& p, const TPlotMapping& m) {

@@ -4,6 +4,7 @@
 #include "Edit_Int.h"
 #include "balloon_hint.h"
 #include "lang_qt.h"
+#include "osc_panel_calc.h"
 #include "osc_settings_form_lang.h"
 #include "osc_settings_lists.h"
 #include "tcolor_qt.h"
@@ -159,8 +160,19 @@ TOscSettingsForm::TOscSettingsForm(QWidget* parent) : QDialog(parent) {
     edit->SetBalloonHintFormat(hfFloatMinMax);
     label->setBuddy(edit);
     edit->SetOnChangeValue([this, edit, field] {
-      if (TOscProfile* p = Profile())
-        p->*field = edit->Value();
+      TOscProfile* p = Profile();
+      if (!p)
+        return;
+      // The limits keep their order, as on the display panel: a maximum at or below the
+      // minimum (or the reverse) is held just beyond the other limit.
+      double v = edit->Value();
+      if (field == &TOscProfile::YMax)
+        v = OscMaxLimit(v, p->YMin);
+      else if (field == &TOscProfile::YMin)
+        v = OscMinLimit(v, p->YMax);
+      if (v != edit->Value())
+        edit->SetLockValue(v);
+      p->*field = v;
     });
     FOscLeftRows.push_back({label, edit, textId});
     return edit;
@@ -197,8 +209,11 @@ TOscSettingsForm::TOscSettingsForm(QWidget* parent) : QDialog(parent) {
 
   FOscMaxEdit = addFloat("STR_PGC_OSC_MAX_LBL", "OscYMax", &TOscProfile::YMax);
   FOscMinEdit = addFloat("STR_PGC_OSC_MIN_LBL", "OscYMin", &TOscProfile::YMin);
-  FOscOffsetEdit = addInt("STR_PGC_OSC_OFFSET_LBL", "OscCtrOffset", 0, 2000,
-                          [](TOscProfile& p, std::int32_t v) { p.Ctr.Offset = v; });
+  // Microseconds, as the display panel shows the offset; the profile keeps the control
+  // record's half-microseconds.
+  FOscOffsetEdit =
+      addInt("STR_PGC_OSC_OFFSET_LBL", "OscCtrOffset", 0, OscOffsetEditMax,
+             [](TOscProfile& p, std::int32_t v) { p.Ctr.Offset = OscOffsetFromEdit(v); });
   FOscPeriodEdit = addInt("STR_PGC_OSC_PERIOD_LBL", "OscCtrPeriod", 2, 20,
                           [](TOscProfile& p, std::int32_t v) { p.Ctr.Period = v; });
   FOscPowerEdit = addInt("STR_PGC_OSC_POWER_LBL", "OscCtrPower", 0, 10,
@@ -468,7 +483,7 @@ void TOscSettingsForm::LoadControls() {
 
   FOscMaxEdit->SetLockValue(prof.YMax);
   FOscMinEdit->SetLockValue(prof.YMin);
-  FOscOffsetEdit->SetLockValue(prof.Ctr.Offset);
+  FOscOffsetEdit->SetLockValue(OscOffsetToEdit(prof.Ctr.Offset));
   FOscPeriodEdit->SetLockValue(prof.Ctr.Period);
   FOscPowerEdit->SetLockValue(prof.Ctr.Power);
   FOscXAxisChb->setChecked(prof.AxisXDistEn);

@@ -4,6 +4,8 @@
 #include "tcolor_qt.h"
 #include "tool_accel_form_lang.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -27,9 +29,25 @@ QColor DrawColor(TColor c) {
 constexpr int CalButtonWidth = 80;
 constexpr int CalButtonHeight = 30;
 
+// The tool is a plain widget to Qt's accessibility, which would report it as a client
+// area rather than a window: screen readers and UI automation would not find it among
+// the program's windows, nor its buttons.
+QAccessibleInterface* AccelFormAccessible(const QString& key, QObject* object) {
+  if (key != QLatin1String("QWidget"))
+    return nullptr;
+  if (auto* form = dynamic_cast<TAccelForm*>(object))
+    return new QAccessibleWidget(form, QAccessible::Window);
+  return nullptr;
+}
+
 } // namespace
 
 TAccelForm::TAccelForm(QWidget* parent) : QWidget(parent, Qt::Tool) {
+  static const bool factoryInstalled = [] {
+    QAccessible::installFactory(AccelFormAccessible);
+    return true;
+  }();
+  (void)factoryInstalled;
   setObjectName(QStringLiteral("AccelForm"));
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true);
@@ -99,9 +117,11 @@ void TAccelForm::SetCalibData(const TCalibData& FactoryData, const TCalibData& U
 
 void TAccelForm::Recalculate() {
   FCalc.Calculate();
-  char angles[96];
-  std::snprintf(angles, sizeof angles, "X %.1f, Y %.1f, Z %.1f", FCalc.CalcAngleX(),
-                FCalc.CalcAngleY(), FCalc.CalcAngleZ());
+  // Before the first reading there is no angle to tell.
+  char angles[96] = "";
+  if (FCalc.HasData())
+    std::snprintf(angles, sizeof angles, "X %.1f, Y %.1f, Z %.1f", FCalc.CalcAngleX(),
+                  FCalc.CalcAngleY(), FCalc.CalcAngleZ());
   setAccessibleDescription(QString::fromLatin1(angles));
   Redraw();
 }
@@ -218,8 +238,11 @@ void TAccelForm::UpdateUI() {
   const bool cal = FCalc.CalEn();
   FFCBtn->setVisible(!cal && FAdminEn);
   FUCBtn->setVisible(!cal);
-  FFCBtn->move(5, 5);
-  FUCBtn->move(FAdminEn ? 40 : 5, 5);
+  // UC stands in the top-left corner, where nothing else is drawn; beside it (as at
+  // 40, 5) it would cover the X marker at its left end. FC, for administrators, stands
+  // at the right edge below the X angle, clear of the bars, circles and markers.
+  FUCBtn->move(5, 5);
+  FFCBtn->move(FSize - 5 - FFCBtn->width(), static_cast<int>(std::lround(0.1 * FSize)) + 5);
 
   FCalPanel->setVisible(cal);
   FCalPanel->setGeometry(0, FSize, FSize, AccelCalPanelHeight);
@@ -471,6 +494,8 @@ void TAccelForm::Draw(QPainter& p) const {
     p.setPen(cursor);
     p.drawText(QRectF(2, 2, S - 4, S - 4), static_cast<int>(corner), text);
   };
+  if (!FCalc.HasData())
+    return; // no reading yet: no angle
   angle(FCalc.CalcAngleX(), Qt::AlignTop | Qt::AlignRight);
   angle(FCalc.CalcAngleY(), Qt::AlignBottom | Qt::AlignLeft);
   angle(FCalc.CalcAngleZ(), Qt::AlignBottom | Qt::AlignRight);

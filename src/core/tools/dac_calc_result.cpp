@@ -1,5 +1,6 @@
 #include "dac_calc_result.h"
 
+#include "dac_panel_logic.h"
 #include "osc_calc_module.h"
 
 #include <algorithm>
@@ -25,7 +26,13 @@ TDACCalcParam DACCalcParamFor(const TOscPowerDACData& Data, std::int32_t current
 }
 
 TPowerList DACCalcPowerList(const TOscPowerDACData& Data) {
-  return Data.OscDAC[0].PowerList;
+  TPowerList list;
+  const std::int32_t entries =
+      std::min<std::int32_t>(Data.PowerInd.Count, static_cast<std::int32_t>(DACCharactMax));
+  list.Count = static_cast<std::uint8_t>(entries);
+  for (std::int32_t i = 0; i < entries; ++i)
+    list.Items[i] = static_cast<std::uint8_t>(std::max(DACEntryPower(Data, i), 0));
+  return list;
 }
 
 } // namespace qor

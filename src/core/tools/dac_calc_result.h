@@ -24,6 +24,7 @@ using TDACCalcMarks = std::array<TDACCalcMark, DACCharactMax>;
 // and 2 and the number of points from the characteristic of that level's channel.
 TDACCalcParam DACCalcParamFor(const TOscPowerDACData& Data, std::int32_t currentPower,
                               TDACCalcParam Param = {});
-// The amplification values shown per gain level: those of channel 1.
+// The amplification shown per gain level: that of the gain entry of the same index (its
+// channel's list at its characteristic); 0 for an entry without one.
 TPowerList DACCalcPowerList(const TOscPowerDACData& Data);
 } // namespace qor

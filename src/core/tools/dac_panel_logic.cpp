@@ -18,7 +18,8 @@ bool ChannelStorable(const TOscDACChannel& ch) {
   const TDACPData& d = ch.Cur;
   if (!InRange(ch.PowerList.Count, 1, static_cast<int>(DACCharactMax)) ||
       !InRange(d.CharactCount, 1, static_cast<int>(DACCharactMax)) ||
-      !InRange(d.PointsCount, 1, static_cast<int>(DACPointsMax)) || d.LowLevel > DACLowLevelMax)
+      !InRange(d.PointsCount, 1, static_cast<int>(DACPointsMax)) ||
+      d.LowLevel > DACLowLevelStoreMax)
     return false;
   for (int n = 0; n < ch.PowerList.Count; ++n)
     if (!InRange(ch.PowerList.Items[n], DACPowerMin, DACPowerMax))
@@ -45,7 +46,7 @@ void ClampChannel(TOscDACChannel& ch) {
     clampU8(p, DACPowerMin, DACPowerMax);
   clampU8(d.CharactCount, 1, static_cast<int>(DACCharactMax));
   clampU8(d.PointsCount, 1, static_cast<int>(DACPointsMax));
-  d.LowLevel = static_cast<std::uint16_t>(std::min<int>(d.LowLevel, DACLowLevelMax));
+  d.LowLevel = static_cast<std::uint16_t>(std::min<int>(d.LowLevel, DACLowLevelStoreMax));
   for (TDACPCharact& x : d.Data_X) {
     clampU8(x.Step, DACStepMin, DACStepMax);
     for (std::uint8_t& p : x.Points_X)
@@ -184,6 +185,9 @@ void DACResetCurrent(TOscPowerDACData& d, int entry) {
     return;
   TOscDACChannel& ch = d.OscDAC[channel];
   ch.Cur.Data_X[index] = ch.Old.Data_X[index];
+  // The characteristic's levels follow the channel's low level: it goes back too.
+  ch.Cur.LowLevel = ch.Old.LowLevel;
+  DACApplyLevelRule(ch.Cur);
 }
 
 void DACResetAll(TOscPowerDACData& d) {
@@ -244,6 +248,33 @@ bool DACLoadCalcCharact(TOscPowerDACData& d, int entry, const TDACPCharact& char
   cur.PointsCount = static_cast<std::uint8_t>(pointsCount);
   DACApplyLevelRule(cur);
   return true;
+}
+
+TOscPowerDACData DACFromSensor(const TOscPowerDACData& read) {
+  TOscPowerDACData d = read;
+  for (TOscDACChannel& ch : d.OscDAC) {
+    DACApplyLevelRule(ch.Old);
+    ch.Cur = ch.Old;
+  }
+  return d;
+}
+
+bool DACNewDataDiffer(const TOscPowerDACData& a, const TOscPowerDACData& b) {
+  for (int ch = 0; ch < 2; ++ch)
+    if (!(a.OscDAC[ch].Cur == b.OscDAC[ch].Cur) ||
+        !(a.OscDAC[ch].PowerList == b.OscDAC[ch].PowerList))
+      return true;
+  return !(a.PowerInd == b.PowerInd);
+}
+
+TOscPowerDACData DACKeepNewData(const TOscPowerDACData& sensor, const TOscPowerDACData& mine) {
+  TOscPowerDACData d = sensor;
+  for (int ch = 0; ch < 2; ++ch) {
+    d.OscDAC[ch].Cur = mine.OscDAC[ch].Cur;
+    d.OscDAC[ch].PowerList = mine.OscDAC[ch].PowerList;
+  }
+  d.PowerInd = mine.PowerInd;
+  return d;
 }
 
 } // namespace qor

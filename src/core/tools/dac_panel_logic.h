@@ -19,6 +19,10 @@ inline constexpr std::int32_t DACTestMode = 1;
 // Storable ranges of the characteristics in the configuration image.
 inline constexpr int DACStepMin = 2, DACStepMax = 20;
 inline constexpr int DACPowerMin = 1, DACPowerMax = 30;
+// The image stores low levels up to 4095; the sensor's own data may hold one above
+// what a drag or a calculation gives (2047, DACLowLevelMax), such as the factory 2048,
+// and they are written back as they are.
+inline constexpr int DACLowLevelStoreMax = 4095;
 
 // Results of the calculation per gain entry, as the result strip shows them.
 using TDACResults = std::array<TDACGraphStatus, PowerIndMax>;
@@ -82,8 +86,9 @@ struct TDACCheck {
 };
 TDACCheck DACDataCheck(const TOscPowerDACData& d, const TDACResults& results);
 
-// "Reset current": the new characteristic of the entry takes the saved one (nothing for
-// an entry without channel). "Reset all": the new data of both channels take the saved.
+// "Reset current": the new characteristic of the entry takes the saved one, and its
+// channel the saved low level with the levels derived (nothing for an entry without
+// channel). "Reset all": the new data of both channels take the saved.
 void DACResetCurrent(TOscPowerDACData& d, int entry);
 void DACResetAll(TOscPowerDACData& d);
 // "Replace" of the write warning: what the check rejects takes the saved data (a
@@ -105,5 +110,15 @@ void DACLoadCalcLowLevel(TOscPowerDACData& d, int lowLevel);
 // characteristic lies outside the channel's, or a points count out of range.
 bool DACLoadCalcCharact(TOscPowerDACData& d, int entry, const TDACPCharact& charact,
                         int pointsCount);
+
+// The characteristics read from the sensor as the panel takes them: the levels derived
+// from the low levels, the new data equal to the saved.
+TOscPowerDACData DACFromSensor(const TOscPowerDACData& read);
+// Whether the new data (both channels' new characteristics and amplification lists, the
+// gain-entry table) differ between a and b; the saved data do not count.
+bool DACNewDataDiffer(const TOscPowerDACData& a, const TOscPowerDACData& b);
+// The sensor's data with the engineer's new data kept: saved characteristics and mode
+// from `sensor`; new characteristics, amplification lists and gain entries from `mine`.
+TOscPowerDACData DACKeepNewData(const TOscPowerDACData& sensor, const TOscPowerDACData& mine);
 
 } // namespace qor

@@ -91,18 +91,33 @@ double AccelFactoryDirection(double angleD) {
 
 TAccelCalc::TAccelCalc() {
   Calculate();
-  FCursorX = -100;
-  FCursorY = 100;
-  FCursorXY = {0, 0};
 }
 
 void TAccelCalc::SetData(std::int32_t X, std::int32_t Y, std::int32_t Z) {
   FDataX = X;
   FDataY = Y;
   FDataZ = Z;
+  FHasData = true;
+}
+
+double AccelZeroZ(double zeroX, double zeroY, bool upright) {
+  // The raw angles are those of the gravity vector against the axes' planes: the sines
+  // of X and Y are its first two components, the third is what remains of its length.
+  const double sx = SinD(zeroX), sy = SinD(zeroY);
+  const double z = std::asin(std::sqrt(std::max(0.0, 1.0 - sx * sx - sy * sy))) * DegPerRad;
+  return upright ? z : -z;
 }
 
 void TAccelCalc::Calculate() {
+  if (!FHasData) {
+    // Nothing read yet: no angle, the markers at their ends and the cursor centred.
+    FAngleX_Gr = FAngleY_Gr = FAngleZ_Gr = FAngleD_Gr = 0.0;
+    FCalcAngleX_Gr = FCalcAngleY_Gr = FCalcAngleZ_Gr = 0.0;
+    FCursorX = -100;
+    FCursorY = 100;
+    FCursorXY = {0, 0};
+    return;
+  }
   const double gx = FDataX * GPerCount;
   const double gy = FDataY * GPerCount;
   const double gz = -FDataZ * GPerCount; // the Z axis points the other way
@@ -113,39 +128,55 @@ void TAccelCalc::Calculate() {
   FAngleY_Gr = Atan2D(gy, std::sqrt(gx * gx + gz * gz));
   FAngleZ_Gr = Atan2D(gz, std::sqrt(gx * gx + gy * gy));
 
+  // The zero position in raw angles. X and Y are stored as they were read there (the
+  // user calibration's relative to the factory one); the stored Z is 90 minus the Z
+  // read, a tilt rather than an angle, and it does not add up across the two
+  // calibrations, so the zero's Z follows from its X and Y, on the side of the factory
+  // zero. Subtracting the zero's own Z and adding 90 makes the zero position read as
+  // level: every corrected angle 0 there, and a further tilt shows as itself.
   const TCalibData& F = FCalFData;
   const TCalibData& U = FCalUData;
   const TCalibData& N = FCalNData;
-  double dX, dY, dZ, r;
+  double zeroX, zeroY, r;
+  bool upright = F.Angle_Zero_Z <= 90.0 || std::isnan(F.Angle_Zero_Z);
   if (!FCalEn) {
-    dX = FAngleX_Gr - (F.Angle_Zero_X + U.Angle_Zero_X);
-    dY = FAngleY_Gr - (F.Angle_Zero_Y + U.Angle_Zero_Y);
-    dZ = FAngleZ_Gr - (F.Angle_Zero_Z + U.Angle_Zero_Z);
+    zeroX = F.Angle_Zero_X + U.Angle_Zero_X;
+    zeroY = F.Angle_Zero_Y + U.Angle_Zero_Y;
     r = F.Angle_Direction;
   } else if (FCalMode == cm_Factory) {
-    dX = FAngleX_Gr - N.Angle_Zero_X;
-    dY = FAngleY_Gr - N.Angle_Zero_Y;
-    dZ = FAngleZ_Gr - N.Angle_Zero_Z;
+    zeroX = N.Angle_Zero_X;
+    zeroY = N.Angle_Zero_Y;
+    upright = N.Angle_Zero_Z <= 90.0 || std::isnan(N.Angle_Zero_Z);
     r = N.Angle_Direction;
   } else {
-    dX = FAngleX_Gr - (F.Angle_Zero_X + N.Angle_Zero_X);
-    dY = FAngleY_Gr - (F.Angle_Zero_Y + N.Angle_Zero_Y);
-    dZ = FAngleZ_Gr - (F.Angle_Zero_Z + N.Angle_Zero_Z);
+    zeroX = F.Angle_Zero_X + N.Angle_Zero_X;
+    zeroY = F.Angle_Zero_Y + N.Angle_Zero_Y;
     r = F.Angle_Direction;
   }
-  // Upright (dZ > 0) the X tilt is mirrored against the drawing's X axis.
-  if (dZ > 0)
+  double dX = FAngleX_Gr - zeroX;
+  const double dY = FAngleY_Gr - zeroY;
+  const double dZ = FAngleZ_Gr - AccelZeroZ(zeroX, zeroY, upright) + 90.0;
+  // Upright the X tilt is mirrored against the drawing's X axis; exactly at the horizon
+  // (dZ 0, which integer readings meet often) it counts as upright, so that the shown
+  // X keeps its sign from one frame to the next.
+  if (dZ >= 0)
     dX = -dX;
   const TVectXY c = AccelRotate({CosD(90.0 - dX), CosD(90.0 - dY)}, r);
   const double cz = CosD(90.0 - dZ);
   FAngleD_Gr = AccelPolarAngle(c.X, c.Y);
-  if (cz == 0.0) {
-    FCalcAngleX_Gr = FCalcAngleY_Gr = FCalcAngleZ_Gr = 0.0;
-  } else {
-    FCalcAngleX_Gr = AtanD(c.X / cz);
-    FCalcAngleY_Gr = AtanD(c.Y / cz);
-    FCalcAngleZ_Gr = AtanD(std::sqrt(c.X * c.X + c.Y * c.Y) / cz);
-  }
+  // At the horizon cz is 0 but for rounding (cos 90 degrees is 6e-17): the angles take
+  // their limits there, +-90 with the sign of the tilt.
+  // The components are cosines of 90 - d, which leave 6e-17 for d = 0: below 1e-12
+  // they count as 0 (no tilt on that axis).
+  constexpr double Zero = 1e-12;
+  const auto limitAngle = [&](double v) {
+    if (std::abs(cz) > Zero)
+      return AtanD(v / cz);
+    return v > Zero ? 90.0 : v < -Zero ? -90.0 : 0.0;
+  };
+  FCalcAngleX_Gr = limitAngle(c.X);
+  FCalcAngleY_Gr = limitAngle(c.Y);
+  FCalcAngleZ_Gr = limitAngle(std::sqrt(c.X * c.X + c.Y * c.Y));
   FCursorX = AccelMarker(FCalcAngleX_Gr);
   FCursorY = AccelMarker(FCalcAngleY_Gr);
   FCursorXY = AccelTiltCursor(FCalcAngleZ_Gr, FAngleD_Gr);

@@ -48,6 +48,9 @@ TVectXY AccelRotate(TVectXY v, double deg);
 std::int32_t AccelMarker(double angle);
 // The tilt cursor for the corrected Z angle and the direction of the tilt.
 TVectXY AccelTiltCursor(double angleZ, double angleD);
+// The raw Z angle at a position whose raw X and Y angles are given, upright (Z above
+// 0) or not.
+double AccelZeroZ(double zeroX, double zeroY, bool upright);
 // The direction a factory calibration stores for the tilt direction angleD.
 double AccelFactoryDirection(double angleD);
 
@@ -60,8 +63,11 @@ public:
   TAccelCalc();
 
   // Stores the readings; Calculate evaluates them (the window does so while shown).
+  // Before the first readings there is no angle: all 0, the markers at their ends and
+  // the tilt cursor centred.
   void SetData(std::int32_t X, std::int32_t Y, std::int32_t Z);
   void Calculate();
+  bool HasData() const { return FHasData; }
   // Factory and user calibration in radians; the shown cable direction becomes the
   // user calibration's.
   void SetCalibData(const TCalibData& FactoryData, const TCalibData& UserData);
@@ -112,6 +118,7 @@ private:
   TVectXY Vect(double x, double y, const TAccelGeometry& g) const;
 
   std::int32_t FDataX = 0, FDataY = 0, FDataZ = 0;
+  bool FHasData = false;
   double FAngleX_Gr = 0, FAngleY_Gr = 0, FAngleZ_Gr = 0, FAngleD_Gr = 0;
   double FCalcAngleX_Gr = 0, FCalcAngleY_Gr = 0, FCalcAngleZ_Gr = 0;
   std::int32_t FCursorX = 0, FCursorY = 0;

@@ -70,6 +70,10 @@ private slots:
       EXPECT_VISIBLE(launcher);
       [&] {
         QCOMPARE(launcher.windowTitle(), caption);
+        // The window system appends a display name to every caption: none is set, so
+        // the captions stay exactly the windows' own; message boxes carry the title.
+        QVERIFY(QGuiApplication::applicationDisplayName() == QGuiApplication::applicationName());
+        QCOMPARE(TQorApplication::ProgramTitle(), QString("QOR Utility"));
         QCOMPARE(launcher.OscForm()->DebugEnable(), debug);
         QCOMPARE(launcher.OscForm()->AdminEnable(), admin);
         QCOMPARE(launcher.OscButton()->text(), QString("Oscilloscope"));

@@ -6,6 +6,7 @@
 #include "Edit_Int.h"
 #include "dac_panel.h"
 #include "dac_write_msg_form.h"
+#include "device_regs.h"
 #include "fake_serial_port.h"
 #include "manual_runtime.h"
 #include "osc_control_panel.h"
@@ -84,6 +85,8 @@ struct TBench : test::TOscWindowBench {
 
 const QString StartOsc = QStringLiteral("Oscilloscope not started (click button \"Start\")");
 const QString StopOsc = QStringLiteral("Oscilloscope is working (click button \"Stop\")");
+const QString Busy =
+    QStringLiteral("The sensor is busy with another operation. Repeat when it has finished.");
 
 } // namespace
 
@@ -362,6 +365,116 @@ private slots:
     QVERIFY(b.Idle());
     QVERIFY(b.dev.Memory != before);
     b.w.PcsForm().hide();
+  }
+
+  // New data the sensor has not got are not replaced unseen at the next start: the
+  // engineer keeps them (with their marks) or takes the sensor's (without the marks,
+  // which then no longer refuse the write). Data written are no longer unsent.
+  void unsentNewDataAtStart() {
+    TBench b;
+    QStringList asked;
+    bool keep = true;
+    b.w.AskKeepNewData = [&](const QString& q) {
+      asked << q;
+      return keep;
+    };
+    QVERIFY(b.Stream()); // the first connection replaces only the defaults
+    QVERIFY(asked.isEmpty());
+    b.Stop();
+    const TOscPowerDACData sensor = b.Panel().Data();
+    b.Panel().LoadCalcCharact(0, true, TDACPCharact{{1, 2, 3, 4, 0, 0, 0}, 4}, 4);
+    b.Panel().LoadCalcCharact(1, false, TDACPCharact{}, 4);
+    const TOscPowerDACData mine = b.Panel().Data();
+    QVERIFY(!b.Panel().DataCorrect());
+
+    for (const bool keeping : {true, false}) {
+      keep = keeping;
+      asked.clear();
+      QVERIFY(b.Stream());
+      b.rt.Advance(200ms);
+      QCOMPARE(asked.size(), 1);
+      QVERIFY(asked[0].startsWith("The new data hold changes"));
+      const TOscPowerDACData& d = b.Panel().Data();
+      QCOMPARE(d.OscDAC[0].Old, sensor.OscDAC[0].Old);
+      if (keeping) {
+        QCOMPARE(d, mine);
+        QCOMPARE(b.Panel().ResultStrip()->Result(0), gs_Ok);
+        QCOMPARE(b.Panel().ResultStrip()->Result(1), gs_Error);
+      } else {
+        QCOMPARE(d, sensor);
+        QCOMPARE(b.Panel().ResultStrip()->Result(0), gs_None);
+        QCOMPARE(b.Panel().ResultStrip()->Result(1), gs_None);
+        QVERIFY(b.Panel().DataCorrect());
+      }
+      QCOMPARE(b.w.OscPowerDAC().Data, d);
+      QCOMPARE(b.w.OscPanel().OscDACData().Data, d);
+      b.Stop();
+    }
+
+    // Written new data count as the sensor's: the next start asks nothing.
+    b.Panel().LoadCalcLowLevel(700);
+    b.Btn("FM1_WRITE_BTN")->click();
+    QVERIFY(b.Idle());
+    b.w.PcsForm().Button()->click();
+    asked.clear();
+    QVERIFY(b.Stream());
+    b.rt.Advance(200ms);
+    QVERIFY(asked.isEmpty());
+    QCOMPARE(b.Panel().Data().OscDAC[0].Old.LowLevel, 700);
+    QCOMPARE(b.Panel().Data().OscDAC[0].Cur.LowLevel, 700);
+    b.Stop();
+    QVERIFY2(b.messages.isEmpty(), qPrintable(b.messages.join('\n')));
+  }
+
+  // While the stream waits for a sensor that starts late, the DAC tab is locked and a
+  // test asked for all the same is refused: the display never shows a test whose block
+  // the sensor did not receive, and the stream comes up in normal mode.
+  void testDuringALateStartIsRefused() {
+    TBench b;
+    b.dev.AnswerFrom = b.rt.Now() + 4s;
+    QTest::mouseClick(b.w.CtrPanel().StartBtn(), Qt::LeftButton);
+    b.rt.Advance(1500ms);
+    QCOMPARE(b.w.FramesShown(), 0);
+    QVERIFY(b.w.CtrPanel().DACPanel().isEnabled() == false);
+    QVERIFY(!b.Btn("FM1_TEST_BTN")->isEnabled());
+    QVERIFY(!b.Btn("FM1_WRITE_BTN")->isEnabled());
+    QVERIFY(!b.Btn("FM1_CALC_BTN")->isEnabled());
+    b.w.CtrPanel().OnDACStartTest(nullptr, b.Panel().PowerDAC(), {});
+    QCOMPARE(b.messages, QStringList{StartOsc});
+    QVERIFY(!b.Panel().TestEn());
+    QCOMPARE(b.w.Sensor().SM_Osc_Control_Data_DAC_Mode(), 0);
+    QVERIFY(b.rt.AdvanceUntil([&] { return b.w.FramesShown() >= 3; }, 30s, 5ms));
+    QVERIFY(b.Panel().isEnabled());
+    QCOMPARE(b.dev.DACWrites, 0);
+    QCOMPARE(b.w.Sensor().SM_Osc_Control_Data_DAC_Mode(), 0);
+    // Once streaming the test is taken and its block reaches the sensor.
+    b.Btn("FM1_TEST_BTN")->click();
+    QVERIFY(b.Panel().TestEn());
+    QVERIFY(b.rt.AdvanceUntil([&] { return b.dev.DACWrites > 0; }, 5s));
+    b.Stop();
+  }
+
+  // A second write asked for while the first is still on the line is refused as what it
+  // is (the sensor busy, not a stream), and only one image reaches the sensor.
+  void secondWriteDuringAWriteIsRefused() {
+    TBench b;
+    QVERIFY(b.Stream());
+    b.Stop();
+    b.Panel().LoadCalcLowLevel(700);
+    b.Btn("FM1_WRITE_BTN")->click();
+    b.rt.Advance(300ms);
+    QVERIFY(b.w.Sensor().SM_Status() != st_SM_Idle);
+    QVERIFY(!b.Panel().isEnabled());
+    QVERIFY(!b.w.CtrPanel().StartBtn()->isEnabled());
+    b.w.CtrPanel().OnDACWriteROM(nullptr, true);
+    QCOMPARE(b.messages, QStringList{Busy});
+    QVERIFY(b.Idle());
+    const auto stores = std::count(b.dev.Commands.begin(), b.dev.Commands.end(),
+                                   RAM_Command_Value(TRAMCommand::cm_SM_Cmd_Write_ROM));
+    QCOMPARE(stores, 1);
+    QVERIFY(!b.Panel().isEnabled()); // until the progress dialog is closed
+    b.w.PcsForm().Button()->click();
+    QVERIFY(b.Panel().isEnabled());
   }
 
   // The test is refused without a stream; with one it runs at the current entry's gain

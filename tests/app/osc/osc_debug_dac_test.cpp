@@ -334,9 +334,18 @@ private slots:
   // every sample period, and the calculation ends by itself.
   void calculationRunsToItsEnd() {
     TBench b;
+    // With automatic amplification there is no current gain: refused with a message.
+    b.w.OscPanel().SetOscCtrlParam(Ctrl(0, 5, 0));
+    QVERIFY(b.StreamFrames(2));
+    b.messages.clear(); // the scripted sensor's image is no configuration
+    b.w.StartDACCalc(2);
+    QVERIFY(!b.w.DACCalcWorking());
+    QCOMPARE(b.messages.size(), 1);
+    QVERIFY(b.messages[0].contains("\"Auto\""));
+    b.messages.clear();
     const TOscControlData mine = Ctrl(1, 5, 0);
     b.w.OscPanel().SetOscCtrlParam(mine);
-    QVERIFY(b.StreamFrames(2));
+    b.w.Sensor().SetSM_Osc_Control_Data(mine);
     b.w.StartDACCalc(2);
     QCOMPARE(b.w.DACCalcPcsForm().Label1()->text(), QString("Mode: for current gain"));
     QVERIFY(b.rt.AdvanceUntil([&] { return b.w.Sensor().SM_Osc_Control_Data() == Ctrl(1, 2, 0); },

@@ -3,6 +3,8 @@
 // simulator's accelerometer data (read back on the next connection), and a user
 // calibration lands in its configuration memory with a valid checksum.
 #include "ROM.h"
+#include "dac_panel.h"
+#include "dac_write_msg_form.h"
 #include "osc_control_panel.h"
 #include "osc_main.h"
 #include "osc_panel.h"
@@ -124,6 +126,21 @@ private slots:
     QCOMPARE(afterFactory.size(), ROM_MEM_SIZE);
     QVERIFY(SameAsFloats(ImageCalib(afterFactory, "AS_FAngle_"), factory));
 
+    // The sensor's own curves (its factory low level 2048 among them) written back in the
+    // same connection: no warning, and the image sent carries the new factory
+    // calibration, so the sensor's memory is what it was, byte for byte.
+    w.CtrPanel().TabModeBtn()->click();
+    auto* writeCurves = w.CtrPanel().DACPanel().findChild<QPushButton*>("FM1_WRITE_BTN");
+    QVERIFY(writeCurves->isEnabled());
+    QCOMPARE(w.CtrPanel().DACPanel().Data().OscDAC[0].Old.LowLevel, 2048);
+    QTest::mouseClick(writeCurves, Qt::LeftButton);
+    QVERIFY(!w.DACMsgForm().isVisible());
+    written();
+    const std::vector<std::uint8_t> afterCurves = FileBytes(memory);
+    QVERIFY(SameAsFloats(ImageCalib(afterCurves, "AS_FAngle_"), factory));
+    QVERIFY(afterCurves == afterFactory);
+    w.CtrPanel().TabModeBtn()->click();
+
     stream();
     QVERIFY(SameAsFloats(w.AccelFactoryCalib(), factory)); // read back from the sensor
     w.OscPanel().findChild<QToolButton*>("FAccelBtn")->click();
@@ -164,6 +181,72 @@ private slots:
     for (std::size_t i = 0; i < ROM_CRC_ADDR; ++i)
       QVERIFY2(expected.RM_ROMMem()[i] == afterUser[i], qPrintable(QString::number(i)));
     sim.Stop();
+  }
+
+  // A factory calibration taken away from level, then the sensor tilted further (the
+  // simulator started again on the same memory with the new tilt): the tool shows the
+  // further tilt itself, within 0.2 degrees, at two zero positions.
+  void furtherTiltAfterACalibrationAwayFromLevel() {
+    struct TCase {
+      double ZeroX, ZeroY, TiltX, TiltY; // degrees; the tilt relative to the zero
+    } cases[] = {{8, 12, 10, 0}, {-20, 15, 0, -10}};
+    for (const TCase& c : cases) {
+      TTestConfigDir config;
+      const std::filesystem::path dir = config.Path().toStdString();
+      const std::string memory = (dir / "sensor.data").string();
+      const auto tilt = [](double x, double y) {
+        return QString("%1,%2").arg(x).arg(y).toStdString();
+      };
+      TOscMainForm w;
+      QStringList messages;
+      w.ShowMessage = [&](const QString& m) { messages << m; };
+      w.SetAdminEnable(true);
+      TUtilGenSettings gen = w.UtilGenSettings();
+      gen.COMPort = "COM99";
+      gen.COMBaudrate = 19200;
+      gen.MBAddress = 1;
+      w.SetUtilGenSettings(gen);
+      w.show();
+      TAccelForm& tool = w.AccelForm();
+      auto* accelBtn = w.OscPanel().findChild<QToolButton*>("FAccelBtn");
+      const auto frames = [&](int n) {
+        const int before = w.FramesShown();
+        QTRY_VERIFY_WITH_TIMEOUT(w.FramesShown() >= before + n, 60000);
+      };
+      {
+        sim::TSim sim({"--com", "99", "--memory", memory, "--tilt", tilt(c.ZeroX, c.ZeroY)}, dir);
+        QVERIFY2(sim.Ready(), sim.ReadyLine().c_str());
+        QTest::mouseClick(w.CtrPanel().StartBtn(), Qt::LeftButton);
+        frames(5);
+        accelBtn->click();
+        frames(3);
+        tool.FactoryButton()->click();
+        for (int step = 0; step < 3; ++step)
+          tool.NextButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(w.Sensor().SM_Status() == st_SM_Idle, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.PcsForm().Button()->isEnabled(), 5000);
+        w.PcsForm().Button()->click();
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
+        sim.Stop();
+      }
+      sim::TSim sim(
+          {"--com", "99", "--memory", memory, "--tilt", tilt(c.ZeroX + c.TiltX, c.ZeroY + c.TiltY)},
+          dir);
+      QVERIFY2(sim.Ready(), sim.ReadyLine().c_str());
+      QTest::mouseClick(w.CtrPanel().StartBtn(), Qt::LeftButton);
+      frames(5);
+      accelBtn->click();
+      QVERIFY(tool.isVisible());
+      frames(3);
+      // The factory direction turns the shown axes by the direction taken at the zero
+      // (arbitrary there); the whole further tilt is what Z shows.
+      const double whole = std::hypot(c.TiltX, c.TiltY);
+      QVERIFY2(Near(tool.Calc().CalcAngleZ(), whole, 0.2),
+               qPrintable(tool.accessibleDescription()));
+      QTest::mouseClick(w.CtrPanel().StopBtn(), Qt::LeftButton);
+      QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
+      sim.Stop();
+    }
   }
 };
 

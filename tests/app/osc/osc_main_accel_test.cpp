@@ -15,6 +15,8 @@
 #include "test_config_dir.h"
 #include "tool_accel_form.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -250,6 +252,48 @@ private slots:
     // Closing the window takes the tool with it.
     b.w.close();
     QVERIFY(!tool.isVisible());
+  }
+
+  // The tool is reached through the accessibility tree from the application, as a
+  // window of its own with its name, and every button it shows is there by its name:
+  // FC and UC, then Exit and Save in a calibration, and Write at its last step.
+  void toolReachedThroughTheAccessibilityTree() {
+    TBench b;
+    TAccelForm& tool = b.w.AccelForm();
+    b.AccelBtn()->click();
+    QAccessibleInterface* app = QAccessible::queryAccessibleInterface(qApp);
+    QVERIFY(app);
+    QAccessibleInterface* window = nullptr;
+    for (int i = 0; i < app->childCount(); ++i)
+      if (QAccessibleInterface* c = app->child(i); c && c->object() == &tool)
+        window = c;
+    QVERIFY(window);
+    QCOMPARE(window->role(), QAccessible::Window);
+    QCOMPARE(window->text(QAccessible::Name), QString("Accelerometer"));
+    // The names of the buttons shown, found from the window down.
+    const auto shownButtons = [&] {
+      QStringList names;
+      std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* a) {
+        for (int i = 0; i < a->childCount(); ++i) {
+          QAccessibleInterface* c = a->child(i);
+          if (!c || c->state().invisible)
+            continue;
+          if (c->role() == QAccessible::Button)
+            names << c->text(QAccessible::Name);
+          walk(c);
+        }
+      };
+      walk(window);
+      names.sort();
+      return names;
+    };
+    QCOMPARE(shownButtons(), (QStringList{"Factory calibration", "User calibration"}));
+    tool.UserButton()->click();
+    QCOMPARE(shownButtons(), (QStringList{"Exit", "Save"}));
+    tool.NextButton()->click();
+    tool.NextButton()->click();
+    QCOMPARE(shownButtons(), (QStringList{"Exit", "Write"}));
+    tool.ExitButton()->click();
   }
 
   // A calibration is written only from a running stream, never over another

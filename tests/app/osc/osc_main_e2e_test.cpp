@@ -46,7 +46,7 @@ private slots:
       QVERIFY(w.Streaming());
       QCOMPARE(w.CtrPanel().InfLabel(0)->text(), QString("Ser. number: QOR-E2E-0007"));
       bool ok = false;
-      const double distance = w.CtrPanel().Table()->Cell(1, 3).toDouble(&ok);
+      const double distance = w.CtrPanel().Table()->Cell(1, 3).replace(',', '.').toDouble(&ok);
       QVERIFY(ok);
       QVERIFY2(std::abs(distance - 420.0) < 1.0, qPrintable(w.CtrPanel().Table()->Cell(1, 3)));
 

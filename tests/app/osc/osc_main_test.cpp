@@ -8,11 +8,23 @@
 #include "osc_main.h"
 #include "osc_panel.h"
 #include "osc_window_bench.h"
+#include "qor_application.h"
 #include "sensor_unit.h"
 #include "sensor_unit_forms.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -62,9 +74,9 @@ private slots:
     QVERIFY(b.w.CtrPanel().StopBtn()->isEnabled());
     QVERIFY(b.w.CtrPanel().isEnabled());
     // Values of the latest frame, and the sensor's information read on connection.
-    QCOMPARE(
-        b.Value(1),
-        QString::number(static_cast<double>(b.w.Sensor().SM_Osc_Meas_Data().Conv.Time), 'f', 1));
+    QCOMPARE(b.Value(1),
+             QString::number(static_cast<double>(b.w.Sensor().SM_Osc_Meas_Data().Conv.Time), 'f', 1)
+                 .replace('.', ','));
     QCOMPARE(b.w.CtrPanel().InfLabel(0)->text(), QString("Ser. number: QOR-000042"));
     QCOMPARE(b.w.CtrPanel().InfLabel(1)->text(), QString("SW version: 02.0A [B-00.00]"));
     QVERIFY(b.w.DebugLines().contains("SM osc started"));
@@ -92,7 +104,10 @@ private slots:
   // Closing the window, a stream that breaks off and the window's end all leave the
   // sensor module idle with the normal baud rate.
   void theStreamIsNeverLeftRunning() {
-    for (int way = 0; way < 3; ++way) {
+    const QString broken =
+        "The oscilloscope has stopped: the connection to the sensor was lost. Check the line "
+        "and click \"Start\" again.";
+    for (int way = 0; way < 4; ++way) {
       auto b = std::make_unique<TBench>();
       QVERIFY(b->StreamFrames(2));
       switch (way) {
@@ -100,20 +115,36 @@ private slots:
         b->w.close();
         QVERIFY(!b->w.Streaming());
         break;
-      case 1: {
-        // The module reports the broken line in a modal message; the user closes it.
+      case 1:
+      case 3: {
+        // The sensor falls silent, or the port itself fails (writes refused): the
+        // window tells it once, in its own words, and no other box comes up.
+        int modals = 0;
         QTimer closer;
         closer.setInterval(10);
-        QObject::connect(&closer, &QTimer::timeout, [] {
-          if (QWidget* modal = QApplication::activeModalWidget())
+        QObject::connect(&closer, &QTimer::timeout, [&modals] {
+          if (QWidget* modal = QApplication::activeModalWidget()) {
+            ++modals;
             modal->close();
+          }
         });
         closer.start();
-        b->dev.Silent = true;
+        std::vector<std::string> reported;
+        TQorApplication::SetErrorReporter(
+            [&reported](const QString& m) { reported.push_back(m.toStdString()); });
+        b->messages.clear(); // the scripted sensor's memory is no configuration image
+        if (way == 1)
+          b->dev.Silent = true;
+        else
+          b->port->WriteLimit = 0;
         QVERIFY(b->Idle());
+        TQorApplication::SetErrorReporter({});
         QVERIFY(!b->w.Streaming());
         QVERIFY(b->w.CtrPanel().StartBtn()->isEnabled());
         QVERIFY(b->w.DebugLines().filter("SM Error").size() == 1);
+        QCOMPARE(b->messages, QStringList{broken});
+        QCOMPARE(modals, 0);
+        QVERIFY(reported.empty());
         b->w.PcsForm().hide();
         break;
       }
@@ -132,13 +163,13 @@ private slots:
   void adcOffsetFramesTouchOnlyTheOffset() {
     TBench b;
     b.w.ProcessFrame(Frame(1, 123.46f));
-    QCOMPARE(b.Value(1), QString("123.5"));
-    QCOMPARE(b.Value(3), QString("812.3"));
+    QCOMPARE(b.Value(1), QString("123,5"));
+    QCOMPARE(b.Value(3), QString("812,3"));
     QCOMPARE(b.w.FramesShown(), 1);
     const std::int32_t before = b.w.CalcModule().OscADCOffset();
 
     b.w.ProcessFrame(Frame(200, 999.0f));
-    QCOMPARE(b.Value(1), QString("123.5")); // the table keeps the ordinary frame
+    QCOMPARE(b.Value(1), QString("123,5")); // the table keeps the ordinary frame
     QCOMPARE(b.w.FramesShown(), 1);
     QVERIFY(b.w.CalcModule().OscADCOffset() != before);
     QCOMPARE(b.w.OscPanel().OscADCOffset(), b.w.CalcModule().OscADCOffset());
@@ -200,16 +231,125 @@ private slots:
     TOscMeasData m;
     m.Conv.Temperature = 21.5f;
     p.UpdateOscData(m);
-    QCOMPARE(t->Cell(1, 2), QString("21.5"));
+    QCOMPARE(t->Cell(1, 2), QString("21,5"));
     QTest::mouseClick(p.HideBtn(), Qt::LeftButton);
     QVERIFY(p.HideMode());
     QCOMPARE(t->columnCount(), 1);
-    QCOMPARE(t->Cell(0, 2), QString("21.5"));
+    QCOMPARE(t->Cell(0, 2), QString("21,5"));
     QCOMPARE(p.width(), 100);
     QTest::mouseClick(p.HideBtn(), Qt::LeftButton);
-    QCOMPARE(t->Cell(1, 2), QString("21.5"));
+    QCOMPARE(t->Cell(1, 2), QString("21,5"));
     QCOMPARE(t->Cell(0, 2), QString("Temperature, deg"));
     QCOMPARE(p.width(), 320);
+  }
+
+  // Every button of the window is named for a screen reader, in both languages, the
+  // collapse button by what it does.
+  void everyButtonHasAnAccessibleName() {
+    TBench b;
+    for (const int lang : {0, 1}) {
+      b.w.SetLang(lang);
+      b.w.CtrPanel().SetLang(lang);
+      for (QAbstractButton* button : b.w.findChildren<QAbstractButton*>()) {
+        if (button->window() != &b.w || qobject_cast<QAbstractItemView*>(button->parentWidget()))
+          continue; // the dialogs and the tool window are tested with them; a grid's
+                    // corner is no button of ours
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(button);
+        QVERIFY(a);
+        QVERIFY2(!a->text(QAccessible::Name).trimmed().isEmpty(), qPrintable(button->objectName()));
+      }
+    }
+    b.w.CtrPanel().SetLang(0);
+    QToolButton* hide = b.w.CtrPanel().HideBtn();
+    QCOMPARE(hide->accessibleName(), QString("Collapse the panel"));
+    hide->click();
+    QCOMPARE(hide->accessibleName(), QString("Expand the panel"));
+    hide->click();
+  }
+
+  // At the default size and at the smallest the window allows, in both languages,
+  // collapsed or not and on either tab, every visible control lies inside the window and
+  // none overlaps another.
+  void controlsFitTheWindowWithoutOverlap() {
+    TBench b;
+    b.w.SetDebugEnable(false);
+    const auto controls = [&] {
+      QList<QWidget*> out;
+      for (QWidget* c : b.w.findChildren<QWidget*>()) {
+        if (!c->isVisibleTo(&b.w) || c->window() != &b.w)
+          continue;
+        const bool control = qobject_cast<QAbstractButton*>(c) || qobject_cast<QLabel*>(c) ||
+                             qobject_cast<QComboBox*>(c) || qobject_cast<QLineEdit*>(c) ||
+                             qobject_cast<QAbstractScrollArea*>(c) ||
+                             qobject_cast<QScrollBar*>(c) || c->inherits("qor::TPlotWidget") ||
+                             c->objectName() == "FChart";
+        if (!control)
+          continue;
+        // Parts of a control (a grid's scroll bars, a field's editor) are the control's.
+        bool part = false;
+        for (QWidget* p = c->parentWidget(); p && p != &b.w; p = p->parentWidget())
+          if (qobject_cast<QAbstractScrollArea*>(p) || qobject_cast<QComboBox*>(p) ||
+              qobject_cast<QAbstractSpinBox*>(p) || p->objectName() == "FChart" ||
+              p->inherits("qor::TEditNumBase"))
+            part = true;
+        if (!part && !(qobject_cast<QLabel*>(c) && qobject_cast<QLabel*>(c)->text().isEmpty()))
+          out << c;
+      }
+      return out;
+    };
+    const auto check = [&](const QString& view) {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+      const QList<QWidget*> list = controls();
+      QStringList faults;
+      const QRect inside = b.w.rect();
+      QList<QRect> rects;
+      for (QWidget* c : list) {
+        const QRect r(c->mapTo(&b.w, QPoint(0, 0)), c->size());
+        rects << r;
+        if (!inside.contains(r))
+          faults << QString("%1 outside").arg(c->objectName());
+        else if (!c->parentWidget()->rect().contains(c->geometry()))
+          faults << QString("%1 cut").arg(c->objectName());
+      }
+      for (int i = 0; i < list.size(); ++i)
+        for (int j = i + 1; j < list.size(); ++j)
+          if (rects[i].intersects(rects[j]) && !list[i]->isAncestorOf(list[j]) &&
+              !list[j]->isAncestorOf(list[i]))
+            faults << QString("%1 over %2").arg(list[i]->objectName(), list[j]->objectName());
+      // A control squeezed below what its text needs is cut as well.
+      for (QWidget* c : list)
+        if (c->width() < c->minimumSizeHint().width() &&
+            (qobject_cast<QCheckBox*>(c) || qobject_cast<QRadioButton*>(c) ||
+             qobject_cast<QPushButton*>(c)))
+          faults << QString("%1 narrowed").arg(c->objectName());
+      for (QWidget* page : b.w.findChildren<QWidget*>())
+        if (page->isVisibleTo(&b.w) && page->layout() &&
+            (page->width() < page->layout()->minimumSize().width() ||
+             page->height() < page->layout()->minimumSize().height()))
+          faults << QString("%1 squeezed").arg(page->objectName());
+      QVERIFY2(faults.isEmpty(), qPrintable(view + ": " + faults.join(", ")));
+    };
+    QVERIFY(b.w.minimumWidth() > 0 && b.w.minimumHeight() > 0);
+    for (const QSize size : {QSize(800, 600), b.w.minimumSize()}) {
+      b.w.resize(size);
+      QCOMPARE(b.w.size(), size.expandedTo(b.w.minimumSize()));
+      for (const int lang : {0, 1}) {
+        TUtilGenSettings g = b.w.UtilGenSettings();
+        g.Lang = lang;
+        b.w.SetUtilGenSettings(g);
+        const QString at = QString("%1x%2 lang %3").arg(size.width()).arg(size.height()).arg(lang);
+        check(at);
+        b.w.CtrPanel().HideBtn()->click();
+        check(at + " collapsed");
+        b.w.CtrPanel().HideBtn()->click();
+        b.w.CtrPanel().TabModeBtn()->click();
+        check(at + " DAC tab");
+        b.w.CtrPanel().TabModeBtn()->click();
+      }
+    }
+    // Nothing smaller.
+    b.w.resize(300, 200);
+    QCOMPARE(b.w.size(), b.w.minimumSize());
   }
 
   void informationLines() {

@@ -113,7 +113,7 @@ private slots:
     FForm->SetAdminEnable(true);
     FForm->show();
     QVERIFY(FForm->FactoryButton()->isVisible());
-    QCOMPARE(FForm->UserButton()->pos(), QPoint(40, 5));
+    QCOMPARE(FForm->UserButton()->pos(), QPoint(5, 5));
     QTest::mouseClick(FForm->FactoryButton(), Qt::LeftButton);
     QVERIFY(!FForm->FactoryButton()->isVisible() && !FForm->UserButton()->isVisible());
     QCOMPARE(FForm->height(), 300 + 100);
@@ -251,6 +251,35 @@ private slots:
     FForm->resize(50, 60);
     QCOMPARE(FForm->size(), QSize(200, 200));
     QCOMPARE(FForm->geometry().topLeft(), topLeft);
+  }
+
+  // The buttons leave the markers free at their end positions, the angles and the bars,
+  // at the smallest side and at the usual one.
+  void buttonsCoverNoMarker() {
+    FForm->SetAdminEnable(true);
+    for (const int side : {200, 300, 450}) {
+      FForm->SetSize(side);
+      FForm->show();
+      const double S = side, c = std::round(S / 2), r = 0.05 * S;
+      const auto disc = [&](double x, double y) { return QRectF(x - r, y - r, 2 * r, 2 * r); };
+      const QRectF drawn[] = {disc(c - 0.25 * S, 0.13 * S),
+                              disc(c + 0.25 * S, 0.13 * S), // X marker's ends
+                              disc(0.13 * S, c - 0.25 * S),
+                              disc(0.13 * S, c + 0.25 * S),                       // Y marker's ends
+                              QRectF(c - 0.3 * S, 0.08 * S, 0.6 * S, 0.1 * S),    // X bar
+                              QRectF(0.08 * S, c - 0.3 * S, 0.1 * S, 0.6 * S),    // Y bar
+                              QRectF(c - 0.3 * S, c - 0.3 * S, 0.6 * S, 0.6 * S), // circles
+                              QRectF(0.8 * S - 2, 2, 0.2 * S, 0.08 * S)};         // X angle
+      for (QPushButton* b : {FForm->FactoryButton(), FForm->UserButton()}) {
+        QVERIFY(b->isVisible());
+        QVERIFY(FForm->rect().contains(b->geometry()));
+        for (const QRectF& d : drawn)
+          QVERIFY2(!QRectF(b->geometry()).intersects(d),
+                   qPrintable(QString("%1 at side %2").arg(b->text()).arg(side)));
+      }
+      QVERIFY(!FForm->FactoryButton()->geometry().intersects(FForm->UserButton()->geometry()));
+      FForm->hide();
+    }
   }
 
   // Every button is named; Russian texts fit the panel at the smallest side.

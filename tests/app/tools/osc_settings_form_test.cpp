@@ -1,6 +1,8 @@
 // The oscilloscope settings dialog: a working copy returned by OK only, every control
 // writing its own field, values outside the lists shown without a selection and kept.
 #include "Edit_Float.h"
+#include "Edit_Int.h"
+#include "osc_panel_calc.h"
 #include "osc_settings_form.h"
 #include "qor_application.h"
 
@@ -231,6 +233,27 @@ private slots:
     QVERIFY(max);
     max->SetValue(720); // clamped to the range
     QCOMPARE(FForm->OscSettings().Osc.Prof[0].YMax, 500.0);
+    // The limits keep their order both ways, as on the display panel.
+    auto* min = FForm->findChild<TEditFloat*>("OscYMin");
+    min->SetValue(-100);
+    max->SetValue(-300);
+    const TOscProfile& p = FForm->OscSettings().Osc.Prof[0];
+    QVERIFY(p.YMax > p.YMin);
+    QCOMPARE(max->Value(), p.YMax);
+    min->SetValue(400);
+    QVERIFY(p.YMin < p.YMax);
+    QCOMPARE(min->Value(), p.YMin);
+    // The offset in microseconds, as the panel shows it; the profile keeps half ones.
+    auto* offset = FForm->findChild<TEditInt*>("OscCtrOffset");
+    offset->SetValue(1000);
+    QCOMPARE(p.Ctr.Offset, OscOffsetFromEdit(1000));
+    QCOMPARE(offset->MaxValue(), OscOffsetEditMax);
+    TOscSettings s = FForm->OscSettings();
+    s.Osc.Prof[0].Ctr.Offset = 2000;
+    FForm->SetOscSettings(s);
+    FForm->hide();
+    FForm->show();
+    QCOMPARE(offset->Value(), OscOffsetToEdit(2000));
   }
 
   // Without a profile in use the profile's controls are disabled and OK changes nothing;

@@ -48,7 +48,11 @@ TEST(DACCalcParamFor, LevelsLowLevelAndPointsFromTheData) {
   EXPECT_EQ(none.PowerCount, TDACCalcParam{}.PowerCount);
   EXPECT_EQ(none.CurPower, 3);
   EXPECT_EQ(none.ApproximPointsNumber, 4);
-  EXPECT_EQ(DACCalcPowerList(d), d.OscDAC[0].PowerList);
+  // Each level's amplification is its entry's, from the entry's channel and
+  // characteristic; an entry outside its channel's list shows 0.
+  TOscPowerDACData e = d;
+  e.OscDAC[1].PowerList = {1, {33}};
+  EXPECT_EQ(DACCalcPowerList(e), (TPowerList{4, {10, 20, 33, 0}}));
 }
 
 // The results as the DAC tab takes them (the same data as the calculation's parameters).

@@ -2,6 +2,7 @@
 // are usable, the gain-entry table, the write check with reset and replace, the test
 // request and calculated characteristics.
 #include "dac_panel_logic.h"
+#include "osc_calc_module.h"
 
 #include <gtest/gtest.h>
 
@@ -115,7 +116,7 @@ TEST(DACPanelLogic, WriteCheckRejectsWhatTheImageWouldChange) {
       {"step 21", [](auto& d, auto&) { d.OscDAC[1].Cur.Data_X[0].Step = 21; }, 1, true, true},
       {"point 251", [](auto& d, auto&) { d.OscDAC[0].Cur.Data_X[0].Points_X[3] = 251; }, 0, true,
        true},
-      {"low level 2048", [](auto& d, auto&) { d.OscDAC[1].Cur.LowLevel = 2048; }, 1, true, true},
+      {"low level 4096", [](auto& d, auto&) { d.OscDAC[1].Cur.LowLevel = 4096; }, 1, true, true},
       {"no points", [](auto& d, auto&) { d.OscDAC[0].Cur.PointsCount = 0; }, 0, true, true},
       {"amplification 0", [](auto& d, auto&) { d.OscDAC[0].PowerList.Items[0] = 0; }, 0, true,
        true},
@@ -144,6 +145,17 @@ TEST(DACPanelLogic, WriteCheckRejectsWhatTheImageWouldChange) {
   d.OscDAC[0].Cur.Data_X[0].Points_X[6] = 255;
   d.OscDAC[0].Cur.Data_X[9].Step = 0;
   EXPECT_TRUE(DACDataCheck(d, r).Ok());
+  // Every low level the image stores passes, the sensor's factory 2048 among them, and
+  // "Replace" leaves it as it is.
+  for (const std::uint16_t level : {2047, 2048, 4095}) {
+    SCOPED_TRACE(level);
+    TOscPowerDACData factory = DACDefaultData();
+    factory.OscDAC[1].Old.LowLevel = factory.OscDAC[1].Cur.LowLevel = level;
+    EXPECT_TRUE(DACDataCheck(factory, r).Ok());
+    TDACResults none{};
+    DACReplaceIncorrect(factory, none);
+    EXPECT_EQ(factory.OscDAC[1].Cur.LowLevel, level);
+  }
 }
 
 TEST(DACPanelLogic, ResetAndReplaceTakeTheSavedData) {
@@ -155,8 +167,14 @@ TEST(DACPanelLogic, ResetAndReplaceTakeTheSavedData) {
     ch.Cur.Data_X[0].Points_X[0] = 98;
   }
   TOscPowerDACData reset = d;
+  DACLoadCalcLowLevel(reset, 1500); // a calculated low level on both channels
   DACResetCurrent(reset, 1);
   EXPECT_EQ(reset.OscDAC[1].Cur.Data_X[2], reset.OscDAC[1].Old.Data_X[2]);
+  EXPECT_EQ(reset.OscDAC[1].Cur.LowLevel, reset.OscDAC[1].Old.LowLevel);
+  TDACPData levels = reset.OscDAC[1].Old;
+  DACApplyLevelRule(levels);
+  EXPECT_EQ(reset.OscDAC[1].Cur.Points_Y[1], levels.Points_Y[1]);
+  EXPECT_EQ(reset.OscDAC[0].Cur.LowLevel, 1500);            // the other channel keeps its own
   EXPECT_EQ(reset.OscDAC[0].Cur.Data_X[2].Points_X[0], 99); // other channel untouched
   EXPECT_EQ(reset.OscDAC[1].Cur.Data_X[0].Points_X[0], 98); // other characteristic too
   DACResetCurrent(reset, 5);                                // no such entry
@@ -181,7 +199,7 @@ TEST(DACPanelLogic, ResetAndReplaceTakeTheSavedData) {
   TDACResults none{};
   DACReplaceIncorrect(bad, none);
   EXPECT_EQ(bad.OscDAC[0].Cur.Data_X[1].Step, DACStepMin);
-  EXPECT_EQ(bad.OscDAC[0].Cur.LowLevel, 2047);
+  EXPECT_EQ(bad.OscDAC[0].Cur.LowLevel, 4095);
   EXPECT_EQ(bad.OscDAC[0].Cur.Points_Y[0], 2047);
 }
 
@@ -224,6 +242,35 @@ TEST(DACPanelLogic, CalculatedCharacteristicsBecomeTheNewData) {
   EXPECT_FALSE(DACLoadCalcCharact(d, 2, c, 5)); // no such entry
   EXPECT_FALSE(DACLoadCalcCharact(d, 0, c, 8)); // too many points
   EXPECT_EQ(d, before);
+}
+
+TEST(DACPanelLogic, NewDataKeptBesideTheSensorsSavedData) {
+  TOscPowerDACData read = DACDefaultData();
+  read.OscDAC[0].Old.LowLevel = 900;
+  const TOscPowerDACData sensor = DACFromSensor(read);
+  EXPECT_EQ(sensor.OscDAC[0].Cur, sensor.OscDAC[0].Old);
+  EXPECT_EQ(sensor.OscDAC[0].Old.Points_Y[0], 2047); // levels derived
+  EXPECT_FALSE(DACNewDataDiffer(sensor, sensor));
+
+  // Saved data alone do not make new data unsent; each part of the new data does.
+  TOscPowerDACData other = sensor;
+  other.OscDAC[1].Old.LowLevel = 5;
+  EXPECT_FALSE(DACNewDataDiffer(sensor, other));
+  const std::function<void(TOscPowerDACData&)> edits[] = {
+      [](auto& d) { d.OscDAC[1].Cur.Data_X[3].Points_X[1] = 77; },
+      [](auto& d) { d.OscDAC[0].PowerList.Items[2] = 9; },
+      [](auto& d) { d.PowerInd.Value[0] = 0x21; },
+  };
+  for (const auto& edit : edits) {
+    TOscPowerDACData mine = sensor;
+    edit(mine);
+    EXPECT_TRUE(DACNewDataDiffer(mine, sensor));
+    TOscPowerDACData fresh = DACFromSensor(read);
+    fresh.OscDAC[0].Old.LowLevel = 1200;
+    const TOscPowerDACData kept = DACKeepNewData(fresh, mine);
+    EXPECT_FALSE(DACNewDataDiffer(kept, mine));
+    EXPECT_EQ(kept.OscDAC[0].Old, fresh.OscDAC[0].Old);
+  }
 }
 
 } // namespace

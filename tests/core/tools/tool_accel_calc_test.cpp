@@ -105,6 +105,117 @@ TEST(AccelCalc, CreatedWithMarkersAtTheirEndsAndTheCursorCentred) {
   EXPECT_EQ(a.CursorX(), -100);
   EXPECT_EQ(a.CursorY(), 100);
   EXPECT_EQ(a.CursorXY(), (TVectXY{0, 0}));
+  // Evaluated before any reading (the tool shown before the first frame), with a
+  // calibration or without: still no angle and the cursor centred.
+  for (const TCalibData& f : {TCalibData{}, TCalibData{8 * Rad, 12 * Rad, 14 * Rad, 30 * Rad}}) {
+    a.SetCalibData(f, {});
+    a.Calculate();
+    EXPECT_FALSE(a.HasData());
+    EXPECT_EQ(a.CalcAngleX(), 0.0);
+    EXPECT_EQ(a.CalcAngleY(), 0.0);
+    EXPECT_EQ(a.CalcAngleZ(), 0.0);
+    EXPECT_EQ(a.CursorX(), -100);
+    EXPECT_EQ(a.CursorY(), 100);
+    EXPECT_EQ(a.CursorXY(), (TVectXY{0, 0}));
+  }
+  a.SetData(0, 0, -4096);
+  EXPECT_TRUE(a.HasData());
+}
+
+// Lying on its side the Z reading wanders around 0, exactly 0 in many frames: exactly
+// at the horizon the angles are those one count towards upright, and the shown X keeps
+// its sign on both sides of it (upside down it is not mirrored, and its divisor turns
+// negative: the two cancel). Y and Z turn over with the sensor, as they do anywhere.
+TEST(AccelCalc, TheHorizonKeepsTheSignOfTheShownX) {
+  struct Side {
+    std::int32_t x, y;
+    double shownX, shownY; // upright side, one count away
+  };
+  const Side sides[] = {{4096, 0, -90, 0}, {-4096, 0, 90, 0}, {0, 4096, 0, 90}, {0, -4096, 0, -90}};
+  for (const Side& side : sides) {
+    for (const std::int32_t z : {-3, -1, 0, 1, 3}) {
+      SCOPED_TRACE(testing::Message() << side.x << "," << side.y << "," << z);
+      TAccelCalc a;
+      a.SetData(side.x, side.y, z);
+      a.Calculate();
+      EXPECT_NEAR(a.CalcAngleX(), side.shownX, 0.1);
+      if (z <= 0) {
+        EXPECT_NEAR(a.CalcAngleY(), side.shownY, 0.1);
+        EXPECT_NEAR(a.CalcAngleZ(), 90, 0.1);
+      }
+    }
+  }
+}
+
+// Readings of a sensor tilted by (tx, ty) degrees as the simulator gives them: the sines
+// of the tilt on X and Y, the rest of 1 g on Z, upright.
+std::tuple<std::int32_t, std::int32_t, std::int32_t> Tilted(double tx, double ty) {
+  const double gx = std::sin(tx * Rad), gy = std::sin(ty * Rad);
+  const double gz = std::sqrt(1 - gx * gx - gy * gy);
+  return {static_cast<std::int32_t>(std::lround(4096 * gx)),
+          static_cast<std::int32_t>(std::lround(4096 * gy)),
+          static_cast<std::int32_t>(-std::lround(4096 * gz))};
+}
+
+// A calibration taken away from level: at the calibration position every corrected
+// angle is 0, and a further tilt shows as itself (X mirrored, upright), for zero
+// positions up to 30 degrees from level, by the factory calibration alone and with a
+// user calibration on top of it.
+TEST(AccelCalc, CalibrationAwayFromLevelShowsTheFurtherTilt) {
+  const std::pair<double, double> zeros[] = {{0, 0},  {8, 12},  {-12, 8},  {20, -15},
+                                             {30, 0}, {0, -30}, {-21, -21}};
+  const double steps[] = {-10, -5, -1, 1, 5, 10};
+  for (const auto& [zx, zy] : zeros) {
+    for (const bool user : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "zero " << zx << "," << zy << (user ? " user" : ""));
+      TAccelCalc a;
+      std::optional<TCalibData> factory, userCal;
+      a.OnCalibFactoryWriteEvent = [&](const TCalibData& d) { factory = d; };
+      a.OnCalibUserWriteEvent = [&](const TCalibData& d) { userCal = d; };
+      const auto calibrate = [&](TCalMode mode, double tx, double ty) {
+        const auto [x, y, z] = Tilted(tx, ty);
+        a.SetData(x, y, z);
+        a.Calculate();
+        a.CalStart(mode);
+        for (int i = 0; i < 3; ++i)
+          a.CalNext();
+      };
+      // The user calibration: the factory one taken 6 degrees away from it.
+      calibrate(cm_Factory, user ? zx - 6 : zx, user ? zy + 4 : zy);
+      ASSERT_TRUE(factory);
+      // The cable direction (step 2) turns the shown axes; taken at the zero position
+      // it is arbitrary, so it is set straight here.
+      factory->Angle_Direction = 0;
+      a.SetCalibData(*factory, {});
+      if (user) {
+        calibrate(cm_User, zx, zy);
+        ASSERT_TRUE(userCal);
+        a.SetCalibData(*factory, *userCal);
+      }
+      const auto shown = [&](double tx, double ty) {
+        const auto [x, y, z] = Tilted(tx, ty);
+        a.SetData(x, y, z);
+        a.Calculate();
+      };
+      shown(zx, zy);
+      constexpr double CountTol = 0.05; // a count of 4096 is up to 0.02 degrees
+      constexpr double Tol = 0.2;
+      EXPECT_NEAR(a.CalcAngleX(), 0, CountTol);
+      EXPECT_NEAR(a.CalcAngleY(), 0, CountTol);
+      EXPECT_NEAR(a.CalcAngleZ(), 0, CountTol);
+      for (const double d : steps) {
+        SCOPED_TRACE(d);
+        shown(zx + d, zy);
+        EXPECT_NEAR(a.CalcAngleX(), -d, Tol);
+        EXPECT_NEAR(a.CalcAngleY(), 0, Tol);
+        EXPECT_NEAR(a.CalcAngleZ(), std::abs(d), Tol);
+        shown(zx, zy + d);
+        EXPECT_NEAR(a.CalcAngleX(), 0, Tol);
+        EXPECT_NEAR(a.CalcAngleY(), d, Tol);
+        EXPECT_NEAR(a.CalcAngleZ(), std::abs(d), Tol);
+      }
+    }
+  }
 }
 
 TEST(AccelCalc, MarkersTiltCursorAndDirectionArithmetic) {
