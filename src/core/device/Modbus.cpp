@@ -237,6 +237,10 @@ void TCustomModbus::ObserveSlow(TMBFrameKind kind, std::span<const std::uint8_t>
   // Bytes that failed as a reply may be misframed or the request's own echo.
   e.Hidden = FrameMask(bytes, kind == mf_Request ? fd_Request : fd_Reply, request,
                        kind == mf_Request || kind == mf_Reply || kind == mf_Exception);
+  // Dropped bytes have no frame to read them by: a piece of a misframed reply may hold
+  // values from any of its bytes, so all of them are hidden.
+  if (kind == mf_Discarded && !bytes.empty() && RequestCovers(request))
+    e.Hidden = TFrameMask{0, bytes.size(), 0, 0};
   if (!e.Hidden.Empty()) {
     const std::size_t n = std::min(bytes.size(), masked.size());
     for (std::size_t i = 0; i < n; ++i)

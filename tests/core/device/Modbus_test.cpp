@@ -520,9 +520,9 @@ struct TRecorder final : IMBObserver {
   }
   // "Request 1/1" ... : kind, request and attempt of each frame.
   std::vector<std::string> Summary() const {
-    static constexpr const char* Names[] = {"Request",     "Reply",   "Exception", "Crc",
-                                            "BadFunction", "Timeout", "Discarded", "NoEcho",
-                                            "EchoDiffers"};
+    static constexpr const char* Names[] = {"Request",   "Reply",       "Exception",
+                                            "Crc",       "BadFunction", "Timeout",
+                                            "Discarded", "NoEcho",      "EchoDiffers"};
     std::vector<std::string> s;
     for (const TFrame& f : Frames)
       s.push_back(std::string(Names[f.Kind]) + " " + std::to_string(f.Request) + "/" +
@@ -655,13 +655,17 @@ TEST(TCustomModbus, TheObserverGetsThePasswordMasked) {
   m.rt.Advance(50ms);
   ASSERT_TRUE(m.mb.MBRegRead(1, 231, 2));
   m.rt.Advance(5s);
-  EXPECT_EQ(rec.Summary(), (std::vector<std::string>{"Request 1/1", "Reply 1/1", "Request 2/1",
-                                                     "Crc 2/1", "Request 2/2", "Reply 2/2"}));
-  ASSERT_EQ(masks.size(), 6u);
+  // The spoilt reply holds a byte equal to the address: the master drops what goes
+  // before it and waits for a reply there, in vain.
+  EXPECT_EQ(rec.Summary(),
+            (std::vector<std::string>{"Request 1/1", "Reply 1/1", "Request 2/1", "Discarded 2/1",
+                                      "Crc 2/1", "Request 2/2", "Reply 2/2"}));
+  ASSERT_EQ(masks.size(), 7u);
   EXPECT_EQ(masks[0], (TFrameMask{7, 39, 39, 41}));
   EXPECT_TRUE(masks[1].Empty());
-  EXPECT_EQ(masks[3], (TFrameMask{2, 9, 0, 0})); // a failed reply: all after its function
-  EXPECT_EQ(masks[5], (TFrameMask{5, 7, 7, 9}));
+  EXPECT_EQ(masks[3], (TFrameMask{0, 4, 0, 0})); // dropped bytes: every one
+  EXPECT_EQ(masks[4], (TFrameMask{2, 9, 0, 0})); // a failed reply: all after its function
+  EXPECT_EQ(masks[6], (TFrameMask{5, 7, 7, 9}));
   EXPECT_EQ(rec.Frames[0].Bytes, Concat({0x01, 0x10, 0x00, 0xE8, 0x00, 0x10, 0x20}, TBytes(34, 0)));
   for (const auto& f : rec.Frames)
     for (std::size_t i = 0; i + 1 < f.Bytes.size(); ++i)
