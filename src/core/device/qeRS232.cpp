@@ -79,13 +79,13 @@ RqeLastError TqeRS232::LastRSError() const {
 
 void TqeRS232::SetLastError(std::uint32_t code, int sysError) {
   std::lock_guard lock(FLastErrorLock);
-  FLastRSError = {qeRS232Message(code), code, sysError, FDevice};
+  FLastRSError = {qeRS232Message(code, FLangCode.load()), code, sysError, FDevice};
 }
 
 void TqeRS232::DoError(const TqeBuf& aData, std::uint32_t aCount, std::uint32_t code,
                        bool aManageErrorEvent, bool aDoErrorEvent, int sysError) {
   SetLastError(code, sysError);
-  const std::string msg = qeRS232Message(code);
+  const std::string msg = qeRS232Message(code, FLangCode.load());
   bool raise = true;
   if (aDoErrorEvent && FOnRSError) {
     const TqeBuf copy = aData;

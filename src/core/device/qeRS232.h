@@ -117,6 +117,8 @@ public:
   // Only while the port is closed: EqeRS232_Error 102 otherwise, whatever else is set.
   TqeCOMProperties& Properties();
   RqeLastError LastRSError() const;
+  // The language of the port's messages (0 English, 1 Russian), the program's.
+  void SetLangCode(std::uint32_t code) { FLangCode.store(code); }
   // The errno with which the driver refused the RS-485 mode at the last opening (0:
   // it was not asked for, or taken), to say which of the port's settings failed.
   int RS485Error() const { return FRS485Error; }
@@ -163,6 +165,7 @@ private:
   bool fPortActive = false;
 
   mutable std::mutex FLastErrorLock;
+  std::atomic<std::uint32_t> FLangCode{1}; // set from the window thread, read by the listener
   RqeLastError FLastRSError;
 
   TqeOnRSError FOnRSError;

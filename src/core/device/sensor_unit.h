@@ -150,7 +150,11 @@ public:
 
   // ---- Properties ----
   std::uint32_t Lang() const { return FLang.GetLangCodeCur(); }
-  void SetLang(std::uint32_t code) { FLang.SetLangByCode(code); }
+  // The module's texts and its port's messages follow the program's language.
+  void SetLang(std::uint32_t code) {
+    FLang.SetLangByCode(code);
+    MB.ComPort().SetLangCode(FLang.GetLangCodeCur());
+  }
   // A text of the module's table in its current language (the dialogs use these).
   std::string GetStr(std::string_view id) const { return FLang.GetStr(id); }
 

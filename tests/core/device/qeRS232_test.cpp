@@ -1,10 +1,12 @@
 // The serial port over the in-memory device: settings, every error code with its
 // message and flags, the listener under the manual clock; and the termios device on
 // files that are no serial port.
+#include "fake_sensor_dialogs.h"
 #include "fake_serial_port.h"
 #include "manual_runtime.h"
 #include "qeRS232.h"
 #include "qeRS232_lang.h"
+#include "sensor_unit.h"
 
 #include "temp_dir.h"
 
@@ -440,6 +442,43 @@ TEST(qeRS232Posix, MissingDeviceAndNoTerminal) {
   other.SetPortResolver([&](std::int32_t) { return dir.Path() / "tty4"; });
   EXPECT_EQ(RaisedCode([&] { other.Open(qeNoErrorManagement, qeNoErrorEvent); }), 201u);
   EXPECT_EQ(other.LastRSError().sysError, ENOTTY);
+}
+
+// A port's failure reaches the user in the program's language: its event, its
+// exception and its last error, set through the sensor module as the windows do.
+TEST(qeRS232, FailuresSpeakTheProgramsLanguage) {
+  TManualRuntime rt;
+  auto dev = std::make_shared<TFakeSerialState>();
+  dev->OpenError = ENOENT;
+  TqeRS232 port{rt, std::make_unique<TFakeSerialPort>(dev)};
+  port.SetPortResolver([](std::int32_t) { return std::string("/dev/fake"); });
+  std::string eventText;
+  port.SetOnRSError([&](TqeRS232&, const TqeBuf&, std::uint32_t, const std::string& msg,
+                        std::uint32_t, bool&) { eventText = msg; });
+  port.SetLangCode(0);
+  try {
+    port.Open(qeManageErrors, qeErrorEvent);
+    ADD_FAILURE() << "the open succeeded";
+  } catch (const EqeRS232_Error& e) {
+    EXPECT_STREQ(e.what(), "-qeRS232- Cannot open port");
+  }
+  EXPECT_EQ(eventText, "-qeRS232- Cannot open port");
+  EXPECT_EQ(port.LastRSError().msg, "-qeRS232- Cannot open port");
+
+  // The sensor module hands its language on to its port.
+  test::TFakePcsView view;
+  test::TFakePasswordPrompt prompt;
+  auto smDev = std::make_shared<TFakeSerialState>();
+  smDev->OpenError = ENOENT;
+  TSensorModule sm(rt, view, prompt, std::make_unique<TFakeSerialPort>(smDev));
+  sm.SetLang(0);
+  sm.MB.ComPort().SetPortResolver([](std::int32_t) { return std::string("/dev/fake"); });
+  try {
+    sm.MB.ComPort().Open(qeManageErrors, qeNoErrorEvent);
+    ADD_FAILURE() << "the open succeeded";
+  } catch (const EqeRS232_Error& e) {
+    EXPECT_STREQ(e.what(), "-qeRS232- Cannot open port");
+  }
 }
 
 } // namespace
