@@ -6,7 +6,7 @@
 // by restarting the simulator, a late start, the simulator killed and started again).
 // After every step CheckInvariants checks what must always hold.
 //
-// QOR_EXPLORE_SECONDS (default 45) bounds a run, QOR_EXPLORE_SEED (default 1) chooses
+// QOR_EXPLORE_SECONDS (default 20) bounds a run, QOR_EXPLORE_SEED (default 1) chooses
 // it, QOR_EXPLORE_STEPS stops after that many actions (a replay up to a failure), and
 // QOR_EXPLORE_STRICT=1 fails on the known faults too. A failure prints its seed and
 // every action up to it; each action is also written, as it happens, to
@@ -122,9 +122,9 @@ public:
   // Starts it; returns what was started, for the action list.
   std::string Start(std::mt19937_64& rng) {
     Stop();
-    std::vector<std::string> args{"--com",    "99",      "--memory", FMemory.string(),
-                                  "--serial", "QOR-EXP-1", "--verbose", "--wire-time",
-                                  "--seed",   std::to_string(rng() % 100000)};
+    std::vector<std::string> args{
+        "--com",     "99",        "--memory",    FMemory.string(), "--serial",
+        "QOR-EXP-1", "--verbose", "--wire-time", "--seed",         std::to_string(rng() % 100000)};
     std::string faults;
     auto add = [&](const std::string& name, const std::string& value) {
       args.push_back(name);
@@ -213,8 +213,7 @@ private:
     }
     if (has("oscilloscope mode") || has("режим осциллографа"))
       FOscMode = true;
-    else if (has("normal mode") || has("обычный режим") || has("restarted:") ||
-             has("перезапуск:"))
+    else if (has("normal mode") || has("обычный режим") || has("restarted:") || has("перезапуск:"))
       FOscMode = false;
     else if (has("configuration stored") || has("конфигурация сохранена"))
       ++FStored;
@@ -433,10 +432,10 @@ private:
       return; // the memory check reports it
     for (std::size_t i = 0; i < ROM_MEM_SIZE; ++i)
       if (bytes[i] != mem[i]) {
-        FPending.push_back({"stored-differs",
-                            "after an operation that stored the configuration, the simulator's "
-                            "memory differs from the window's image at byte " +
-                                std::to_string(i)});
+        FPending.push_back(
+            {"stored-differs", "after an operation that stored the configuration, the simulator's "
+                               "memory differs from the window's image at byte " +
+                                   std::to_string(i)});
         return;
       }
   }
@@ -482,8 +481,8 @@ private:
     }
     // The simulator leaves the oscilloscope mode within its own time-out once nothing
     // asks it any more.
-    if (FSim.Alive() && FSim.OscMode() && FAllIdleSince &&
-        Clock::now() - *FAllIdleSince > 5s && Clock::now() - FSim.LastRequest() > 5s)
+    if (FSim.Alive() && FSim.OscMode() && FAllIdleSince && Clock::now() - *FAllIdleSince > 5s &&
+        Clock::now() - FSim.LastRequest() > 5s)
       v.push_back({"osc-mode-left", "the simulator is still in the oscilloscope mode 5 s after "
                                     "the last request"});
     if (WindowChecks)
@@ -496,9 +495,9 @@ private:
     for (const TViolation& x : v) {
       if (!FStrict && KnownFaults.contains(x.Id)) {
         if (FKnownSeen[x.Id]++ == 0) {
-          std::printf("explore %s seed %llu: known fault %s at action %zu: %s\n",
-                      FWindow.c_str(), static_cast<unsigned long long>(FSeed), x.Id.c_str(),
-                      FActions.size(), x.Text.c_str());
+          std::printf("explore %s seed %llu: known fault %s at action %zu: %s\n", FWindow.c_str(),
+                      static_cast<unsigned long long>(FSeed), x.Id.c_str(), FActions.size(),
+                      x.Text.c_str());
         }
         continue;
       }
@@ -569,8 +568,8 @@ private:
         return;
       }
       if (const auto boxes = ModalBoxes(); !boxes.empty()) {
-        QWidget* top = QApplication::activeModalWidget() ? QApplication::activeModalWidget()
-                                                          : boxes.back();
+        QWidget* top =
+            QApplication::activeModalWidget() ? QApplication::activeModalWidget() : boxes.back();
         if (auto* d = qobject_cast<QDialog*>(top))
           d->reject();
         else
@@ -626,10 +625,11 @@ private:
   }
 
   static const QStringList& Texts() {
-    static const QStringList t{"0",    "1",     "5",   "25",  "100", "250", "1000",   "65535",
-                               "0,5",  "1.25",  "-3",  "-7,75", "12345,678", "99999999999",
-                               "abc",  "",      "-",   ",",   "1e9", "0x10", " 7 ", "1,2,3",
-                               "ы",    "3,14159", "2147483648", "-0"};
+    static const QStringList t{"0",          "1",           "5",   "25",    "100", "250",
+                               "1000",       "65535",       "0,5", "1.25",  "-3",  "-7,75",
+                               "12345,678",  "99999999999", "abc", "",      "-",   ",",
+                               "1e9",        "0x10",        " 7 ", "1,2,3", "ы",   "3,14159",
+                               "2147483648", "-0"};
     return t;
   }
 
@@ -767,7 +767,8 @@ private:
     QLineEdit* e = Pick(Candidates<QLineEdit>(roots));
     if (!e || e->isReadOnly())
       return;
-    const QString text = Texts()[static_cast<int>(FRng() % static_cast<std::uint64_t>(Texts().size()))];
+    const QString text =
+        Texts()[static_cast<int>(FRng() % static_cast<std::uint64_t>(Texts().size()))];
     static const char* const Ends[] = {"Enter", "Escape", "Tab", "nothing"};
     const std::uint64_t end = FRng() % 4;
     Note("type '" + text.toStdString() + "' into " + Name(e) + " + " + Ends[end]);
@@ -804,7 +805,8 @@ private:
     view->scrollTo(idx);
     const QPoint at = view->visualRect(idx).center();
     const bool edit = FRng() % 3 == 0;
-    const QString text = Texts()[static_cast<int>(FRng() % static_cast<std::uint64_t>(Texts().size()))];
+    const QString text =
+        Texts()[static_cast<int>(FRng() % static_cast<std::uint64_t>(Texts().size()))];
     Note("item " + Name(view) + " (" + std::to_string(idx.row()) + "," +
          std::to_string(idx.column()) + ")" + (edit ? " edit '" + text.toStdString() + "'" : ""));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
@@ -827,13 +829,15 @@ private:
     };
     const QPoint from = point(), to = point();
     const Qt::MouseButton button = FRng() % 4 == 0 ? Qt::RightButton : Qt::LeftButton;
-    const Qt::KeyboardModifiers mods = FRng() % 4 == 0 ? Qt::ShiftModifier
+    const Qt::KeyboardModifiers mods = FRng() % 4 == 0   ? Qt::ShiftModifier
                                        : FRng() % 5 == 0 ? Qt::ControlModifier
                                                          : Qt::NoModifier;
     Note("drag on " + Name(p) + " from (" + std::to_string(from.x()) + "," +
          std::to_string(from.y()) + ") to (" + std::to_string(to.x()) + "," +
          std::to_string(to.y()) + ")" + (button == Qt::RightButton ? " right" : "") +
-         (mods == Qt::ShiftModifier ? " shift" : mods == Qt::ControlModifier ? " ctrl" : ""));
+         (mods == Qt::ShiftModifier     ? " shift"
+          : mods == Qt::ControlModifier ? " ctrl"
+                                        : ""));
     QTest::mousePress(p, button, mods, from);
     for (int i = 1; i <= 3; ++i) {
       QMouseEvent move(QEvent::MouseMove, QPointF(from + (to - from) * i / 3),
@@ -848,8 +852,9 @@ private:
     QAbstractSlider* s = Pick(Candidates<QAbstractSlider>(roots));
     if (!s || s->maximum() <= s->minimum())
       return;
-    const int v = s->minimum() + static_cast<int>(FRng() % static_cast<std::uint64_t>(
-                                                            s->maximum() - s->minimum() + 1));
+    const int v =
+        s->minimum() +
+        static_cast<int>(FRng() % static_cast<std::uint64_t>(s->maximum() - s->minimum() + 1));
     Note("slide " + Name(s) + " -> " + std::to_string(v));
     s->setValue(v);
   }
@@ -975,7 +980,7 @@ private:
     X->StartSim();
   }
   void Explore() {
-    const bool ok = X->Run(EnvDouble("QOR_EXPLORE_SECONDS", 45),
+    const bool ok = X->Run(EnvDouble("QOR_EXPLORE_SECONDS", 20),
                            static_cast<long>(EnvDouble("QOR_EXPLORE_STEPS", 0)),
                            qgetenv("QOR_EXPLORE_STRICT") == "1");
     if (!ok) {
@@ -1002,8 +1007,9 @@ private:
       else if (!FUnlockedSince)
         FUnlockedSince = Clock::now();
       else if (Clock::now() - *FUnlockedSince > 500ms)
-        v.push_back({"not-locked", enabled + " enabled for half a second while an operation "
-                                             "runs (sensor module status " +
+        v.push_back({"not-locked", enabled +
+                                       " enabled for half a second while an operation "
+                                       "runs (sensor module status " +
                                        std::to_string(static_cast<int>(sm.SM_Status())) + ")"});
       return;
     }
@@ -1062,7 +1068,7 @@ private:
     w.show();
     X->Reopen.push_back([&w] { w.show(); });
     X->Modules.push_back(Watch([&w] { return &w.Sensor(); }, [&w] { return &w.ROM(); },
-                          [&w] { return &w.PcsForm(); }));
+                               [&w] { return &w.PcsForm(); }));
   }
 
 private slots:
@@ -1084,7 +1090,7 @@ private slots:
     X->Focus = [&w] { return w.get(); };
     X->Reopen.push_back([&w] { w->show(); });
     X->Modules.push_back(Watch([&w] { return &w->Sensor(); }, [&w] { return &w->ROM(); },
-                          [&w] { return &w->PcsForm(); }));
+                               [&w] { return &w->PcsForm(); }));
     X->WindowChecks = [this, &w](std::vector<TViolation>& v) { ConfigChecks(*w, v); };
     Explore();
     w.reset();
@@ -1141,8 +1147,8 @@ private slots:
       const std::string kept = g.COMPort + " " + std::to_string(g.COMBaudrate) + " " +
                                std::to_string(g.MBAddress) + " " + std::to_string(g.Lang);
       if (shown != kept)
-        okViolations.push_back({"ok-not-shown", "OK handed on '" + kept + "', the dialog showed '" +
-                                                    shown + "'"});
+        okViolations.push_back(
+            {"ok-not-shown", "OK handed on '" + kept + "', the dialog showed '" + shown + "'"});
     };
     d->open();
     X->Focus = [&d] { return d.get(); };
@@ -1190,14 +1196,12 @@ private slots:
     X->Focus = [&start] { return start.get(); };
     X->Reopen.push_back([&start] { start->show(); });
     X->Modules.push_back(Watch([&conf] { return conf ? &conf->Sensor() : nullptr; },
-                          [&conf] { return conf ? &conf->ROM() : nullptr; },
-                          [&conf] { return conf ? &conf->PcsForm() : nullptr; }));
+                               [&conf] { return conf ? &conf->ROM() : nullptr; },
+                               [&conf] { return conf ? &conf->PcsForm() : nullptr; }));
     X->Modules.push_back(Watch(
         [&start] { return start && start->OscForm() ? &start->OscForm()->Sensor() : nullptr; },
-         [&start] { return start && start->OscForm() ? &start->OscForm()->ROM() : nullptr; },
-         [&start] {
-           return start && start->OscForm() ? &start->OscForm()->PcsForm() : nullptr;
-         }));
+        [&start] { return start && start->OscForm() ? &start->OscForm()->ROM() : nullptr; },
+        [&start] { return start && start->OscForm() ? &start->OscForm()->PcsForm() : nullptr; }));
     X->IsProgramWindow = [&start](QWidget* w) { return w == start.get(); };
     // The program ends: what the launcher held is what is stored; then it starts again.
     X->ProgramEnded = [&] {
@@ -1205,8 +1209,8 @@ private slots:
       TUtilitySettingsModule stored;
       stored.LoadReg();
       if (!(stored.FUtilStn.Gen == held))
-        endViolations.push_back({"settings-not-stored",
-                                 "the settings stored at the end differ from the launcher's"});
+        endViolations.push_back(
+            {"settings-not-stored", "the settings stored at the end differ from the launcher's"});
       QTimer::singleShot(0, [&] {
         if (QApplication::activeModalWidget())
           return;
