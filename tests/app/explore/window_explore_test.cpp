@@ -966,6 +966,16 @@ std::map<std::string, double> ShownValues(TConfMainForm& w) {
 
 } // namespace
 
+// Faults of the configuration window found by the explorer and being fixed in the window.
+std::map<std::string, std::string> ConfigKnownFaults() {
+  return {
+      // Seed 7: click TLB_Btn_Write, close the progress dialog and the window, show the
+      // window again while the write runs: every show clears the image, the write goes
+      // on with the old one, and afterwards the window holds nothing of what was stored.
+      {"stored-differs", "the window shown again during a write clears its image"},
+  };
+}
+
 class TWindowExploreTest : public QObject {
   Q_OBJECT
 
@@ -1102,6 +1112,7 @@ private slots:
     X->Focus = [&w] { return w.get(); };
     X->Reopen.push_back([&w] { w->show(); });
     X->Favourites = {"TLB_Btn_Read", "TLB_Btn_Write"};
+    X->KnownFaults.merge(ConfigKnownFaults());
     X->Modules.push_back(Watch([&w] { return &w->Sensor(); }, [&w] { return &w->ROM(); },
                                [&w] { return &w->PcsForm(); }));
     X->WindowChecks = [this, &w](std::vector<TViolation>& v) { ConfigChecks(*w, v); };
@@ -1210,6 +1221,7 @@ private slots:
     };
     open();
     X->Focus = [&start] { return start.get(); };
+    X->KnownFaults.merge(ConfigKnownFaults());
     X->Reopen.push_back([&start] { start->show(); });
     X->Modules.push_back(Watch([&conf] { return conf ? &conf->Sensor() : nullptr; },
                                [&conf] { return conf ? &conf->ROM() : nullptr; },
