@@ -39,6 +39,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QEventLoop>
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -984,11 +985,16 @@ private:
   std::unique_ptr<TExplorer> X;
   int FBaseThreads = 0;
   std::optional<Clock::time_point> FUnlockedSince;
+  QString FStartDir;
 
   void Begin(const char* window) {
     FConfig = std::make_unique<TTestConfigDir>();
     const auto seed = static_cast<std::uint64_t>(EnvDouble("QOR_EXPLORE_SEED", 1));
     X = std::make_unique<TExplorer>(window, seed, FConfig->Path().toStdString());
+    // Files the windows write into the working folder (the debug window's envelope)
+    // go to the run's own folder; the action list stays where the run was started.
+    FStartDir = QDir::currentPath();
+    QDir::setCurrent(FConfig->Path());
     TQorApplication::SetErrorReporter([this](const QString& t) {
       if (X)
         X->FErrorsSeen << t;
@@ -1095,6 +1101,8 @@ private:
 
 private slots:
   void cleanup() {
+    if (!FStartDir.isEmpty())
+      QDir::setCurrent(FStartDir);
     X.reset();
     FConfig.reset();
   }
