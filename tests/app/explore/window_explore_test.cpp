@@ -1175,8 +1175,11 @@ private slots:
     std::vector<TViolation> okViolations;
     d->FCloseOkFormEvent = [&] {
       const TUtilGenSettings& g = d->FStn.Gen;
-      const std::string shown = d->PortCombo()->currentText().toStdString() + " " +
-                                d->BaudrateCombo()->currentText().toStdString() + " " +
+      // A stored port that is not present shows no port and OK keeps the stored name.
+      const std::string port = d->PortCombo()->currentIndex() < 0
+                                   ? g.COMPort
+                                   : d->PortCombo()->currentText().left(6).toStdString();
+      const std::string shown = port + " " + d->BaudrateCombo()->currentText().toStdString() + " " +
                                 std::to_string(d->AddressEdit()->Value()) + " " +
                                 std::to_string(d->LangCombo()->currentIndex());
       const std::string kept = g.COMPort + " " + std::to_string(g.COMBaudrate) + " " +
