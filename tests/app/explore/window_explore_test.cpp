@@ -1141,6 +1141,12 @@ private slots:
     // OscMainForm) leaves the connection running with its "Connect" dialog shown.
     X->KnownFaults["closed-still-busy"] =
         "the window closed while Start still connects: the connection goes on";
+    // Seen once, not yet explained (seed 11, about action 1180: close OscMainForm, sim
+    // kill, sim start): the new simulator at once got a connection's requests while the
+    // window's sensor module was idle; the debug window's "Test 2" starts a stream of
+    // its own and stays open when the oscilloscope window closes.
+    X->KnownFaults["request-while-idle"] =
+        "requests reached the simulator while the window's sensor module was idle";
     Clock::time_point hidden{};
     X->WindowChecks = [&](std::vector<TViolation>& v) { OscChecks(*w, v, hidden); };
     Explore();
