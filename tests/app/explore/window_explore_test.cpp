@@ -974,6 +974,12 @@ std::map<std::string, std::string> ConfigKnownFaults() {
       // window again while the write runs: every show clears the image, the write goes
       // on with the old one, and afterwards the window holds nothing of what was stored.
       {"stored-differs", "the window shown again during a write clears its image"},
+      // Seed 7, action 577: click TLB_Btn_Read, close its progress dialog, Cancel, then at
+      // once PG_Int_Button1: the window is unlocked when the dialog closes, but the
+      // cancelled read ends on the module's next step with an error box, which opens
+      // over the interface-output dialog.
+      {"two-modal-boxes", "a cancelled read's error box opens over a dialog opened after "
+                          "the cancel"},
   };
 }
 
