@@ -130,9 +130,7 @@ int main(int argc, char** argv) {
   int fdStart = 0, fdEnd = 0;
   {
     TOscMainForm w;
-    w.ShowMessage = [&](const QString& m) {
-      std::fprintf(stderr, "message: %s\n", qPrintable(m));
-    };
+    w.ShowMessage = [&](const QString& m) { std::fprintf(stderr, "message: %s\n", qPrintable(m)); };
     TUtilGenSettings gen = w.UtilGenSettings();
     gen.COMPort = "COM99";
     gen.COMBaudrate = 19200;
@@ -181,7 +179,8 @@ int main(int argc, char** argv) {
     long rssSettled = 0, rssMax = 0;
     qint64 lastReport = start;
     while (clock.elapsed() < end) {
-      RunUntil([] { return false; }, static_cast<int>(std::min<qint64>(1000, end - clock.elapsed())));
+      RunUntil([] { return false; },
+               static_cast<int>(std::min<qint64>(1000, end - clock.elapsed())));
       if (rssSettled == 0 && clock.elapsed() >= settle)
         rssSettled = RssKb();
       rssMax = std::max(rssMax, RssKb());

@@ -1010,6 +1010,12 @@ private:
     // report shows it. The port's messages are always in Russian.
     X->KnownFaults["io-error-report"] =
         "by design: an input/output exception shown by the general error report";
+    // Reported, not failed: programs running beside this one (other tests against their
+    // own simulators) reuse the pseudo-terminal numbers; a client of theirs that opens
+    // its device again after its simulator ended reaches this one (seen with seeds 11
+    // and 13 while other runs went on), and the requests cannot be told apart.
+    X->KnownFaults["request-while-idle"] =
+        "not this run's: a client of a program beside it reached its simulator";
     FBaseThreads = ThreadCount();
     X->StartSim();
   }
@@ -1147,12 +1153,6 @@ private slots:
     // OscMainForm) leaves the connection running with its "Connect" dialog shown.
     X->KnownFaults["closed-still-busy"] =
         "the window closed while Start still connects: the connection goes on";
-    // Seen once, not yet explained (seed 11, about action 1180: close OscMainForm, sim
-    // kill, sim start): the new simulator at once got a connection's requests while the
-    // window's sensor module was idle; the debug window's "Test 2" starts a stream of
-    // its own and stays open when the oscilloscope window closes.
-    X->KnownFaults["request-while-idle"] =
-        "requests reached the simulator while the window's sensor module was idle";
     Clock::time_point hidden{};
     X->WindowChecks = [&](std::vector<TViolation>& v) { OscChecks(*w, v, hidden); };
     Explore();
