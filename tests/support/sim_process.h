@@ -119,6 +119,25 @@ public:
     }
   }
 
+  // A whole line that has already arrived, without waiting; none otherwise.
+  std::optional<std::string> ReadLineNow() {
+    for (;;) {
+      if (const std::size_t nl = FOutBuf.find('\n'); nl != std::string::npos) {
+        std::string line = FOutBuf.substr(0, nl);
+        FOutBuf.erase(0, nl + 1);
+        return line;
+      }
+      pollfd p{FOut, POLLIN, 0};
+      if (FDone || ::poll(&p, 1, 0) <= 0)
+        return std::nullopt;
+      char buf[16384];
+      const ssize_t n = ::read(FOut, buf, sizeof buf);
+      if (n <= 0)
+        return std::nullopt;
+      FOutBuf.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+
   // Waits for the end (at most the timeout; then it is killed).
   TRunResult Wait(std::chrono::milliseconds timeout = 10s) {
     TRunResult r;
@@ -196,6 +215,7 @@ public:
   std::optional<std::string> ReadLine(std::chrono::milliseconds timeout) {
     return FProc->ReadLine(timeout);
   }
+  std::optional<std::string> ReadLineNow() { return FProc->ReadLineNow(); }
 
 private:
   std::unique_ptr<TProcess> FProc;

@@ -1,6 +1,8 @@
 // Renders every window and dialog of the utility to PNG, in English and Russian, so
 // that anyone can look at what users see without a display:
 //   qor-render-windows OUTPUT_FOLDER
+// The resizable windows are rendered at their default size and at their minimum size
+// as well ("-min" in the file name).
 // The settings come from a fresh temporary folder, never from the user's own. The
 // configuration window shows what it reads from the simulated sensor, started here as
 // COM99 in that folder.
@@ -32,7 +34,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -180,11 +182,45 @@ qor::TUtilGenSettings SimLink(qor::TUtilGenSettings gen, int lang) {
   return gen;
 }
 
+// Runs the event loop until `done` holds or the time is up. The loop sleeps between
+// events; the condition is looked at when an event has been handled and every 10 ms.
 void RunUntil(const std::function<bool()>& done, int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms)
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  if (done())
+    return;
+  QEventLoop loop;
+  QTimer check;
+  QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+    if (done())
+      loop.quit();
+  });
+  check.start(10);
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+// The window at its minimum size (what its layout allows), then back at the size it had.
+int SaveAtMinimum(QWidget& w, const QDir& out, const QString& name) {
+  const QSize size = w.size();
+  w.show();
+  w.resize(1, 1);
+  QApplication::processEvents();
+  const QSize min = w.size().expandedTo(w.minimumSize()).expandedTo(w.minimumSizeHint());
+  if (min.width() < 2 || min.height() < 2) {
+    std::fprintf(stderr, "%s: no minimum size\n", qPrintable(name));
+    w.resize(size);
+    return 1;
+  }
+  w.resize(min);
+  const int failures = Save(w, out, name);
+  w.resize(size);
+  return failures;
+}
+
+void Usage(std::FILE* to) {
+  std::fprintf(to, "usage: qor-render-windows OUTPUT_FOLDER\n"
+                   "Renders every window and dialog of the utility as PNG files, in English\n"
+                   "and Russian, at the default size and the resizable ones also at their\n"
+                   "minimum size, into OUTPUT_FOLDER (created when missing).\n");
 }
 
 // The configuration window with the simulated sensor's configuration read into it,
@@ -376,6 +412,7 @@ int RenderOscilloscope(int lang, const QString& suffix, const QDir& out, const Q
   osc.DebugForm().FileEdit()->setText(QStringLiteral("noise"));
   osc.ShowDebugForm();
   failures += Save(osc.DebugForm(), out, QStringLiteral("osc-debug") + suffix);
+  failures += SaveAtMinimum(osc.DebugForm(), out, QStringLiteral("osc-debug-min") + suffix);
   osc.DebugForm().hide();
   osc.SetDebugEnable(false);
   sim.terminate();
@@ -446,8 +483,14 @@ int main(int argc, char** argv) {
   QTemporaryDir config;
   qputenv("QOR_CONFIG_DIR", config.path().toLocal8Bit());
   qor::TQorApplication app(argc, argv);
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: qor-render-windows OUTPUT_FOLDER\n");
+  const QString arg = argc == 2 ? QString::fromLocal8Bit(argv[1]) : QString();
+  if (arg == QStringLiteral("--help") || arg == QStringLiteral("-h")) {
+    Usage(stdout);
+    return 0;
+  }
+  // One folder, never an option: "-x" is not a folder to render into.
+  if (argc != 2 || arg.isEmpty() || arg.startsWith(QLatin1Char('-'))) {
+    Usage(stderr);
     return 2;
   }
   const QDir out(QString::fromLocal8Bit(argv[1]));
@@ -517,6 +560,7 @@ int main(int argc, char** argv) {
         static_cast<std::int32_t>(std::lround(std::sqrt(4096.0 * 4096 - gx * gx - gy * gy)));
     accel.SetData(gx, gy, -gz);
     failures += Save(accel, out, QStringLiteral("accel-tilted") + suffix);
+    failures += SaveAtMinimum(accel, out, QStringLiteral("accel-tilted-min") + suffix);
     accel.FactoryButton()->click();
     accel.NextButton()->click();
     failures += Save(accel, out, QStringLiteral("accel-calibration") + suffix);

@@ -1,0 +1,1298 @@
+// The window explorer: from a seed, random sequences of what a user can do in one
+// window (click any enabled button, tab or check box, choose in any enabled list, type
+// valid and invalid text into any enabled field, drag on a chart, press Enter or Escape,
+// answer dialogs, close and reopen), in process and on real time against the real
+// qor-sensor-sim, interleaved with what happens to the line (faults switched on and off
+// by restarting the simulator, a late start, the simulator killed and started again).
+// After every step CheckInvariants checks what must always hold.
+//
+// QOR_EXPLORE_SECONDS (default 20) bounds a run, QOR_EXPLORE_SEED (default 1) chooses
+// it, QOR_EXPLORE_STEPS stops after that many actions (a replay up to a failure), and
+// QOR_EXPLORE_STRICT=1 fails on the known faults too. A failure prints its seed and
+// every action up to it; each action is also written, as it happens, to
+// explore-WINDOW-SEED.actions in the working folder, so that a crash leaves its list.
+// The choices follow from the seed alone; what the windows make of them also depends
+// on time (operations run on real timers), so a replay walks the same actions and
+// almost always reaches the same state.
+#include "Edit_Float.h"
+#include "Edit_Int.h"
+#include "ROM.h"
+#include "conf_main.h"
+#include "main_start_form.h"
+#include "osc_control_panel.h"
+#include "osc_main.h"
+#include "plot_widget.h"
+#include "qor_application.h"
+#include "sensor_unit.h"
+#include "sensor_unit_forms.h"
+#include "sim_process.h"
+#include "start_switches.h"
+#include "test_config_dir.h"
+#include "tool_accel_form.h"
+#include "util_settings.h"
+#include "util_settings_form.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QEventLoop>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QtTest>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace qor;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+namespace {
+
+double EnvDouble(const char* name, double fallback) {
+  const QByteArray v = qgetenv(name);
+  bool ok = false;
+  const double d = v.toDouble(&ok);
+  return ok ? d : fallback;
+}
+
+std::vector<std::uint8_t> FileBytes(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string Name(const QObject* o) {
+  if (!o)
+    return "(none)";
+  const QString n = o->objectName();
+  return n.isEmpty() ? std::string(o->metaObject()->className()) : n.toStdString();
+}
+
+int ThreadCount() {
+  std::error_code ec;
+  int n = 0;
+  for (auto it = std::filesystem::directory_iterator("/proc/self/task", ec);
+       !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+    ++n;
+  return n;
+}
+
+// ---------------------------------------------------------------- the simulator
+
+// The simulator as the explorer drives it: started with or without faults, killed,
+// started again; its log (--verbose) read as it comes, so that the explorer knows its
+// mode, what it stored and when the last request arrived.
+class TSimDriver {
+public:
+  explicit TSimDriver(std::filesystem::path dir) : FDir(std::move(dir)) {}
+  ~TSimDriver() { Stop(); }
+
+  const std::filesystem::path& Memory() const { return FMemory; }
+  bool Alive() const { return FSim != nullptr; }
+
+  // Starts it; returns what was started, for the action list.
+  std::string Start(std::mt19937_64& rng) {
+    Stop();
+    std::vector<std::string> args{
+        "--com",     "99",        "--memory",    FMemory.string(), "--serial",
+        "QOR-EXP-1", "--verbose", "--wire-time", "--seed",         std::to_string(rng() % 100000)};
+    std::string faults;
+    auto add = [&](const std::string& name, const std::string& value) {
+      args.push_back(name);
+      args.push_back(value);
+      faults += " " + name + " " + value;
+    };
+    switch (rng() % 12) {
+    case 0:
+      add("--drop-rate", "0.03");
+      break;
+    case 1:
+      add("--corrupt-rate", "0.03");
+      break;
+    case 2:
+      add("--garbage-rate", "0.05");
+      break;
+    case 3:
+      add("--delay-ms", std::to_string(20 + rng() % 120));
+      break;
+    case 4:
+      add("--late-start", std::to_string(1 + rng() % 3));
+      break;
+    case 5: {
+      static const char* const Commands[] = {"1:2", "3:1", "4:1", "9:3"};
+      add("--fail-command", Commands[rng() % 4]);
+      break;
+    }
+    default:
+      break; // a clean line
+    }
+    FSim = std::make_unique<sim::TSim>(args, FDir);
+    if (!FSim->Ready()) {
+      FSim.reset();
+      return "sim start FAILED" + faults;
+    }
+    FOscMode = false;
+    return "sim start" + (faults.empty() ? std::string(" (clean)") : faults);
+  }
+  void Kill() {
+    if (!FSim)
+      return;
+    Drain();
+    FSim->Stop(SIGKILL);
+    FSim.reset();
+    FOscMode = false;
+  }
+  void Stop() {
+    if (!FSim)
+      return;
+    Drain();
+    FSim->Stop();
+    FSim.reset();
+    FOscMode = false;
+  }
+
+  // Reads the log that has arrived; the pipe must not fill, or the simulator stops.
+  void Drain() {
+    if (!FSim)
+      return;
+    while (auto line = FSim->ReadLineNow())
+      Take(*line);
+  }
+
+  bool OscMode() const { return FOscMode; }
+  int Stored() const { return FStored; }
+  int ASStored() const { return FASStored; }
+  Clock::time_point LastRequest() const { return FLastRequest; }
+  const std::deque<std::string>& Tail() const { return FTail; }
+
+private:
+  void Take(const std::string& raw) {
+    // "   12.345 text": the stamp, then the line.
+    std::string line = raw.size() > 10 ? raw.substr(10) : raw;
+    FTail.push_back(line.substr(0, 160));
+    if (FTail.size() > 40)
+      FTail.pop_front();
+    auto has = [&](const char* s) { return line.find(s) != std::string::npos; };
+    if (line.starts_with("<- ")) {
+      FLastRequest = Clock::now();
+      // A restart (command 2 written to register 7) that was carried out ends the
+      // oscilloscope mode without a line of its own.
+      const bool carried = !has("(") || has("CRC");
+      if (line.size() > 20 && line.substr(6, 14) == "06 00 07 02 00" && carried)
+        FOscMode = false;
+      return;
+    }
+    if (has("oscilloscope mode") || has("режим осциллографа"))
+      FOscMode = true;
+    else if (has("normal mode") || has("обычный режим") || has("restarted:") || has("перезапуск:"))
+      FOscMode = false;
+    else if (has("configuration stored") || has("конфигурация сохранена"))
+      ++FStored;
+    else if (has("accelerometer data stored") || has("данные акселерометра сохранены"))
+      ++FASStored;
+  }
+
+  std::filesystem::path FDir;
+  std::filesystem::path FMemory = FDir / "sensor.data";
+  std::unique_ptr<sim::TSim> FSim;
+  bool FOscMode = false;
+  int FStored = 0, FASStored = 0;
+  Clock::time_point FLastRequest{};
+  std::deque<std::string> FTail;
+};
+
+// ---------------------------------------------------------------- invariants
+
+struct TViolation {
+  std::string Id;   // names the invariant; the known faults are listed by it
+  std::string Text; // what broke
+};
+
+// A sensor module as the explorer watches it: when it became busy, by which action,
+// what the simulator had stored by then.
+struct TModuleWatch {
+  std::function<TSensorModule*()> Module;
+  std::function<const T_ROM_Module*()> Image; // the owner's image; none: not compared
+  std::function<TPcsForm*()> Pcs;
+  bool Busy = false;
+  int StoredAtStart = 0;
+  std::string StartedBy;
+};
+
+TModuleWatch Watch(std::function<TSensorModule*()> module,
+                   std::function<const T_ROM_Module*()> image, std::function<TPcsForm*()> pcs) {
+  TModuleWatch w;
+  w.Module = std::move(module);
+  w.Image = std::move(image);
+  w.Pcs = std::move(pcs);
+  return w;
+}
+
+// ---------------------------------------------------------------- the explorer
+
+class TExplorer {
+public:
+  TExplorer(std::string window, std::uint64_t seed, std::filesystem::path dir)
+      : FWindow(std::move(window)), FSeed(seed), FRng(seed), FDir(std::move(dir)), FSim(FDir) {
+    FLog.open("explore-" + FWindow + "-" + std::to_string(seed) + ".actions");
+  }
+
+  // ---- What each window's set-up gives the explorer ----
+  // Windows that "reopen" shows again when hidden.
+  std::vector<std::function<void()>> Reopen;
+  // The window that gets most of the actions (null: all alike).
+  std::function<QWidget*()> Focus;
+  std::vector<TModuleWatch> Modules;
+  // Buttons (by object name) that get a share of the clicks of their own, so that the
+  // paths behind them (a stream, the DAC tab, a calibration) are walked often.
+  std::vector<QString> Favourites;
+  // Checks of this window only; they add to the list (called from CheckInvariants).
+  std::function<void(std::vector<TViolation>&)> WindowChecks;
+  // Invariant IDs of faults known and being fixed elsewhere: reported, not failed,
+  // unless QOR_EXPLORE_STRICT=1.
+  std::map<std::string, std::string> KnownFaults;
+  // Launcher runs: a close of this window ends the program.
+  std::function<bool(QWidget*)> IsProgramWindow;
+  std::function<void()> ProgramEnded;
+
+  TSimDriver& Sim() { return FSim; }
+  std::mt19937_64& Rng() { return FRng; }
+  const std::filesystem::path& Dir() const { return FDir; }
+  void Note(const std::string& action) {
+    FActions.push_back(action);
+    FLog << FActions.size() << " " << action << std::endl;
+  }
+  bool Quiet() const { return FQuiet; }
+  void SetQuiet(bool q) { FQuiet = q; }
+
+  // Answers a message of the window: at random shown as a real modal box (answered by
+  // the explorer like any dialog) or only noted.
+  void Message(QWidget* parent, const QString& text) {
+    FMessages << text;
+    if (FQuiet || FRng() % 2 == 0)
+      return;
+    QMessageBox box(QMessageBox::Information, QStringLiteral("message"), text, QMessageBox::Ok,
+                    parent);
+    box.exec();
+  }
+  // What the file dialogs answer: a file saved earlier, a damaged one, a missing one,
+  // or nothing (the user cancelled).
+  QString FileName() {
+    switch (FRng() % 4) {
+    case 0: {
+      // A file saved by the window, or the simulator's memory before the first save.
+      const auto saved = FDir / "saved.data";
+      std::error_code ec;
+      if (!std::filesystem::exists(saved) && std::filesystem::exists(FSim.Memory()))
+        std::filesystem::copy_file(FSim.Memory(), saved, ec);
+      return QString::fromStdString(saved.string());
+    }
+    case 1: {
+      const auto p = FDir / "damaged.data";
+      std::ofstream out(p, std::ios::binary);
+      for (int i = 0; i < 1024; ++i)
+        out.put(static_cast<char>(FRng() % 256));
+      return QString::fromStdString(p.string());
+    }
+    case 2:
+      return QString::fromStdString((FDir / "missing" / "none.data").string());
+    default:
+      return {};
+    }
+  }
+
+  bool Run(double seconds, long maxSteps, bool strict) {
+    FStrict = strict;
+    FEnd = Clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
+    FMaxSteps = maxSteps;
+    FStartAt = Clock::now();
+    QTimer sample;
+    QObject::connect(&sample, &QTimer::timeout, [this] { Sample(); });
+    sample.start(20);
+    QEventLoop loop;
+    FLoop = &loop;
+    QTimer::singleShot(0, [this] { Tick(); });
+    loop.exec();
+    FLoop = nullptr;
+    sample.stop();
+    const double secs = std::chrono::duration<double>(Clock::now() - FStartAt).count();
+    std::printf("explore %s seed %llu: %zu actions in %.1f s (%.1f per second), %zu distinct "
+                "states, %zu simulator events\n",
+                FWindow.c_str(), static_cast<unsigned long long>(FSeed), FActions.size(), secs,
+                static_cast<double>(FActions.size()) / std::max(secs, 0.001), FStates.size(),
+                FSimEvents);
+    for (const auto& [id, count] : FKnownSeen)
+      std::printf("explore %s seed %llu: known fault %s seen %d times: %s\n", FWindow.c_str(),
+                  static_cast<unsigned long long>(FSeed), id.c_str(), count,
+                  KnownFaults[id].c_str());
+    return FFailure.empty();
+  }
+  const std::string& Failure() const { return FFailure; }
+
+  // Checks at the end: every module idle, no thread of a window left.
+  void EndChecks(int baseThreads) {
+    std::vector<TViolation> v;
+    const auto end = Clock::now() + 3s;
+    while (ThreadCount() > baseThreads && Clock::now() < end)
+      QTest::qWait(50);
+    if (ThreadCount() > baseThreads)
+      v.push_back({"threads-left", "threads at the end " + std::to_string(ThreadCount()) +
+                                       ", at the start " + std::to_string(baseThreads)});
+    Report(v);
+  }
+
+  // Starts the simulator (most runs) or leaves the line dead for a while.
+  void StartSim() {
+    FSimEvents++;
+    Note(FSim.Start(FRng));
+  }
+
+private:
+  // ---------------------------------------------------------------- sampling
+
+  bool AllIdle() {
+    for (TModuleWatch& m : Modules)
+      if (TSensorModule* sm = m.Module(); sm && sm->SM_Status() != st_SM_Idle)
+        return false;
+    return true;
+  }
+
+  // Every 20 ms: the simulator's log, and which module became busy or idle.
+  void Sample() {
+    const Clock::time_point before = FSim.LastRequest();
+    FSim.Drain();
+    const bool idle = AllIdle();
+    if (!idle)
+      FAllIdleSince.reset();
+    else if (!FAllIdleSince)
+      FAllIdleSince = Clock::now();
+    // A request while no operation has run for a second: something still talks to the
+    // device after its operation ended.
+    if (FSim.LastRequest() != before && FAllIdleSince && Clock::now() - *FAllIdleSince > 1s)
+      FPending.push_back({"request-while-idle",
+                          "the simulator got a request while every sensor module had been idle "
+                          "for a second: " +
+                              (FSim.Tail().empty() ? std::string() : FSim.Tail().back())});
+    for (TModuleWatch& m : Modules) {
+      TSensorModule* sm = m.Module();
+      const bool busy = sm && sm->SM_Status() != st_SM_Idle;
+      if (busy && !m.Busy) {
+        m.StoredAtStart = FSim.Stored();
+        m.StartedBy = FActions.empty() ? std::string() : FActions.back();
+      }
+      if (!busy && m.Busy)
+        OperationEnded(m);
+      m.Busy = busy;
+    }
+  }
+
+  // An operation ended: if the simulator stored a configuration during it, the image
+  // it holds is the window's (nothing else was written), under a valid checksum; and a
+  // write shown as done reached the simulator.
+  void OperationEnded(TModuleWatch& m) {
+    FSim.Drain();
+    const bool stored = FSim.Stored() > m.StoredAtStart;
+    TPcsForm* pcs = m.Pcs ? m.Pcs() : nullptr;
+    const bool shownOk = pcs && pcs->isVisible() && pcs->PcsImg() == im_Ok;
+    if (shownOk && m.StartedBy.find("TLB_Btn_Write") != std::string::npos && !stored)
+      FPending.push_back({"written-not-stored",
+                          "the window shows a write as done that the simulator did not store"});
+    const T_ROM_Module* image = m.Image ? m.Image() : nullptr;
+    if (!stored || !image)
+      return;
+    const auto bytes = FileBytes(FSim.Memory());
+    const TROMMemView mem = image->RM_ROMMem();
+    if (bytes.size() != ROM_MEM_SIZE)
+      return; // the memory check reports it
+    for (std::size_t i = 0; i < ROM_MEM_SIZE; ++i)
+      if (bytes[i] != mem[i]) {
+        FPending.push_back(
+            {"stored-differs", "after an operation that stored the configuration, the simulator's "
+                               "memory differs from the window's image at byte " +
+                                   std::to_string(i)});
+        return;
+      }
+  }
+
+  // ---------------------------------------------------------------- invariants
+
+  static std::vector<QWidget*> ModalBoxes() {
+    std::vector<QWidget*> v;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && (w->isModal() || w->windowModality() != Qt::NonModal))
+        v.push_back(w);
+    return v;
+  }
+
+  // An input/output exception (the port's coded errors, a file that cannot be read or
+  // written) ends its flow and is shown by the general error report by design.
+  static bool IOError(const QString& e) {
+    return e.startsWith(QStringLiteral("-qeRS232-")) || e.contains(QStringLiteral("file error")) ||
+           e.contains(QStringLiteral("open file"));
+  }
+
+  // What must always hold; one place for all of them.
+  std::vector<TViolation> CheckInvariants() {
+    std::vector<TViolation> v;
+    v.swap(FPending);
+    // No exception left an event handler (the general error report).
+    for (const QString& e : FErrorsSeen)
+      v.push_back({IOError(e) ? "io-error-report" : "error-report",
+                   "the general error report: " + e.toStdString()});
+    FErrorsSeen.clear();
+    // No more than one modal box.
+    if (const auto boxes = ModalBoxes(); boxes.size() > 1) {
+      std::string names;
+      for (QWidget* w : boxes)
+        names += " " + Name(w) + " '" + w->windowTitle().toStdString() + "'";
+      v.push_back({"two-modal-boxes", "modal boxes open at once:" + names});
+    }
+    // The simulator's memory has a valid checksum.
+    if (std::filesystem::exists(FSim.Memory())) {
+      const auto bytes = FileBytes(FSim.Memory());
+      if (bytes.size() != ROM_MEM_SIZE)
+        v.push_back({"memory-damaged", "the simulator's memory file holds " +
+                                           std::to_string(bytes.size()) + " bytes"});
+      else {
+        std::array<std::uint8_t, ROM_MEM_SIZE> img{};
+        std::copy(bytes.begin(), bytes.end(), img.begin());
+        if (RM_Stored_CRC(img) != RM_Image_CRC(img))
+          v.push_back({"memory-damaged", "the simulator's memory file has a wrong checksum"});
+      }
+    }
+    // The simulator leaves the oscilloscope mode within its own time-out once nothing
+    // asks it any more.
+    if (FSim.Alive() && FSim.OscMode() && FAllIdleSince && Clock::now() - *FAllIdleSince > 5s &&
+        Clock::now() - FSim.LastRequest() > 5s)
+      v.push_back({"osc-mode-left", "the simulator is still in the oscilloscope mode 5 s after "
+                                    "the last request"});
+    if (WindowChecks)
+      WindowChecks(v);
+    return v;
+  }
+
+  // Fails the run on the first violation that is not a known fault.
+  void Report(std::vector<TViolation>& v) {
+    for (const TViolation& x : v) {
+      if (!FStrict && KnownFaults.contains(x.Id)) {
+        if (FKnownSeen[x.Id]++ == 0) {
+          std::printf("explore %s seed %llu: known fault %s at action %zu: %s\n", FWindow.c_str(),
+                      static_cast<unsigned long long>(FSeed), x.Id.c_str(), FActions.size(),
+                      x.Text.c_str());
+        }
+        continue;
+      }
+      if (!FFailure.empty())
+        continue;
+      std::ostringstream out;
+      out << "explore " << FWindow << " seed " << FSeed << ": invariant " << x.Id
+          << " broken after action " << FActions.size() << ": " << x.Text << "\n"
+          << "replay: QOR_EXPLORE_SEED=" << FSeed << " QOR_EXPLORE_STEPS=" << FActions.size()
+          << " qor_window_explore " << FWindow << "\nactions:\n";
+      for (std::size_t i = 0; i < FActions.size(); ++i)
+        out << "  " << i + 1 << " " << FActions[i] << "\n";
+      out << "windows shown:\n";
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+          out << "  " << Name(w) << " '" << w->windowTitle().toStdString() << "'"
+              << (w->isModal() ? " modal" : "")
+              << (w == QApplication::activeModalWidget() ? " (active modal)" : "") << "\n";
+      out << "simulator log, last lines:\n";
+      for (const std::string& l : FSim.Tail())
+        out << "  " << l << "\n";
+      FFailure = out.str();
+      FLog << FFailure << std::flush;
+    }
+  }
+
+  // A distinct state: which windows are shown, which buttons are enabled, which tabs are
+  // current, what the modules do, whether the simulator runs.
+  void NoteState() {
+    std::size_t h = 0;
+    auto mix = [&](std::size_t x) { h ^= x + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (!top->isVisible())
+        continue;
+      mix(qHash(top->objectName()) ^ qHash(QString::fromLatin1(top->metaObject()->className())));
+      for (QAbstractButton* b : top->findChildren<QAbstractButton*>())
+        if (b->isVisible())
+          mix(qHash(b->objectName()) * 2 + (b->isEnabled() ? 1 : 0) + (b->isChecked() ? 4 : 0));
+      for (QTabWidget* t : top->findChildren<QTabWidget*>())
+        mix(static_cast<std::size_t>(t->currentIndex()) + 17);
+    }
+    for (TModuleWatch& m : Modules)
+      if (TSensorModule* sm = m.Module())
+        mix(static_cast<std::size_t>(sm->SM_Status()) + 101);
+    mix(FSim.Alive() ? 7 : 8);
+    FStates.insert(h);
+  }
+
+  // ---------------------------------------------------------------- the steps
+
+  void Tick() {
+    if (!FFailure.empty() && ModalBoxes().empty() && !QApplication::activePopupWidget()) {
+      if (FLoop)
+        FLoop->quit();
+      return;
+    }
+    FSim.Drain();
+    auto v = CheckInvariants();
+    Report(v);
+    NoteState();
+    const bool over = !FFailure.empty() || Clock::now() >= FEnd ||
+                      (FMaxSteps > 0 && static_cast<long>(FActions.size()) >= FMaxSteps);
+    if (over) {
+      // Every dialog is answered before the run ends.
+      if (QWidget* popup = QApplication::activePopupWidget()) {
+        popup->close();
+        QTimer::singleShot(10, [this] { Tick(); });
+        return;
+      }
+      if (const auto boxes = ModalBoxes(); !boxes.empty()) {
+        QWidget* top =
+            QApplication::activeModalWidget() ? QApplication::activeModalWidget() : boxes.back();
+        if (auto* d = qobject_cast<QDialog*>(top))
+          d->reject();
+        else
+          top->close();
+        QTimer::singleShot(10, [this] { Tick(); });
+        return;
+      }
+      if (FLoop)
+        FLoop->quit();
+      return;
+    }
+    Act();
+  }
+
+  // The next step is due before an action runs: an action that opens a modal dialog
+  // returns only when the dialog is answered, by a later step.
+  void Next(int delayMs) {
+    QTimer::singleShot(delayMs, [this] { Tick(); });
+  }
+
+  template <typename T> std::vector<T*> Candidates(const std::vector<QWidget*>& roots) {
+    std::vector<T*> v;
+    for (QWidget* r : roots) {
+      if (auto* self = qobject_cast<T*>(r); self && r->isVisible() && r->isEnabled())
+        v.push_back(self);
+      for (T* w : r->findChildren<T*>())
+        if (w->isVisible() && w->isEnabled())
+          v.push_back(w);
+    }
+    return v;
+  }
+  template <typename T> T* Pick(const std::vector<T*>& v) {
+    return v.empty() ? nullptr : v[FRng() % v.size()];
+  }
+
+  // The windows a user can reach now: the modal dialog if one is open, otherwise every
+  // shown window (the focus window twice over, so that it gets most of the actions).
+  std::vector<QWidget*> Roots() {
+    if (QWidget* modal = QApplication::activeModalWidget())
+      return {modal};
+    std::vector<QWidget*> v;
+    QWidget* focus = Focus ? Focus() : nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (!w->isVisible() || w->windowType() == Qt::ToolTip || w->windowType() == Qt::Popup)
+        continue;
+      v.push_back(w);
+      if (w == focus) {
+        v.push_back(w);
+        v.push_back(w);
+      }
+    }
+    return v;
+  }
+
+  static const QStringList& Texts() {
+    static const QStringList t{"0",          "1",           "5",   "25",    "100", "250",
+                               "1000",       "65535",       "0,5", "1.25",  "-3",  "-7,75",
+                               "12345,678",  "99999999999", "abc", "",      "-",   ",",
+                               "1e9",        "0x10",        " 7 ", "1,2,3", "ы",   "3,14159",
+                               "2147483648", "-0"};
+    return t;
+  }
+
+  void Act() {
+    const std::uint64_t kind = FRng() % 100;
+    if (kind >= 2 && kind < 7) {
+      // Waiting is no action of its own: the next step comes later.
+      const int ms = static_cast<int>(100 + FRng() % 1400);
+      Note("wait " + std::to_string(ms) + " ms");
+      Next(ms);
+      return;
+    }
+    Next(static_cast<int>(FRng() % 40));
+    // A menu that is open is answered first.
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      std::vector<QAction*> acts;
+      for (QAction* a : menu->actions())
+        if (a->isEnabled() && a->isVisible() && !a->isSeparator())
+          acts.push_back(a);
+      if (acts.empty() || FRng() % 4 == 0) {
+        Note("menu " + Name(menu) + ": Escape");
+        menu->close();
+        return;
+      }
+      QAction* a = acts[FRng() % acts.size()];
+      Note("menu " + Name(menu) + ": " + a->text().toStdString());
+      menu->close();
+      a->trigger();
+      return;
+    }
+    const bool modal = QApplication::activeModalWidget() != nullptr;
+    const std::vector<QWidget*> roots = Roots();
+    if (modal && FRng() % 10 < 3)
+      return AnswerModal();
+    if (kind < 2)
+      return SimEvent();
+    if (kind < 32)
+      return ClickButton(roots);
+    if (kind < 40)
+      return ChooseTab(roots);
+    if (kind < 50)
+      return ChooseInList(roots);
+    if (kind < 70)
+      return TypeText(roots);
+    if (kind < 76)
+      return ClickItem(roots);
+    if (kind < 84)
+      return DragChart(roots);
+    if (kind < 87)
+      return MoveSlider(roots);
+    if (kind < 93)
+      return PressKey();
+    if (kind < 96)
+      return CloseWindow();
+    return ReopenWindow();
+  }
+
+  void AnswerModal() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal)
+      return;
+    std::vector<QAbstractButton*> buttons;
+    for (QAbstractButton* b : modal->findChildren<QAbstractButton*>())
+      if (b->isVisible() && b->isEnabled() && qobject_cast<QPushButton*>(b))
+        buttons.push_back(b);
+    if (buttons.empty() || FRng() % 5 == 0) {
+      Note("modal " + Name(modal) + ": Escape");
+      QTest::keyClick(modal, Qt::Key_Escape);
+      return;
+    }
+    QAbstractButton* b = buttons[FRng() % buttons.size()];
+    Note("modal " + Name(modal) + ": click " + Name(b) + " '" + b->text().toStdString() + "'");
+    QTest::mouseClick(b, Qt::LeftButton);
+  }
+
+  void SimEvent() {
+    FSimEvents++;
+    const std::uint64_t k = FRng() % 10;
+    if (!FSim.Alive()) {
+      Note(FSim.Start(FRng));
+    } else if (k < 3) {
+      Note("sim kill");
+      FSim.Kill();
+    } else {
+      Note(FSim.Start(FRng)); // a restart with other faults (or none)
+    }
+  }
+
+  void ClickButton(const std::vector<QWidget*>& roots) {
+    std::vector<QAbstractButton*> all = Candidates<QAbstractButton>(roots);
+    if (!Favourites.empty() && FRng() % 3 == 0)
+      std::erase_if(all, [this](QAbstractButton* x) {
+        return std::find(Favourites.begin(), Favourites.end(), x->objectName()) == Favourites.end();
+      });
+    QAbstractButton* b = Pick(all);
+    if (!b)
+      return;
+    Note("click " + Name(b) + " '" + b->text().toStdString() + "' in " + Name(b->window()));
+    QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+  }
+
+  void ChooseTab(const std::vector<QWidget*>& roots) {
+    QTabBar* t = Pick(Candidates<QTabBar>(roots));
+    if (!t || t->count() == 0)
+      return;
+    const int i = static_cast<int>(FRng() % static_cast<std::uint64_t>(t->count()));
+    if (!t->isTabEnabled(i))
+      return;
+    Note("tab " + Name(t->parentWidget()) + " -> " + std::to_string(i) + " '" +
+         t->tabText(i).toStdString() + "'");
+    QTest::mouseClick(t, Qt::LeftButton, {}, t->tabRect(i).center());
+  }
+
+  void ChooseInList(const std::vector<QWidget*>& roots) {
+    QComboBox* c = Pick(Candidates<QComboBox>(roots));
+    if (!c || c->count() == 0)
+      return;
+    const int i = static_cast<int>(FRng() % static_cast<std::uint64_t>(c->count()));
+    Note("choose " + Name(c) + " -> " + std::to_string(i) + " '" + c->itemText(i).toStdString() +
+         "'");
+    c->setCurrentIndex(i);
+    emit c->activated(i);
+  }
+
+  // Keys for what a keyboard types; other letters as an input method hands them over.
+  static void TypeInto(QWidget* w, const QString& text) {
+    bool ascii = true;
+    for (QChar c : text)
+      ascii = ascii && c.unicode() < 128;
+    if (ascii) {
+      QTest::keyClicks(w, text);
+      return;
+    }
+    QInputMethodEvent e;
+    e.setCommitString(text);
+    QApplication::sendEvent(w, &e);
+  }
+
+  void TypeText(const std::vector<QWidget*>& roots) {
+    QLineEdit* e = Pick(Candidates<QLineEdit>(roots));
+    if (!e || e->isReadOnly())
+      return;
+    const QString text =
+        Texts()[static_cast<int>(FRng() % static_cast<std::uint64_t>(Texts().size()))];
+    static const char* const Ends[] = {"Enter", "Escape", "Tab", "nothing"};
+    const std::uint64_t end = FRng() % 4;
+    Note("type '" + text.toStdString() + "' into " + Name(e) + " + " + Ends[end]);
+    e->setFocus();
+    e->selectAll();
+    TypeInto(e, text);
+    if (end == 0)
+      QTest::keyClick(e, Qt::Key_Return);
+    else if (end == 1)
+      QTest::keyClick(e, Qt::Key_Escape);
+    else if (end == 2)
+      QTest::keyClick(e, Qt::Key_Tab);
+  }
+
+  void ClickItem(const std::vector<QWidget*>& roots) {
+    QAbstractItemView* view = Pick(Candidates<QAbstractItemView>(roots));
+    if (!view || !view->model())
+      return;
+    QAbstractItemModel* m = view->model();
+    QModelIndex idx;
+    if (auto* tree = qobject_cast<QTreeWidget*>(view)) {
+      std::vector<QTreeWidgetItem*> items;
+      for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        items.push_back(*it);
+      if (items.empty())
+        return;
+      idx = tree->indexFromItem(items[FRng() % items.size()]);
+    } else {
+      if (m->rowCount() == 0 || m->columnCount() == 0)
+        return;
+      idx = m->index(static_cast<int>(FRng() % static_cast<std::uint64_t>(m->rowCount())),
+                     static_cast<int>(FRng() % static_cast<std::uint64_t>(m->columnCount())));
+    }
+    view->scrollTo(idx);
+    const QPoint at = view->visualRect(idx).center();
+    const bool edit = FRng() % 3 == 0;
+    const QString text =
+        Texts()[static_cast<int>(FRng() % static_cast<std::uint64_t>(Texts().size()))];
+    Note("item " + Name(view) + " (" + std::to_string(idx.row()) + "," +
+         std::to_string(idx.column()) + ")" + (edit ? " edit '" + text.toStdString() + "'" : ""));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    if (!edit)
+      return;
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    if (QWidget* f = QApplication::focusWidget(); f && f != view) {
+      TypeInto(f, text);
+      QTest::keyClick(f, Qt::Key_Return);
+    }
+  }
+
+  void DragChart(const std::vector<QWidget*>& roots) {
+    TPlotWidget* p = Pick(Candidates<TPlotWidget>(roots));
+    if (!p || p->width() < 4 || p->height() < 4)
+      return;
+    auto point = [&] {
+      return QPoint(static_cast<int>(FRng() % static_cast<std::uint64_t>(p->width())),
+                    static_cast<int>(FRng() % static_cast<std::uint64_t>(p->height())));
+    };
+    const QPoint from = point(), to = point();
+    const Qt::MouseButton button = FRng() % 4 == 0 ? Qt::RightButton : Qt::LeftButton;
+    const Qt::KeyboardModifiers mods = FRng() % 4 == 0   ? Qt::ShiftModifier
+                                       : FRng() % 5 == 0 ? Qt::ControlModifier
+                                                         : Qt::NoModifier;
+    Note("drag on " + Name(p) + " from (" + std::to_string(from.x()) + "," +
+         std::to_string(from.y()) + ") to (" + std::to_string(to.x()) + "," +
+         std::to_string(to.y()) + ")" + (button == Qt::RightButton ? " right" : "") +
+         (mods == Qt::ShiftModifier     ? " shift"
+          : mods == Qt::ControlModifier ? " ctrl"
+                                        : ""));
+    QTest::mousePress(p, button, mods, from);
+    for (int i = 1; i <= 3; ++i) {
+      QMouseEvent move(QEvent::MouseMove, QPointF(from + (to - from) * i / 3),
+                       p->mapToGlobal(QPointF(from + (to - from) * i / 3)), Qt::NoButton, button,
+                       mods);
+      QApplication::sendEvent(p, &move);
+    }
+    QTest::mouseRelease(p, button, mods, to);
+  }
+
+  void MoveSlider(const std::vector<QWidget*>& roots) {
+    QAbstractSlider* s = Pick(Candidates<QAbstractSlider>(roots));
+    if (!s || s->maximum() <= s->minimum())
+      return;
+    const int v =
+        s->minimum() +
+        static_cast<int>(FRng() % static_cast<std::uint64_t>(s->maximum() - s->minimum() + 1));
+    Note("slide " + Name(s) + " -> " + std::to_string(v));
+    s->setValue(v);
+  }
+
+  void PressKey() {
+    QWidget* target = QApplication::focusWidget();
+    if (!target)
+      target = QApplication::activeModalWidget();
+    if (!target)
+      target = QApplication::activeWindow();
+    if (!target)
+      return;
+    const bool enter = FRng() % 2 == 0;
+    Note(std::string(enter ? "Enter" : "Escape") + " on " + Name(target));
+    QTest::keyClick(target, enter ? Qt::Key_Return : Qt::Key_Escape);
+  }
+
+  void CloseWindow() {
+    if (QApplication::activeModalWidget())
+      return; // the user cannot reach the other windows
+    std::vector<QWidget*> tops;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w->windowType() != Qt::ToolTip && w->windowType() != Qt::Popup)
+        tops.push_back(w);
+    QWidget* w = Pick(tops);
+    if (!w)
+      return;
+    Note("close " + Name(w) + " '" + w->windowTitle().toStdString() + "'");
+    if (IsProgramWindow && IsProgramWindow(w)) {
+      w->close();
+      if (ProgramEnded)
+        ProgramEnded();
+      return;
+    }
+    w->close();
+  }
+
+  void ReopenWindow() {
+    if (QApplication::activeModalWidget() || Reopen.empty())
+      return;
+    const std::size_t i = FRng() % Reopen.size();
+    Note("reopen " + std::to_string(i));
+    Reopen[i]();
+  }
+
+public:
+  // What the general error report would have shown.
+  QStringList FErrorsSeen;
+  QStringList FMessages;
+
+private:
+  std::string FWindow;
+  std::uint64_t FSeed;
+  std::mt19937_64 FRng;
+  std::filesystem::path FDir;
+  TSimDriver FSim;
+  std::ofstream FLog;
+  std::vector<std::string> FActions;
+  std::vector<TViolation> FPending;
+  std::map<std::string, int> FKnownSeen;
+  std::set<std::size_t> FStates;
+  std::size_t FSimEvents = 0;
+  std::string FFailure;
+  bool FStrict = false;
+  bool FQuiet = false;
+  long FMaxSteps = 0;
+  Clock::time_point FEnd{}, FStartAt{};
+  std::optional<Clock::time_point> FAllIdleSince;
+  QEventLoop* FLoop = nullptr;
+};
+
+TUtilGenSettings SimSettings(TUtilGenSettings g) {
+  g.COMPort = "COM99";
+  g.COMBaudrate = 19200;
+  g.MBAddress = 1;
+  return g;
+}
+
+// The values the configuration window shows on its parameter pages, by control.
+std::map<std::string, double> ShownValues(TConfMainForm& w) {
+  std::map<std::string, double> v;
+  QWidget* pages = w.PageControl();
+  for (TEditInt* e : pages->findChildren<TEditInt*>())
+    v[Name(e)] = e->Value();
+  for (TEditFloat* e : pages->findChildren<TEditFloat*>())
+    v[Name(e)] = e->Value();
+  for (QComboBox* c : pages->findChildren<QComboBox*>())
+    v[Name(c)] = c->currentIndex();
+  for (QAbstractButton* b : pages->findChildren<QAbstractButton*>())
+    if (b->isCheckable())
+      v[Name(b)] = b->isChecked() ? 1 : 0;
+  return v;
+}
+
+} // namespace
+
+// Faults of the configuration window found by the explorer and being fixed in the window.
+std::map<std::string, std::string> ConfigKnownFaults() {
+  return {
+      // Seed 7: click TLB_Btn_Write, close the progress dialog and the window, show the
+      // window again while the write runs: every show clears the image, the write goes
+      // on with the old one, and afterwards the window holds nothing of what was stored.
+      {"stored-differs", "the window shown again during a write clears its image"},
+      // Seed 7, action 577: click TLB_Btn_Read, close its progress dialog, Cancel, then at
+      // once PG_Int_Button1: the window is unlocked when the dialog closes, but the
+      // cancelled read ends on the module's next step with an error box, which opens
+      // over the interface-output dialog.
+      // Seed 13, action 689: type '99999999999' into PG_Int_EditInt2 + Escape: the integer
+      // field goes back to the value of its last Enter (0 when it never had one), not
+      // to the value the window loaded into it, so it shows 0 while the image holds 1.
+      {"shown-not-saved", "Escape in an integer field shows a value the image does not hold"},
+      {"two-modal-boxes", "a cancelled read's error box opens over a dialog opened after "
+                          "the cancel"},
+  };
+}
+
+class TWindowExploreTest : public QObject {
+  Q_OBJECT
+
+private:
+  std::unique_ptr<TTestConfigDir> FConfig;
+  std::unique_ptr<TExplorer> X;
+  int FBaseThreads = 0;
+  std::optional<Clock::time_point> FUnlockedSince;
+  QString FStartDir;
+
+  void Begin(const char* window) {
+    FConfig = std::make_unique<TTestConfigDir>();
+    const auto seed = static_cast<std::uint64_t>(EnvDouble("QOR_EXPLORE_SEED", 1));
+    X = std::make_unique<TExplorer>(window, seed, FConfig->Path().toStdString());
+    // Files the windows write into the working folder (the debug window's envelope)
+    // go to the run's own folder; the action list stays where the run was started.
+    FStartDir = QDir::currentPath();
+    QDir::setCurrent(FConfig->Path());
+    TQorApplication::SetErrorReporter([this](const QString& t) {
+      if (X)
+        X->FErrorsSeen << t;
+    });
+    // By design, not a fault: an input/output exception (a port that vanished under an
+    // operation, a file that cannot be written) ends its flow and the general error
+    // report shows it. The port's messages are always in Russian.
+    X->KnownFaults["io-error-report"] =
+        "by design: an input/output exception shown by the general error report";
+    // Reported, not failed: programs running beside this one (other tests against their
+    // own simulators) reuse the pseudo-terminal numbers; a client of theirs that opens
+    // its device again after its simulator ended reaches this one (seen with seeds 11
+    // and 13 while other runs went on), and the requests cannot be told apart.
+    X->KnownFaults["request-while-idle"] =
+        "not this run's: a client of a program beside it reached its simulator";
+    FBaseThreads = ThreadCount();
+    X->StartSim();
+  }
+  void Explore() {
+    const bool ok = X->Run(EnvDouble("QOR_EXPLORE_SECONDS", 20),
+                           static_cast<long>(EnvDouble("QOR_EXPLORE_STEPS", 0)),
+                           qgetenv("QOR_EXPLORE_STRICT") == "1");
+    if (!ok) {
+      std::fputs(X->Failure().c_str(), stdout);
+      QFAIL("an invariant broke; the seed and the actions are above");
+    }
+  }
+
+  // Configuration window: the shown values are what it saves (saved, opened again,
+  // shown alike); while an operation runs nothing else can be started.
+  void ConfigChecks(TConfMainForm& w, std::vector<TViolation>& v) {
+    TSensorModule& sm = w.Sensor();
+    if (sm.SM_Status() != st_SM_Idle) {
+      // A cancelled or failed operation ends on the module's next step, after its dialog
+      // has closed: unlocked for that moment is right; for half a second it is not.
+      std::string enabled;
+      for (const char* name :
+           {"TLB_Btn_Open", "TLB_Btn_Save", "TLB_Btn_Read", "TLB_Btn_Write", "TLB_Btn_Convert"})
+        if (auto* b = w.findChild<QAbstractButton*>(name);
+            b && b->isEnabled() && w.isVisible() && !QApplication::activeModalWidget())
+          enabled += std::string(enabled.empty() ? "" : ", ") + name;
+      if (enabled.empty())
+        FUnlockedSince.reset();
+      else if (!FUnlockedSince)
+        FUnlockedSince = Clock::now();
+      else if (Clock::now() - *FUnlockedSince > 500ms)
+        v.push_back({"not-locked", enabled +
+                                       " enabled for half a second while an operation "
+                                       "runs (sensor module status " +
+                                       std::to_string(static_cast<int>(sm.SM_Status())) + ")"});
+      return;
+    }
+    FUnlockedSince.reset();
+    auto* save = w.findChild<QAbstractButton*>("TLB_Btn_Save");
+    if (!w.isVisible() || !save || !save->isEnabled() || QApplication::activeModalWidget() ||
+        X->Rng()() % 3 != 0)
+      return;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top != &w && top->isVisible() && top->windowType() != Qt::ToolTip)
+        return; // a dialog of the window is open: the user cannot save now
+    const auto shown = ShownValues(w);
+    const auto path = X->Dir() / "check.data";
+    std::filesystem::remove(path);
+    X->SetQuiet(true);
+    const auto askSave = w.AskSaveFileName;
+    const auto askOpen = w.AskOpenFileName;
+    w.AskSaveFileName = [&] { return QString::fromStdString(path.string()); };
+    w.AskOpenFileName = [&] { return QString::fromStdString(path.string()); };
+    w.SaveClick();
+    if (std::filesystem::exists(path)) {
+      std::filesystem::copy_file(path, X->Dir() / "saved.data",
+                                 std::filesystem::copy_options::overwrite_existing);
+      w.OpenClick();
+      const auto reopened = ShownValues(w);
+      for (const auto& [name, value] : shown)
+        if (reopened.contains(name) && reopened.at(name) != value) {
+          v.push_back({"shown-not-saved", name + " showed " + std::to_string(value) +
+                                              ", the saved file holds " +
+                                              std::to_string(reopened.at(name))});
+          break;
+        }
+    }
+    w.AskSaveFileName = askSave;
+    w.AskOpenFileName = askOpen;
+    X->SetQuiet(false);
+  }
+
+  // Oscilloscope window: a closed window streams no more.
+  void OscChecks(TOscMainForm& w, std::vector<TViolation>& v, Clock::time_point& hiddenSince) {
+    if (w.isVisible()) {
+      hiddenSince = Clock::time_point{};
+      return;
+    }
+    if (hiddenSince == Clock::time_point{})
+      hiddenSince = Clock::now();
+    if (Clock::now() - hiddenSince > 1500ms && w.Sensor().SM_Status() != st_SM_Idle)
+      v.push_back({"closed-still-busy",
+                   "the window has been closed for 1.5 s and its sensor module still works"});
+  }
+
+  void SetUpOsc(TOscMainForm& w) {
+    w.ShowMessage = [this, &w](const QString& m) { X->Message(&w, m); };
+    w.SetUtilGenSettings(SimSettings(w.UtilGenSettings()));
+    w.resize(1000, 700);
+    w.show();
+    X->Reopen.push_back([&w] { w.show(); });
+    X->Modules.push_back(Watch([&w] { return &w.Sensor(); }, [&w] { return &w.ROM(); },
+                               [&w] { return &w.PcsForm(); }));
+  }
+
+private slots:
+  void cleanup() {
+    if (!FStartDir.isEmpty())
+      QDir::setCurrent(FStartDir);
+    X.reset();
+    FConfig.reset();
+  }
+
+  void config() {
+    Begin("config");
+    auto w = std::make_unique<TConfMainForm>();
+    w->AskOpenFileName = [this] { return X->FileName(); };
+    w->AskSaveFileName = [this] { return X->FileName(); };
+    w->ShowMessage = [this, &w](TConfMainForm::TMsgKind, const QString& t) {
+      X->Message(w.get(), t);
+    };
+    w->SetUtilGenSettings(SimSettings(w->UtilGenSettings()));
+    w->show();
+    X->Focus = [&w] { return w.get(); };
+    X->Reopen.push_back([&w] { w->show(); });
+    X->Favourites = {"TLB_Btn_Read", "TLB_Btn_Write"};
+    X->KnownFaults.merge(ConfigKnownFaults());
+    X->Modules.push_back(Watch([&w] { return &w->Sensor(); }, [&w] { return &w->ROM(); },
+                               [&w] { return &w->PcsForm(); }));
+    X->WindowChecks = [this, &w](std::vector<TViolation>& v) { ConfigChecks(*w, v); };
+    Explore();
+    w.reset();
+    X->EndChecks(FBaseThreads);
+  }
+
+  void osc() {
+    Begin("osc");
+    auto w = std::make_unique<TOscMainForm>();
+    w->SetDebugEnable(X->Rng()() % 2 == 0);
+    SetUpOsc(*w);
+    X->Focus = [&w] { return w.get(); };
+    X->Favourites = {"FStartBtn",   "FStopBtn",    "FTabModeBtn", "FCalcBtn",  "FEditBtn",
+                     "FCopyCurBtn", "FCopyAllBtn", "FTestBtn",    "FWriteBtn", "FM3SaveBtn"};
+    // Being fixed in the window: seed 1 (click FStartBtn, wait 700 ms, close
+    // OscMainForm) leaves the connection running with its "Connect" dialog shown.
+    X->KnownFaults["closed-still-busy"] =
+        "the window closed while Start still connects: the connection goes on";
+    Clock::time_point hidden{};
+    X->WindowChecks = [&](std::vector<TViolation>& v) { OscChecks(*w, v, hidden); };
+    Explore();
+    w.reset();
+    X->EndChecks(FBaseThreads);
+  }
+
+  // The inclinometer tool of the oscilloscope window, streaming, in administrator mode
+  // (both calibrations).
+  void accel() {
+    Begin("accel");
+    auto w = std::make_unique<TOscMainForm>();
+    w->SetAdminEnable(true);
+    SetUpOsc(*w);
+    w->AccelBtnClick();
+    QTest::mouseClick(w->CtrPanel().StartBtn(), Qt::LeftButton);
+    X->Focus = [&w] { return &w->AccelForm(); };
+    X->Favourites = {"FStartBtn", "FStopBtn", "FCBtn", "UCBtn", "CalNextBtn", "CalExitBtn"};
+    X->Reopen.push_back([&w] { w->AccelBtnClick(); });
+    Clock::time_point hidden{};
+    X->WindowChecks = [&](std::vector<TViolation>& v) { OscChecks(*w, v, hidden); };
+    Explore();
+    w.reset();
+    X->EndChecks(FBaseThreads);
+  }
+
+  // The settings dialog: what OK hands on is what the dialog showed.
+  void settings() {
+    Begin("settings");
+    auto d = std::make_unique<TUtilSettingsForm>();
+    d->FStn.Gen = SimSettings(d->FStn.Gen);
+    std::vector<TViolation> okViolations;
+    d->FCloseOkFormEvent = [&] {
+      const TUtilGenSettings& g = d->FStn.Gen;
+      // A stored port that is not present shows no port and OK keeps the stored name.
+      const std::string port = d->PortCombo()->currentIndex() < 0
+                                   ? g.COMPort
+                                   : d->PortCombo()->currentText().left(6).toStdString();
+      const std::string shown = port + " " + d->BaudrateCombo()->currentText().toStdString() + " " +
+                                std::to_string(d->AddressEdit()->Value()) + " " +
+                                std::to_string(d->LangCombo()->currentIndex());
+      const std::string kept = g.COMPort + " " + std::to_string(g.COMBaudrate) + " " +
+                               std::to_string(g.MBAddress) + " " + std::to_string(g.Lang);
+      if (shown != kept)
+        okViolations.push_back(
+            {"ok-not-shown", "OK handed on '" + kept + "', the dialog showed '" + shown + "'"});
+    };
+    d->open();
+    X->Focus = [&d] { return d.get(); };
+    X->Reopen.push_back([&d] {
+      if (!d->isVisible())
+        d->open();
+    });
+    X->WindowChecks = [&](std::vector<TViolation>& v) {
+      v.insert(v.end(), okViolations.begin(), okViolations.end());
+      okViolations.clear();
+    };
+    Explore();
+    d.reset();
+    X->EndChecks(FBaseThreads);
+  }
+
+  // The launcher with both windows and the settings dialog; closing it ends the program
+  // (the settings are stored), and the program starts again.
+  void launcher() {
+    Begin("launcher");
+    {
+      TUtilitySettingsModule store;
+      store.LoadReg();
+      store.FUtilStn.Gen = SimSettings(store.FUtilStn.Gen);
+      store.SaveReg();
+    }
+    std::unique_ptr<TConfMainForm> conf;
+    std::unique_ptr<TStartForm> start;
+    std::vector<TViolation> endViolations;
+    auto open = [&] {
+      start = std::make_unique<TStartForm>(TStartMode{});
+      conf = std::make_unique<TConfMainForm>();
+      conf->AskOpenFileName = [this] { return X->FileName(); };
+      conf->AskSaveFileName = [this] { return X->FileName(); };
+      conf->ShowMessage = [this, &conf](TConfMainForm::TMsgKind, const QString& t) {
+        X->Message(conf.get(), t);
+      };
+      start->SetConfMainForm(conf.get());
+      start->OscForm()->ShowMessage = [this, &start](const QString& m) {
+        X->Message(start->OscForm(), m);
+      };
+      start->show();
+    };
+    open();
+    X->Focus = [&start] { return start.get(); };
+    X->KnownFaults.merge(ConfigKnownFaults());
+    X->Reopen.push_back([&start] { start->show(); });
+    X->Modules.push_back(Watch([&conf] { return conf ? &conf->Sensor() : nullptr; },
+                               [&conf] { return conf ? &conf->ROM() : nullptr; },
+                               [&conf] { return conf ? &conf->PcsForm() : nullptr; }));
+    X->Modules.push_back(Watch(
+        [&start] { return start && start->OscForm() ? &start->OscForm()->Sensor() : nullptr; },
+        [&start] { return start && start->OscForm() ? &start->OscForm()->ROM() : nullptr; },
+        [&start] { return start && start->OscForm() ? &start->OscForm()->PcsForm() : nullptr; }));
+    X->IsProgramWindow = [&start](QWidget* w) { return w == start.get(); };
+    // The program ends: what the launcher held is what is stored; then it starts again.
+    X->ProgramEnded = [&] {
+      const TUtilGenSettings held = start->SettingsStore().FUtilStn.Gen;
+      TUtilitySettingsModule stored;
+      stored.LoadReg();
+      if (!(stored.FUtilStn.Gen == held))
+        endViolations.push_back(
+            {"settings-not-stored", "the settings stored at the end differ from the launcher's"});
+      QTimer::singleShot(0, [&] {
+        if (QApplication::activeModalWidget())
+          return;
+        conf.reset();
+        start.reset();
+        open();
+      });
+    };
+    X->WindowChecks = [&](std::vector<TViolation>& v) {
+      v.insert(v.end(), endViolations.begin(), endViolations.end());
+      endViolations.clear();
+      if (conf)
+        ConfigChecks(*conf, v);
+    };
+    Explore();
+    conf.reset();
+    start.reset();
+    X->EndChecks(FBaseThreads);
+  }
+};
+
+int main(int argc, char** argv) {
+  qor::TQorApplication app(argc, argv);
+  // A closed launcher or dialog must not end the explorer's own event loops.
+  QApplication::setQuitOnLastWindowClosed(false);
+  TWindowExploreTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "window_explore_test.moc"
