@@ -238,6 +238,9 @@ void TEditIntLogic::SetLockValue(std::int32_t value) {
   FValue = value;
   Clamp();
   ShowValue();
+  // A value the program puts in is the field's accepted value, as one confirmed by
+  // Enter: Escape never brings back a value the field's data no longer holds.
+  FOldValue = FValue;
 }
 
 void TEditIntLogic::SetMinValue(std::int32_t value) {
@@ -275,7 +278,7 @@ std::string TEditIntLogic::HintText() const {
 
 void TEditIntLogic::FocusGained() {
   // Unlike the float field, the value to go back to on Escape is kept from the last
-  // Enter, not taken here.
+  // confirmed value (Enter, leaving the field, or the program's), not taken here.
   FEditTr = true;
   if (FBHintFormat != hfIntNo)
     ShowHintIfNoneShowing(HintText());
@@ -285,6 +288,8 @@ void TEditIntLogic::EndEdit() {
   FEditTr = false;
   Clamp();
   ShowValue();
+  // What the field shows when editing ends is confirmed, as on Enter.
+  FOldValue = FValue;
 }
 
 bool TEditIntLogic::KeyTyped(char32_t key) {

@@ -238,6 +238,45 @@ private slots:
     QCOMPARE(FloatParam(W->ROM(), "Int_OP_Addr_Ext_004"), 205.0f);
   }
 
+  // Escape in an integer field goes back to the value the field last confirmed or was
+  // loaded with, never to one the image does not hold: right after a load, after a
+  // second load, and after the field was left with a typed value.
+  void escapeShowsWhatTheImageHolds() {
+    auto file = [this](const QString& name, double addr) {
+      return MakeFile(name, ROM_VER_0210,
+                      [addr](T_ROM_Module& m) { ConfWriteParam(m, "Int_OP_Address", addr); });
+    };
+    SelectNode("Interface");
+    W->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(W.get()));
+    TEditInt* op = Find<TEditInt>("PG_Int_EditInt2");
+    auto typeAndEscape = [&](const char* text) {
+      op->setFocus();
+      op->selectAll();
+      QTest::keyClicks(op, text);
+      QTest::keyClick(op, Qt::Key_Escape);
+    };
+    auto shownIsStored = [&](int expected) {
+      QCOMPARE(op->Value(), expected);
+      QCOMPARE(op->text(), QString::number(expected));
+      QCOMPARE(FloatParam(W->ROM(), "Int_OP_Address"), static_cast<float>(expected));
+    };
+    Open(file("seven.data", 7));
+    typeAndEscape("99999999999");
+    shownIsStored(7);
+    Open(file("twelve.data", 12));
+    typeAndEscape("3");
+    shownIsStored(12);
+    // Leaving the field stores what it shows; Escape later comes back to that.
+    op->setFocus();
+    op->selectAll();
+    QTest::keyClicks(op, "20");
+    Find<TEditInt>("PG_Int_EditInt1")->setFocus();
+    shownIsStored(20);
+    typeAndEscape("5");
+    shownIsStored(20);
+  }
+
   void pagesShowEdgeValues() {
     Open(MakeFile("edge.data", ROM_VER_0210, [](T_ROM_Module& m) {
       m.RM_Set_Float_Value("Calc_Dist_Min", 30.4f);

@@ -978,10 +978,6 @@ std::map<std::string, std::string> ConfigKnownFaults() {
       // once PG_Int_Button1: the window is unlocked when the dialog closes, but the
       // cancelled read ends on the module's next step with an error box, which opens
       // over the interface-output dialog.
-      // Seed 13, action 689: type '99999999999' into PG_Int_EditInt2 + Escape: the integer
-      // field goes back to the value of its last Enter (0 when it never had one), not
-      // to the value the window loaded into it, so it shows 0 while the image holds 1.
-      {"shown-not-saved", "Escape in an integer field shows a value the image does not hold"},
       {"two-modal-boxes", "a cancelled read's error box opens over a dialog opened after "
                           "the cancel"},
   };
