@@ -1033,10 +1033,13 @@ void TConfMainForm::showEvent(QShowEvent* event) {
   if (event->spontaneous())
     return;
   // Every show starts from an empty image; the pages keep what they showed until a
-  // flow refreshes them.
-  FConfUIMode = {};
-  UpdateFormCtrl();
-  FROM.RM_ROMMem_Clear();
+  // flow refreshes them. A window shown again while the sensor module still reads or
+  // writes goes on with its image: the operation's result belongs to it.
+  if (FSensor->SM_Status() == st_SM_Idle) {
+    FConfUIMode = {};
+    UpdateFormCtrl();
+    FROM.RM_ROMMem_Clear();
+  }
   // Inside the desktop, or at its corner.
   if (const QScreen* s = screen(); s && !s->availableGeometry().contains(frameGeometry()))
     move(0, 0);

@@ -10,6 +10,7 @@
 #include "conf_main.h"
 #include "qor_application.h"
 #include "sensor_unit.h"
+#include "sensor_unit_forms.h"
 #include "test_config_dir.h"
 
 #include <QAccessible>
@@ -275,6 +276,32 @@ private slots:
     shownIsStored(20);
     typeAndEscape("5");
     shownIsStored(20);
+  }
+
+  // Closed and shown again while a write runs, the window keeps its image: the pages,
+  // the image and what the write stores stay the same, whenever and however often.
+  void showDuringAnOperationKeepsTheImage() {
+    Open(MakeFile("seven.data", ROM_VER_0210,
+                  [](T_ROM_Module& m) { ConfWriteParam(m, "Int_OP_Address", 7); }));
+    W->Sensor().MB.ComPort().SetPortResolver([this](std::int32_t) {
+      return std::filesystem::path(FDir->filePath("no-port").toStdString());
+    });
+    QStringList boxes;
+    W->PcsForm().OnErrorMessage = [&boxes](const std::string& t) {
+      boxes << QString::fromStdString(t);
+      return true;
+    };
+    W->WriteClick();
+    QVERIFY(W->Sensor().SM_Status() != st_SM_Idle);
+    for (int i = 0; i < 2; ++i) {
+      W->close();
+      W->show();
+    }
+    QCOMPARE(FloatParam(W->ROM(), "Int_OP_Address"), 7.0f);
+    QCOMPARE(Find<TEditInt>("PG_Int_EditInt2")->Value(), 7);
+    QTRY_COMPARE(W->Sensor().SM_Status(), st_SM_Idle);
+    QCOMPARE(FloatParam(W->ROM(), "Int_OP_Address"), 7.0f);
+    QCOMPARE(Find<TEditInt>("PG_Int_EditInt2")->Value(), 7);
   }
 
   void pagesShowEdgeValues() {

@@ -970,10 +970,6 @@ std::map<std::string, double> ShownValues(TConfMainForm& w) {
 // Faults of the configuration window found by the explorer and being fixed in the window.
 std::map<std::string, std::string> ConfigKnownFaults() {
   return {
-      // Seed 7: click TLB_Btn_Write, close the progress dialog and the window, show the
-      // window again while the write runs: every show clears the image, the write goes
-      // on with the old one, and afterwards the window holds nothing of what was stored.
-      {"stored-differs", "the window shown again during a write clears its image"},
       // Seed 7, action 577: click TLB_Btn_Read, close its progress dialog, Cancel, then at
       // once PG_Int_Button1: the window is unlocked when the dialog closes, but the
       // cancelled read ends on the module's next step with an error box, which opens
