@@ -3,6 +3,7 @@
 #include "sensor_unit_lang.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace qor {
 
@@ -70,7 +71,15 @@ TSensorModule::TSensorModule(IRuntime& runtime, IPcsView& pcsForm, IPasswordProm
 
   FSMPcsForm.SetOnButtonClick([this](TBtnMode mode) { ButtonClick(mode); });
   FSMPcsForm.SetOnShow([this] { Notify(FOnSMLockControl); });
-  FSMPcsForm.SetOnClose([this] { Notify(FOnSMUnlockControl); });
+  // The owner's controls stay locked until an operation has really ended: a dialog
+  // closed by Cancel leaves the module its last step, which may still show an error.
+  // A streaming operation hands the controls back once its dialog is gone.
+  FSMPcsForm.SetOnClose([this] {
+    if (FSMStatus.load() == st_SM_Idle || FSMMode == md_SM_Continuous)
+      Notify(FOnSMUnlockControl);
+    else
+      FSMUnlockPending = true;
+  });
 }
 
 TSensorModule::~TSensorModule() {
@@ -191,6 +200,7 @@ void TSensorModule::SM_Read_Status() {
 void TSensorModule::SM_Osc_Stop() {
   MB.MBClose();
   Reset();
+  UnlockIfPending();
 }
 
 // ---- The step engine ----
@@ -251,6 +261,7 @@ void TSensorModule::Step() {
     break;
   case st_SM_Stop:
     Reset();
+    UnlockIfPending();
     break;
   case st_SM_Error: {
     const std::int32_t code = FSMError.load();
@@ -273,6 +284,7 @@ void TSensorModule::Step() {
     // A restart that failed as well still reports the operation's own error.
     ShowError(FSMRecoverError != SM_ERR_NONE ? FSMRecoverError : code);
     Reset();
+    UnlockIfPending();
     break;
   }
   case st_SM_Idle:
@@ -713,6 +725,11 @@ void TSensorModule::ShowError(std::int32_t code) {
   }
   if (FOnSMError)
     FOnSMError(*this, code);
+}
+
+void TSensorModule::UnlockIfPending() {
+  if (std::exchange(FSMUnlockPending, false))
+    Notify(FOnSMUnlockControl);
 }
 
 void TSensorModule::Reset() {

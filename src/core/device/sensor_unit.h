@@ -231,6 +231,8 @@ private:
   void Complete();
   void ShowError(std::int32_t code);
   void Reset();
+  // Raises the unlock event held back while the dialog closed before the end.
+  void UnlockIfPending();
 
   // Advance to the next command and wait for the answer (RX), before the request
   // goes out: a port failure while sending then leaves its own status in place.
@@ -293,6 +295,8 @@ private:
   // failed gets no restart: the device would not hear it either.
   bool FSMConfigEntered = false;
   bool FSMRefused = false;
+  // The dialog closed while the operation still ran: the unlock event waits for its end.
+  bool FSMUnlockPending = false;
   std::uint8_t FSMDeviceError = 0;
   std::int32_t FSMReconnectWait = SM_RECONNECT_WAIT;
   std::int32_t FSMReplyTimeout = 1000;

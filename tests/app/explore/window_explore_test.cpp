@@ -969,14 +969,7 @@ std::map<std::string, double> ShownValues(TConfMainForm& w) {
 
 // Faults of the configuration window found by the explorer and being fixed in the window.
 std::map<std::string, std::string> ConfigKnownFaults() {
-  return {
-      // Seed 7, action 577: click TLB_Btn_Read, close its progress dialog, Cancel, then at
-      // once PG_Int_Button1: the window is unlocked when the dialog closes, but the
-      // cancelled read ends on the module's next step with an error box, which opens
-      // over the interface-output dialog.
-      {"two-modal-boxes", "a cancelled read's error box opens over a dialog opened after "
-                          "the cancel"},
-  };
+  return {};
 }
 
 class TWindowExploreTest : public QObject {

@@ -463,7 +463,8 @@ TEST(TSensorModule, CancelDuringTheWaitClosesTheDialogAndReportsOnce) {
   ASSERT_TRUE(b.RunToIdle(2s));
   EXPECT_FALSE(b.view.Shown);
   EXPECT_EQ(b.view.Messages, std::vector<std::string>{"Connection error"});
-  EXPECT_EQ(b.events, (std::vector<std::string>{"Lock", "Unlock", "Error 4"}));
+  // The owner stays locked until the operation has ended, its error box included.
+  EXPECT_EQ(b.events, (std::vector<std::string>{"Lock", "Error 4", "Unlock"}));
   // The wait is over: nothing more is reported later.
   b.rt.Advance(40s);
   EXPECT_EQ(b.events.size(), 3u);
