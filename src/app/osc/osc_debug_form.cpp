@@ -22,8 +22,6 @@ namespace qor {
 namespace {
 constexpr int StripHeight = 100;
 constexpr int EditWidth = 100;
-// The log keeps the newest lines; a stream writes one per frame for hours.
-constexpr int LogLinesKept = 20000;
 } // namespace
 
 TOscDebugForm::TOscDebugForm(QWidget* owner)

@@ -25,13 +25,18 @@ using TOscDebugEvent = std::function<void(QObject* Sender, int DebugEventCode)>;
 
 class TOscDebugForm final : public QWidget {
 public:
+  // The log keeps only its newest lines: a stream writes one per frame (about ten a
+  // second) for hours, in debug mode or not, and every line held costs memory.
+  static constexpr int LogLinesKept = 2000;
+
   // A tool window of the owner, centred on it when shown.
   explicit TOscDebugForm(QWidget* owner = nullptr);
   ~TOscDebugForm() override;
 
   // The texts of the label and the save button, and the right-hand group's place.
   void UpdateUI();
-  // One log line: the date and time, " > " and the text.
+  // One log line: the date and time, " > " and the text; the oldest line goes when
+  // LogLinesKept are held.
   void AddLine(const QString& Text);
   void Clear();
   // The envelope to save; nothing is shown.

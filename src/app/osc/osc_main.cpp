@@ -417,6 +417,9 @@ void TOscMainForm::DebugEvent(int DebugEventCode) {
   if (DebugEventCode == 0) {
     FDebugForm->Clear();
   } else if (DebugEventCode == 1) {
+    // Only from the window the engineer sees: a closed one starts nothing.
+    if (!isVisible())
+      return;
     FSensor->SetSM_Osc_Control_Data(FOscPanel->GetOscCtrlParam());
     FSensor->SetSM_Osc_Control_Data_DAC_Mode(0);
     FSensor->SM_Osc_Start();
@@ -701,9 +704,15 @@ void TOscMainForm::ROMWriteEnded(bool ok) {
 }
 
 void TOscMainForm::closeEvent(QCloseEvent* event) {
-  // A hidden window must not leave the sensor streaming, nor its tool window behind
-  // (closed, so that its side is kept).
+  // A hidden window must not leave the sensor streaming or connecting, nor its tool
+  // windows behind (the accelerometer tool closed, so that its side is kept): the
+  // debug window's "Test 2" would start a connection that nobody sees.
   StopStream();
+  // An operation that has ended may still show its result in the progress dialog.
+  if (FSensor->SM_Status() == st_SM_Idle)
+    FPcsForm->CloseDialog();
+  FDebugForm->hide();
+  FDACMsgForm->hide();
   if (FAccelForm->isVisible())
     FAccelForm->close();
   QWidget::closeEvent(event);

@@ -1138,10 +1138,6 @@ private slots:
     X->Focus = [&w] { return w.get(); };
     X->Favourites = {"FStartBtn",   "FStopBtn",    "FTabModeBtn", "FCalcBtn",  "FEditBtn",
                      "FCopyCurBtn", "FCopyAllBtn", "FTestBtn",    "FWriteBtn", "FM3SaveBtn"};
-    // Being fixed in the window: seed 1 (click FStartBtn, wait 700 ms, close
-    // OscMainForm) leaves the connection running with its "Connect" dialog shown.
-    X->KnownFaults["closed-still-busy"] =
-        "the window closed while Start still connects: the connection goes on";
     Clock::time_point hidden{};
     X->WindowChecks = [&](std::vector<TViolation>& v) { OscChecks(*w, v, hidden); };
     Explore();

@@ -110,6 +110,25 @@ private slots:
     QCOMPARE(f.FileEdit()->x(), f.SaveBtn()->x());
   }
 
+  // A stream writes a line per frame for hours: the log keeps the newest lines only,
+  // hidden or shown, and a cleared log fills up again.
+  void debugFormLogKeepsTheNewestLines() {
+    TOscDebugForm f;
+    f.Now = [] { return QDateTime(QDate(2026, 3, 9), QTime(14, 5, 7)); };
+    const int kept = TOscDebugForm::LogLinesKept;
+    for (bool shown : {false, true}) {
+      f.setVisible(shown);
+      f.Clear();
+      for (int i = 0; i < kept + 25; ++i)
+        f.AddLine(QString::number(i));
+      QCOMPARE(f.Memo()->blockCount(), kept);
+      const QStringList lines = f.Memo()->toPlainText().split('\n');
+      QCOMPARE(lines.size(), kept);
+      QCOMPARE(lines.front(), QString("09.03.2026 14:05:07 > 25"));
+      QCOMPARE(lines.back(), QString("09.03.2026 14:05:07 > %1").arg(kept + 24));
+    }
+  }
+
   void debugFormSavesTheEnvelope() {
     test::TTempDir dir;
     TCurrentDir cd(dir.Path());

@@ -5,6 +5,7 @@
 #include "fake_serial_port.h"
 #include "manual_runtime.h"
 #include "osc_control_panel.h"
+#include "osc_debug_form.h"
 #include "osc_main.h"
 #include "osc_panel.h"
 #include "osc_window_bench.h"
@@ -158,6 +159,76 @@ private slots:
       QCOMPARE(b->w.Sensor().MB.ComPort().Properties().BaudRate(), 19200u);
       QVERIFY(!b->port->Open);
     }
+  }
+
+  // Closed before the stream has connected (the sensor answers late or not at all):
+  // the connection ends with the window, its progress dialog goes, nothing comes back
+  // later, and the next Start connects as usual.
+  void closingWhileConnectingEndsTheConnection() {
+    const struct {
+      const char* Name;
+      std::chrono::milliseconds CloseAfter;
+      bool Silent;
+    } cases[] = {
+        {"connecting", 700ms, false},
+        {"waiting to reconnect", 700ms, true},
+        {"late in the reconnect wait", 5s, true},
+    };
+    for (const auto& c : cases) {
+      TBench b;
+      b.dev.Silent = c.Silent;
+      if (!c.Silent)
+        b.dev.AnswerFrom = b.rt.Now() + 3s; // still connecting when the window closes
+      QTest::mouseClick(b.w.CtrPanel().StartBtn(), Qt::LeftButton);
+      b.rt.Advance(c.CloseAfter);
+      QVERIFY2(b.w.PcsForm().isVisible(), c.Name);
+      QVERIFY2(b.w.Sensor().SM_Status() != st_SM_Idle, c.Name);
+      b.w.close();
+      QCOMPARE(b.w.Sensor().SM_Status(), st_SM_Idle);
+      QVERIFY2(!b.w.PcsForm().isVisible(), c.Name);
+      b.dev.Silent = false;
+      const std::size_t requests = b.dev.Log.size();
+      b.rt.Advance(40s);
+      QCOMPARE(b.w.Sensor().SM_Status(), st_SM_Idle);
+      QVERIFY2(!b.w.PcsForm().isVisible(), c.Name);
+      QCOMPARE(b.dev.Log.size(), requests);
+      QVERIFY2(!b.port->Open, c.Name);
+      QCOMPARE(b.w.Sensor().MB.ComPort().Properties().BaudRate(), 19200u);
+      QVERIFY2(b.messages.isEmpty(), qPrintable(b.messages.join('\n')));
+
+      b.w.show();
+      QVERIFY2(b.w.CtrPanel().StartBtn()->isEnabled(), c.Name);
+      QVERIFY2(b.StreamFrames(2), c.Name);
+      QTest::mouseClick(b.w.CtrPanel().StopBtn(), Qt::LeftButton);
+      QCOMPARE(b.w.Sensor().SM_Status(), st_SM_Idle);
+    }
+  }
+
+  // The window's own windows go with it: the debug window's "Test 2" cannot start a
+  // connection behind a closed window, and a failed connection's result does not stay.
+  void closingTakesTheToolWindowsAlong() {
+    TBench b;
+    b.w.SetDebugEnable(true);
+    QTest::mouseClick(b.w.CtrPanel().findChild<QToolButton*>("FDebugBtn"), Qt::LeftButton);
+    QVERIFY(b.w.DebugForm().isVisible());
+    b.w.close();
+    QVERIFY(!b.w.DebugForm().isVisible());
+    b.w.DebugForm().Test2Btn()->click(); // what a debug window left open would do
+    b.rt.Advance(5s);
+    QCOMPARE(b.w.Sensor().SM_Status(), st_SM_Idle);
+    QVERIFY(!b.w.PcsForm().isVisible());
+    QVERIFY(b.dev.Log.empty());
+
+    // A connection that failed shows its result until the window closes.
+    b.w.show();
+    b.dev.Silent = true;
+    QTest::mouseClick(b.w.CtrPanel().StartBtn(), Qt::LeftButton);
+    QVERIFY(b.Idle());
+    b.messages.clear();
+    QVERIFY(b.w.PcsForm().isVisible());
+    b.w.close();
+    QVERIFY(!b.w.PcsForm().isVisible());
+    QVERIFY(b.w.CtrPanel().isEnabled());
   }
 
   void adcOffsetFramesTouchOnlyTheOffset() {
