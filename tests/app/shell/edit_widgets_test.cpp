@@ -125,8 +125,9 @@ void TEditWidgetsTest::typing_data() {
       << "10" << 10.0 << "" << 1 << range;
   QTest::newRow("int Enter clamps and confirms") << true << "[\b\b0\r"
                                                  << "1" << 1.0 << "C1 " << -1 << range;
-  QTest::newRow("int Escape before any Enter gives the minimum") << true << "[5\x1b"
-                                                                 << "1" << 1.0 << "" << -1 << range;
+  QTest::newRow("int Escape returns to the value the program gave")
+      << true << "[5\x1b"
+      << "10" << 10.0 << "" << -1 << range;
   QTest::newRow("float third decimal undone") << false << "[5"
                                               << "1,50" << 1.5 << "" << 4 << "";
   QTest::newRow("float comma and leave") << false << "[\b\b\b\b2,5]"
