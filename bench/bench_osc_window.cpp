@@ -7,6 +7,7 @@
 // process of its own).
 //   qor_bench_osc_window [--seconds N]   measure for N seconds (default 10); .ci/run
 //                                        uses a short run
+#include "bench_event_wait.h"
 #include "osc_control_panel.h"
 #include "osc_main.h"
 #include "osc_panel.h"
@@ -47,21 +48,7 @@ public:
   }
 };
 
-// Runs the event loop (sleeping while nothing happens, as the program does) until
-// `done` holds or `ms` have passed.
-bool RunUntil(const std::function<bool()>& done, int ms) {
-  QEventLoop loop;
-  QTimer check;
-  QObject::connect(&check, &QTimer::timeout, [&] {
-    if (done())
-      loop.quit();
-  });
-  check.start(10);
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  if (!done())
-    loop.exec();
-  return done();
-}
+using bench::RunUntil;
 
 } // namespace
 

@@ -9,6 +9,7 @@
 //   qor_bench_soak [--seconds N]   run N seconds (default 3600)
 // Exit status 1 when a frame was lost outside the faults, the descriptors differ or the
 // stream could not be kept running.
+#include "bench_event_wait.h"
 #include "osc_control_panel.h"
 #include "osc_main.h"
 #include "sensor_unit.h"
@@ -66,19 +67,7 @@ int OpenDescriptors() {
   return n;
 }
 
-bool RunUntil(const std::function<bool()>& done, int ms) {
-  QEventLoop loop;
-  QTimer check;
-  QObject::connect(&check, &QTimer::timeout, [&] {
-    if (done())
-      loop.quit();
-  });
-  check.start(10);
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  if (!done())
-    loop.exec();
-  return done();
-}
+using bench::RunUntil;
 
 } // namespace
 
