@@ -32,61 +32,7 @@
 
 namespace qor::cli {
 
-std::string FormatFloat(float value) {
-  char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, value);
-  return std::string(buf, r.ptr);
-}
-
 namespace {
-
-// Integer and real texts of one parameter.
-template <typename T> std::string NumText(T v) {
-  if constexpr (std::is_floating_point_v<T>)
-    return FormatFloat(v);
-  else
-    return std::to_string(v);
-}
-
-struct TParamTexts {
-  std::string Value, Min, Max, Default;
-};
-
-std::optional<TParamTexts> ParamTexts(const T_ROM_Module& m, const TROMParam& p) {
-  auto texts = [](const auto& rec) {
-    return TParamTexts{NumText(rec.Value), NumText(rec.Min), NumText(rec.Max),
-                       NumText(rec.Default)};
-  };
-  switch (p.Type()) {
-  case ROM_PARAM_TYPE_UINT8: {
-    TROMRecUInt8 r;
-    if (m.RM_Get_UInt8(p.Name(), r))
-      return texts(r);
-    break;
-  }
-  case ROM_PARAM_TYPE_UINT16: {
-    TROMRecUInt16 r;
-    if (m.RM_Get_UInt16(p.Name(), r))
-      return texts(r);
-    break;
-  }
-  case ROM_PARAM_TYPE_INT16: {
-    TROMRecInt16 r;
-    if (m.RM_Get_Int16(p.Name(), r))
-      return texts(r);
-    break;
-  }
-  case ROM_PARAM_TYPE_FLOAT32: {
-    TROMRecFloat32 r;
-    if (m.RM_Get_Float(p.Name(), r))
-      return texts(r);
-    break;
-  }
-  default:
-    break;
-  }
-  return std::nullopt;
-}
 
 // A number in JSON; reals that JSON cannot hold (NaN, infinities) as strings.
 std::string JsonNumber(const std::string& text) {
@@ -856,21 +802,6 @@ std::vector<std::string> CommandFirst(const std::vector<std::string>& args) {
 
 } // namespace
 
-std::vector<TParamDiff> DiffParams(const T_ROM_Module& a, const T_ROM_Module& b) {
-  std::vector<TParamDiff> d;
-  const TROMBasic& l = *a.RM_Active_Layout();
-  for (std::int32_t i = 0; i < l.ParamCount(); ++i) {
-    const TROMParam& p = l.GetParameter(i);
-    const auto from = static_cast<std::size_t>(p.Addr());
-    const auto to = from + static_cast<std::size_t>(p.Size());
-    if (std::equal(a.RM_ROMMem().begin() + from, a.RM_ROMMem().begin() + to,
-                   b.RM_ROMMem().begin() + from))
-      continue;
-    d.push_back({p.Name(), ParamTexts(a, p).value().Value, ParamTexts(b, p).value().Value});
-  }
-  return d;
-}
-
 std::string DiffText(const std::vector<TParamDiff>& d, bool json) {
   std::string text;
   for (const TParamDiff& x : d)
@@ -900,11 +831,6 @@ std::string JsonString(std::string_view s) {
     }
   }
   return r + "\"";
-}
-
-std::string ParamValueText(const T_ROM_Module& m, const TROMParam& p) {
-  const auto t = ParamTexts(m, p);
-  return t ? t->Value : std::string();
 }
 
 std::string FileOpenReason(const std::string& file, const TLangModule& lang) {

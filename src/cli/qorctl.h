@@ -6,6 +6,7 @@
 #include "ROM.h"
 #include "lang_module.h"
 #include "number_text.h"
+#include "rom_param_text.h"
 
 #include <optional>
 #include <ostream>
@@ -39,22 +40,13 @@ int QorCtlRun(const std::vector<std::string>& args, std::ostream& out, std::ostr
 int QorCtlRun(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
               const TDeviceEnv& env);
 
-// The shortest text that reads back as the same single-precision value ("0.1",
-// "1e+06", "-0", "nan", "inf").
-std::string FormatFloat(float value);
+using qor::DiffParams;
+using qor::FormatFloat;
+using qor::ParamTexts;
+using qor::ParamValueText;
+using qor::TParamDiff;
+using qor::TParamTexts;
 
-// A parameter's value as qorctl prints it: integers in decimal, reals as FormatFloat.
-// Empty if the layout has no such parameter.
-std::string ParamValueText(const T_ROM_Module& m, const TROMParam& p);
-
-// A parameter whose value differs between two images: its name and both values as
-// ParamValueText prints them.
-struct TParamDiff {
-  std::string Name, A, B;
-};
-// The parameters of a's layout whose bytes differ in b (both of the same layout), in
-// list order.
-std::vector<TParamDiff> DiffParams(const T_ROM_Module& a, const T_ROM_Module& b);
 // The differences as qorctl diff prints them: "NAME\tA\tB" lines, or with json an array
 // of objects with name, a and b ("[]" when there are none).
 std::string DiffText(const std::vector<TParamDiff>& d, bool json);

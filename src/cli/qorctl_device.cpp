@@ -681,21 +681,9 @@ void TDeviceRun::SensorImage(const TSensorModule& sm, const char* what, T_ROM_Mo
     m.RM_Convert(); // an older layout always converts
 }
 
-// <serial>-<date>-<time>.data in UTC; characters a file name should not carry become _.
 std::string TDeviceRun::BackupName(const TSensorModule& sm) const {
-  std::string sn(sm.RAM_Ext.Dev_SN.data(), sm.RAM_Ext.Dev_SN.size());
-  sn.erase(std::find(sn.begin(), sn.end(), '\0'), sn.end());
-  for (char& c : sn)
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '.' && c != '_')
-      c = '_';
-  if (sn.empty() || sn.front() == '.')
-    sn.insert(0, "sensor");
-  const auto t = static_cast<std::time_t>(WallTime());
-  std::tm tm{};
-  ::gmtime_r(&t, &tm);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "-%Y%m%d-%H%M%S.data", &tm);
-  return sn + stamp;
+  return BackupFileName(std::string_view(sm.RAM_Ext.Dev_SN.data(), sm.RAM_Ext.Dev_SN.size()),
+                        WallTime());
 }
 
 std::int64_t TDeviceRun::WallTime() const {
