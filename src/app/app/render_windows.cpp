@@ -347,12 +347,8 @@ int RenderOscilloscope(int lang, const QString& suffix, const QDir& out, const Q
       ++failures;
     }
     failures += Save(osc, out, QString::fromLatin1(names[view]) + suffix);
-    if (view == 0) {
-      // The default size, which is also the smallest the window allows.
-      osc.resize(800, 600);
-      failures += Save(osc, out, QStringLiteral("oscilloscope-800x600") + suffix);
-      osc.resize(1200, 800);
-    }
+    if (view == 0) // the smallest the window allows, which is also its default size
+      failures += SaveAtMinimum(osc, out, QStringLiteral("oscilloscope-min") + suffix);
     osc.CtrPanel().StopBtn()->click();
   }
   // The DAC tab with the sensor's curves, saved and new, over the signal: streaming,
