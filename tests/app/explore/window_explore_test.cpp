@@ -1272,6 +1272,13 @@ int main(int argc, char** argv) {
   qor::TQorApplication app(argc, argv);
   // A closed launcher or dialog must not end the explorer's own event loops.
   QApplication::setQuitOnLastWindowClosed(false);
+  // QtTest ends a test function after five minutes unless told otherwise: a run gets its
+  // own time and ten minutes for the end checks.
+  if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT")) {
+    const double seconds = EnvDouble("QOR_EXPLORE_SECONDS", 20);
+    qputenv("QTEST_FUNCTION_TIMEOUT",
+            QByteArray::number(static_cast<qint64>((seconds + 600) * 1000)));
+  }
   TWindowExploreTest test;
   return QTest::qExec(&test, argc, argv);
 }
