@@ -468,7 +468,11 @@ private:
   std::optional<TSiteResult> CheckIdentity(const TSite& site, const TSiteSensor& s);
   // The sensor's memory into file; 0 or the exit status of the read, with its reason.
   int ReadInto(const TSite& site, const TSiteSensor& s, const fs::path& file, std::string& reason);
-  // The results, one line each, and the exit status of the whole.
+  // One sensor's line on standard output, as soon as it is known.
+  void Tell(const TSiteResult& r) const {
+    FOut << Who(*r.Sensor) << ": " << OutcomeText(r) << "\n" << std::flush;
+  }
+  // The totals, and the exit status of the whole.
   int Summary(const std::vector<TSiteResult>& results, const char* doneId);
   std::string OutcomeText(const TSiteResult& r) const;
 
@@ -607,8 +611,10 @@ std::optional<TSiteResult> TSiteRun::CheckIdentity(const TSite& site, const TSit
     return r;
   }
   std::optional<TScanHit> hit;
+  // The sensor is expected here: it is given the time of a slow one (a busy line, a
+  // converter's latency), not only a scan's time-out.
   if (scanner.SetRate(s.Baud))
-    hit = scanner.ProbeAddress(s.Addr);
+    hit = scanner.ProbeSlowDevice(s.Addr);
   scanner.Close();
   if (!hit) {
     r.Outcome = TSiteOutcome::NoAnswer;
@@ -661,7 +667,6 @@ int TSiteRun::Summary(const std::vector<TSiteResult>& results, const char* doneI
   std::size_t done = 0, failed = 0, notDone = 0;
   int exit = QORCTL_OK;
   for (const TSiteResult& r : results) {
-    FOut << Who(*r.Sensor) << ": " << OutcomeText(r) << "\n";
     if (r.Outcome == TSiteOutcome::NotDone)
       ++notDone;
     else if (r.Exit == QORCTL_OK)
@@ -672,7 +677,6 @@ int TSiteRun::Summary(const std::vector<TSiteResult>& results, const char* doneI
         exit = r.Exit; // the first sensor that failed
     }
   }
-  FOut << std::flush;
   Note(T(doneId, {std::to_string(done), std::to_string(results.size()), std::to_string(failed),
                   std::to_string(notDone)}));
   if (const int sig = Signal(); sig != 0) {
@@ -811,8 +815,7 @@ int TSiteRun::Backup(const std::vector<std::string>& args) {
         e.Missing = reason;
       }
     }
-    if (!e.Missing.empty() && r.Outcome != TSiteOutcome::NotDone)
-      Note(Who(s) + ": " + T("QC_SITE_MISSING", {e.Missing}));
+    Tell(r);
     results.push_back(std::move(r));
     index.push_back(std::move(e));
   }
@@ -1032,8 +1035,7 @@ int TSiteRun::Set(const std::vector<std::string>& args) {
     TSiteResult r;
     r.Sensor = &s;
     auto finish = [&] {
-      if (r.Outcome != TSiteOutcome::NotDone)
-        Note(Who(s) + ": " + OutcomeText(r));
+      Tell(r);
       results.push_back(r);
     };
     if (Signal() != 0) {
