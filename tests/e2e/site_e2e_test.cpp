@@ -86,9 +86,7 @@ TEST_F(SiteE2E, ScanBackupAndDiffOfALine) {
   gone.Addr = 7;
   gone.Serial = "QOR-SIM-000007";
   site.Sensors.insert(site.Sensors.begin() + 2, gone);
-  {
-    std::ofstream(P("site4.json")) << cli::SiteJson(site);
-  }
+  { std::ofstream(P("site4.json")) << cli::SiteJson(site); }
   const TRunResult b = Qorctl({"site", "backup", P("site4.json").string(), P("bk").string()});
   EXPECT_EQ(b.Status, 4) << b.Err; // the first failure: no answer
   EXPECT_EQ(b.Out, "address 2, QOR-SIM-000002: saved as " + P("bk/QOR-SIM-000002.data").string() +
@@ -165,8 +163,7 @@ TEST_F(SiteE2E, SetGoesOnPastASensorThatRefusesTheStore) {
                                    "store the configuration (its error 5)"))
       << lines[1];
   EXPECT_NE(lines[1].find("nothing was stored"), std::string::npos) << lines[1];
-  EXPECT_TRUE(lines[2].starts_with("address 3, QOR-SIM-000003: changed and verified"))
-      << lines[2];
+  EXPECT_TRUE(lines[2].starts_with("address 3, QOR-SIM-000003: changed and verified")) << lines[2];
   EXPECT_NE(r.Err.find("qorctl: 2 of 3 sensors done, 1 failed, 0 not done"), std::string::npos)
       << r.Err;
   EXPECT_EQ(Get(1, "TS_Const"), "4\n");
