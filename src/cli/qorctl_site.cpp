@@ -272,7 +272,7 @@ std::optional<TSite> ParseSite(std::string_view text, std::string& error) {
   TSite site;
   std::int64_t baud = 0;
   const TJson* sensors = root->Get("sensors");
-  if (root->Kind != TJson::Object || !JsonText(*root, "port", site.Port, error) ||
+  if (!JsonText(*root, "port", site.Port, error) ||
       !JsonText(*root, "device", site.Device, error) ||
       !JsonInt(*root, "baud", 0, ScanBaudMax, baud, error) ||
       !JsonInt(*root, "time", 0, INT64_C(1) << 40, site.Time, error))
@@ -285,8 +285,7 @@ std::optional<TSite> ParseSite(std::string_view text, std::string& error) {
   for (const TJson& o : sensors->Items) {
     TSiteSensor s;
     std::int64_t addr = 0, rate = 0;
-    if (o.Kind != TJson::Object ||
-        !JsonInt(o, "address", ScanAddrFirst, ScanAddrMax, addr, error) ||
+    if (!JsonInt(o, "address", ScanAddrFirst, ScanAddrMax, addr, error) ||
         !JsonInt(o, "baud", ScanBaudMin, ScanBaudMax, rate, error) ||
         !JsonText(o, "serial_number", s.Serial, error) ||
         !JsonText(o, "firmware", s.Firmware, error) || !JsonText(o, "layout", s.Layout, error) ||
