@@ -594,6 +594,7 @@ TSite TSiteRun::LoadSite(const std::string& file) const {
     Fail("QC_SITE_ERR_FILE", {file, error});
   if (site->Sensors.empty())
     Fail("QC_SITE_ERR_EMPTY", {file});
+  (void)ChooseDevicePort(site->Port, FEnv, FLang); // a name that is no port: said at once
   return *site;
 }
 
@@ -1161,7 +1162,16 @@ int TSiteRun::Set(const std::vector<std::string>& args) {
   return Summary(results, dryRun ? "QC_SITE_DRY_DONE" : "QC_SITE_SET_DONE");
 }
 
-int TSiteRun::Run(const std::vector<std::string>& args) {
+int TSiteRun::Run(const std::vector<std::string>& given) {
+  // Options may stand before the site command ("qorctl --lang ru site scan ..."): the
+  // first word that names one is it.
+  std::vector<std::string> args = given;
+  for (std::size_t k = 0; k < args.size() && args[k] != "--"; ++k)
+    if (args[k] == "scan" || args[k] == "backup" || args[k] == "diff" || args[k] == "set") {
+      std::rotate(args.begin(), args.begin() + static_cast<std::ptrdiff_t>(k),
+                  args.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+      break;
+    }
   const std::string sub = args.empty() ? std::string() : args[0];
   const bool help = sub.empty() || sub == "-h" || sub == "--help" ||
                     std::find(args.begin(), args.end(), "--help") != args.end() ||
