@@ -481,8 +481,9 @@ TEST(SimProgram, OscilloscopeModeTalksAt57600UntilThreeQuietSeconds) {
   EXPECT_EQ(sim.Stop().Status, 0);
 }
 
-// A line of three sensors: each answers at its own address with its own serial number
-// and state; nobody answers a fourth address or a broadcast, which all carry out.
+// A line of three sensors: each answers at its own address with its own serial number,
+// state and oscilloscope stream; nobody answers a fourth address or a broadcast, which
+// all carry out.
 TEST(SimProgram, ALineOfSensorsAnswersEachAtItsAddressAndNeverABroadcast) {
   TTempDir dir;
   TSim sim({"--bus", "3", "--fail-command", "3:9@2"}, dir.Path());
@@ -517,11 +518,26 @@ TEST(SimProgram, ALineOfSensorsAnswersEachAtItsAddressAndNeverABroadcast) {
   EXPECT_TRUE(test::CRCGood(reply));
   EXPECT_EQ(reply[3], 0); // Status 0: address 2 was made to fail the command (@2) ...
   EXPECT_EQ(reply[4], 9);
-  TMaster m(sim.Device());
-  for (const int addr : {1, 3}) { // ... and the others carried it out
-    modbus_set_slave(m.Ctx(), addr);
-    EXPECT_EQ(m.StatusError(), (std::pair<int, int>{3, 0})) << addr;
+  {
+    TMaster m(sim.Device());
+    for (const int addr : {1, 3}) { // ... and the others carried it out
+      modbus_set_slave(m.Ctx(), addr);
+      EXPECT_EQ(m.StatusError(), (std::pair<int, int>{3, 0})) << addr;
+    }
+    // Address 3 streams at 57600 baud; the others stay at 19200 and hear only noise.
+    modbus_set_slave(m.Ctx(), 3);
+    ASSERT_TRUE(m.Write(7, 0x0400));
   }
+  Bytes two = test::OscReq(4, 0, 0, 0, 2);
+  const Bytes three = test::OscReq(4, 0, 0, 0, 3);
+  two.insert(two.end(), three.begin(), three.end());
+  const TRaw frame = RawExchange(sim.Device(), two, 464, 2s, 57600);
+  ASSERT_EQ(frame.Reply.size(), 464u);
+  EXPECT_EQ(frame.Reply[0], 3);
+  EXPECT_TRUE(test::CRCGood(frame.Reply));
+  TMaster slow(sim.Device());
+  modbus_set_slave(slow.Ctx(), 1);
+  EXPECT_EQ(slow.StatusError(), (std::pair<int, int>{3, 0}));
   EXPECT_EQ(sim.Stop().Status, 0);
 }
 
