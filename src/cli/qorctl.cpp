@@ -5,6 +5,7 @@
 #include "qorctl_lang.h"
 #include "qorctl_scan.h"
 #include "qorctl_signal.h"
+#include "qorctl_site.h"
 
 #include <algorithm>
 #include <array>
@@ -83,6 +84,8 @@ constexpr TCommandDef Commands[] = {
     {"osc", "QC_USAGE_OSC", "QC_HELP_OSC", optDevice | optOsc, 0, 0, false},
     {"write-as", "QC_USAGE_WRITE_AS", "QC_HELP_WRITE_AS", optDevice | optPassword, 4, 4, false},
     {"scan", "QC_USAGE_SCAN", "QC_HELP_SCAN", optScan | optJson, 0, 0, false},
+    // site reads its own command line (qorctl_site.h); the row gives the help its line.
+    {"site", "QC_USAGE_SITE", "QC_HELP_SITE", 0, 0, Many, false},
 };
 
 struct TArgs {
@@ -682,6 +685,8 @@ int TCtl::Run(const std::vector<std::string>& args) {
   TArgs a;
   try {
     ChooseLanguage(args);
+    if (const std::vector<std::string> c = CommandFirst(args); !c.empty() && c[0] == "site")
+      return RunSite({c.begin() + 1, c.end()}, FOut, FErr, FEnv, FLang.GetLangCodeCur());
     Parse(CommandFirst(args), a);
     if (a.Version) {
       char version[16];

@@ -612,6 +612,10 @@ int TDeviceRun::Operate(TSensorModule& sm, TTermPcsView& view, const std::functi
   const bool refused = FRefused;
   const bool acknowledged = !refused && FWatch.StoreAcknowledged.load();
   const bool sent = !refused && FWatch.StoreSent.load();
+  if (A.Report) {
+    A.Report->Sent = sent;
+    A.Report->Acknowledged = acknowledged;
+  }
   std::string stage = T(acknowledged ? "QC_STORE_ACKNOWLEDGED"
                         : sent       ? "QC_STORE_UNCONFIRMED"
                                      : "QC_STORE_NOTHING");
@@ -739,6 +743,8 @@ int TDeviceRun::SafeWrite(TSensorModule& sm, TTermPcsView& view, TROMMemView ima
   FWriting = true;
   const int written = Operate(sm, view, [&] { sm.SM_Write_ROM(image); });
   FWriting = false;
+  if (written == QORCTL_OK && A.Report)
+    A.Report->Sent = A.Report->Acknowledged = true;
   if (written != QORCTL_OK || !A.Verify)
     return written;
   if (lineChanges) {
@@ -752,6 +758,8 @@ int TDeviceRun::SafeWrite(TSensorModule& sm, TTermPcsView& view, TROMMemView ima
   T_ROM_Module sensor;
   SensorImage(sm, "QC_WHAT_AFTER", sensor);
   const std::vector<TParamDiff> d = DiffParams(sensor, file);
+  if (A.Report)
+    A.Report->Verified = d.empty() ? 1 : 0;
   if (d.empty()) {
     Note("QC_VERIFY_OK");
     return QORCTL_OK;

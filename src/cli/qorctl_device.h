@@ -52,6 +52,13 @@ struct TDeviceEnv {
   std::function<std::error_code(std::string_view)> TraceWriteCheck;
 };
 
+// What became of the sensor's memory in a write, for a caller that sums up several.
+struct TWriteReport {
+  bool Sent = false;         // the store went out (the sensor may hold the file)
+  bool Acknowledged = false; // the sensor acknowledged the store: it holds the file
+  int Verified = -1;         // --verify: -1 not done, 0 differences found, 1 the same
+};
+
 // The options of a device command as given on the command line.
 struct TDeviceArgs {
   std::string Command; // read, write, osc, write-as, status, ports
@@ -69,6 +76,7 @@ struct TDeviceArgs {
   bool Stats = false;                // ... and the line statistics on stderr
   std::uint32_t Lang = 0;            // the language of the texts (0 English, 1 Russian)
   std::string* Failure = nullptr;    // receives the message of a failure (for --json)
+  TWriteReport* Report = nullptr;    // write: receives what became of the memory
   std::optional<std::string> Echo;   // on, off, auto: whether the line echoes each request
   std::optional<std::string> RS485;  // on, off, BEFORE,AFTER: the port's RS-485 mode
 };

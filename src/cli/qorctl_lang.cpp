@@ -556,6 +556,154 @@ constexpr TLangTextRow Rows[] = {
     {"QC_REC_DAMAGED",
      {"%1: %2; the frames before it were converted (%3)",
       "%1: %2; кадры до повреждения преобразованы (%3)"}},
+
+    // site: the sensors of one line together.
+    {"QC_USAGE_SITE",
+     {"qorctl site scan|backup|diff|set ...     a line of sensors at once (qorctl site --help)",
+      "qorctl site scan|backup|diff|set ...     все датчики линии сразу (qorctl site --help)"}},
+    {"QC_HELP_SITE",
+     {"  qorctl site scan --port P [--baud B,...] [--addr A,FROM-TO] -o SITE\n"
+      "  qorctl site backup SITE DIR\n"
+      "  qorctl site diff SITE|DIR REFERENCE [--only NAME,...] [--json|--csv]\n"
+      "  qorctl site set SITE NAME=VALUE... [--addr A,FROM-TO] [--dry-run] [--backup DIR]\n"
+      "        [--verify] [--password P]\n"
+      "\n"
+      "The sensors of one line (one port, each at its own address) as a whole.\n"
+      "scan: finds every QOR sensor on the port (at the settings' rate unless --baud names\n"
+      "others; addresses 1-246 unless --addr names some) and writes the site file SITE (JSON:\n"
+      "port, rate, and for each sensor its address, serial number, firmware, layout and\n"
+      "configuration counter and time).\n"
+      "backup: each sensor's memory into DIR as SERIAL.data, and DIR/index.json (serial number,\n"
+      "address, time, checksum; the sensors missing and why). A sensor that does not answer\n"
+      "is said and the others go on.\n"
+      "diff: every parameter of every sensor that differs from REFERENCE, with the sensor's\n"
+      "serial number and address: read from the sensors of SITE, or from the backup folder\n"
+      "DIR. Tab-separated lines (SERIAL, ADDRESS, NAME, VALUE, REFERENCE), --csv or --json;\n"
+      "--only: just these parameters (Int_MB_Address, each sensor's own, only when named).\n"
+      "set: the values on every sensor of SITE (--addr: only these), one sensor at a time,\n"
+      "with the steps of qorctl write: --backup DIR saves each sensor's memory first\n"
+      "(SERIAL-YYYYMMDD-HHMMSS.data), --dry-run only shows the changes, --verify reads back.\n"
+      "Int_MB_Address and Int_UART_Baudrate are refused: qorctl write changes them on one\n"
+      "sensor.\n"
+      "Before each sensor is used, the device at its address must answer with the site's\n"
+      "serial number; otherwise it is left alone. --timeout MS and --wait S as for read.\n"
+      "One line per sensor on standard output says how it ended. Ctrl+C (or SIGTERM,\n"
+      "SIGHUP) lets the sensor in hand finish and leaves the rest untouched.\n"
+      "Exit status 0 when every sensor succeeded (diff: none differs; 1 when some do), else\n"
+      "the status of the first sensor that failed (as its own read or write gives it), 130\n"
+      "after Ctrl+C (143 SIGTERM, 129 SIGHUP).",
+      "  qorctl site scan --port P [--baud B,...] [--addr A,FROM-TO] -o SITE\n"
+      "  qorctl site backup SITE DIR\n"
+      "  qorctl site diff SITE|DIR REFERENCE [--only NAME,...] [--json|--csv]\n"
+      "  qorctl site set SITE NAME=VALUE... [--addr A,FROM-TO] [--dry-run] [--backup DIR]\n"
+      "        [--verify] [--password P]\n"
+      "\n"
+      "Все датчики одной линии (один порт, у каждого свой адрес) вместе.\n"
+      "scan: находит все датчики QOR на порту (на скорости из настроек, если --baud не\n"
+      "называет другие; адреса 1-246, если --addr не называет другие) и записывает файл\n"
+      "объекта SITE (JSON: порт, скорость и для каждого датчика адрес, серийный номер,\n"
+      "прошивка, раскладка, счётчик и время записи конфигурации).\n"
+      "backup: память каждого датчика в DIR как SERIAL.data и DIR/index.json (серийный номер,\n"
+      "адрес, время, контрольная сумма; каких датчиков нет и почему). Неответивший датчик\n"
+      "называется, остальные обрабатываются дальше.\n"
+      "diff: все параметры всех датчиков, отличающиеся от REFERENCE, с серийным номером и\n"
+      "адресом датчика: прочитанные с датчиков SITE или из папки копий DIR. Строки через\n"
+      "табуляцию (SERIAL, ADDRESS, NAME, VALUE, REFERENCE), --csv или --json; --only: только\n"
+      "эти параметры (Int_MB_Address, у каждого датчика свой, только если назван).\n"
+      "set: значения во все датчики SITE (--addr: только в эти), по одному датчику, с\n"
+      "шагами qorctl write: --backup DIR сначала сохраняет память каждого датчика\n"
+      "(SERIAL-YYYYMMDD-HHMMSS.data), --dry-run только показывает изменения, --verify\n"
+      "читает обратно. Int_MB_Address и Int_UART_Baudrate не принимаются: их меняет qorctl\n"
+      "write в одном датчике.\n"
+      "Перед работой с датчиком устройство на его адресе должно ответить серийным номером из\n"
+      "файла объекта; иначе его не трогают. --timeout MS и --wait S как у read.\n"
+      "По строке на датчик в стандартном выводе: чем закончилось. Ctrl+C (или SIGTERM,\n"
+      "SIGHUP) даёт датчику в работе закончить и не трогает остальные.\n"
+      "Код завершения 0, если все датчики успешны (diff: ни один не отличается; 1, если\n"
+      "отличаются), иначе код первого неуспешного датчика (как у его read или write), 130\n"
+      "после Ctrl+C (143 SIGTERM, 129 SIGHUP)."}},
+    {"QC_SITE_ERR_COMMAND",
+     {"unknown site command: %1 (scan, backup, diff, set)",
+      "неизвестная команда site: %1 (scan, backup, diff, set)"}},
+    {"QC_SITE_ERR_SCAN_ARGS",
+     {"site scan takes -o SITE and no other argument",
+      "site scan принимает -o SITE и никаких других аргументов"}},
+    {"QC_SITE_ERR_BACKUP_ARGS",
+     {"site backup takes SITE and DIR", "site backup принимает SITE и DIR"}},
+    {"QC_SITE_ERR_DIFF_ARGS",
+     {"site diff takes SITE or DIR and REFERENCE", "site diff принимает SITE или DIR и REFERENCE"}},
+    {"QC_SITE_ERR_SET_ARGS",
+     {"site set takes SITE and NAME=VALUE...", "site set принимает SITE и NAME=VALUE..."}},
+    {"QC_SITE_ERR_ONE_PORT",
+     {"a site is one line: name one port", "объект — это одна линия: укажите один порт"}},
+    {"QC_SITE_ERR_FILE", {"%1 is no site file: %2", "%1 не файл объекта: %2"}},
+    {"QC_SITE_ERR_EMPTY", {"%1 lists no sensor", "в %1 нет ни одного датчика"}},
+    {"QC_SITE_ERR_FORMAT", {"--json and --csv exclude each other", "--json и --csv несовместимы"}},
+    {"QC_SITE_ERR_WORK_DIR",
+     {"cannot create a working folder for the sensors' images",
+      "не удаётся создать рабочую папку для образов датчиков"}},
+    {"QC_SITE_ERR_LINE",
+     {"%1 is a line setting of the site: site set does not change it (qorctl write does, on "
+      "one sensor); nothing was sent",
+      "%1 — настройка линии объекта: site set её не меняет (это делает qorctl write для одного "
+      "датчика); ничего не отправлено"}},
+    {"QC_SITE_ERR_NOT_IN_SITE",
+     {"address %1 is not in %2; nothing was sent", "адреса %1 нет в %2; ничего не отправлено"}},
+    {"QC_SITE_WHO", {"address %1, %2", "адрес %1, %2"}},
+    {"QC_SITE_SENSOR", {"sensor %1 of %2: %3", "датчик %1 из %2: %3"}},
+    {"QC_SITE_LEFT_OUT",
+     {"a device at address %1, %2 baud, is no QOR sensor: left out of the site",
+      "устройство по адресу %1, %2 бод, не датчик QOR: в объект не включено"}},
+    {"QC_SITE_ADDR_TWICE",
+     {"address %1 answers at two rates: only the first is kept",
+      "адрес %1 отвечает на двух скоростях: оставлена только первая"}},
+    {"QC_SITE_NONE_FOUND",
+     {"no QOR sensor found; %1 was not written", "датчики QOR не найдены; %1 не записан"}},
+    {"QC_SITE_SAVED",
+     {"site file %1 saved (%2 sensors)", "файл объекта %1 сохранён (датчиков: %2)"}},
+    {"QC_SITE_NO_ANSWER", {"no answer at its address", "нет ответа по его адресу"}},
+    {"QC_SITE_OTHER_SENSOR",
+     {"another device answers at its address (serial number %1): left alone",
+      "по его адресу отвечает другое устройство (серийный номер %1): не тронуто"}},
+    {"QC_SITE_MEMORY_LINE",
+     {"its memory names address %1, %2 baud, not the site's: left alone (qorctl write serves it)",
+      "в его памяти адрес %1, %2 бод, не как в объекте: не тронуто (для него есть qorctl write)"}},
+    {"QC_SITE_BACKED_UP", {"saved as %1", "сохранено в %1"}},
+    {"QC_SITE_MISSING", {"missing: %1", "нет копии: %1"}},
+    {"QC_SITE_UNCHANGED",
+     {"holds these values already; nothing written",
+      "уже содержит эти значения; ничего не записано"}},
+    {"QC_SITE_WOULD_CHANGE",
+     {"would change %1 (dry run: nothing written)",
+      "изменилось бы: %1 (пробный запуск: ничего не записано)"}},
+    {"QC_SITE_CHANGED", {"changed: %1", "изменено: %1"}},
+    {"QC_SITE_CHANGED_VERIFIED", {"changed and verified: %1", "изменено и проверено: %1"}},
+    {"QC_SITE_VERIFY_FAILED",
+     {"stored, but the read-back differs from what was written",
+      "сохранено, но прочитанное обратно отличается от записанного"}},
+    {"QC_SITE_NOT_DONE",
+     {"not done: stopped before its turn; untouched",
+      "не выполнено: остановлено до его очереди; не тронуто"}},
+    {"QC_SITE_STOPPED_BEFORE_WRITE",
+     {"not done: stopped before the write; nothing stored",
+      "не выполнено: остановлено до записи; ничего не сохранено"}},
+    {"QC_SITE_FAILED", {"FAILED: %1", "ОШИБКА: %1"}},
+    {"QC_SITE_LAYOUTS",
+     {"%1: layout %2, the reference %3: not compared",
+      "%1: раскладка %2, у образца %3: не сравнивалось"}},
+    {"QC_SITE_BACKUP_DONE",
+     {"%1 of %2 sensors backed up, %3 failed, %4 not done",
+      "сохранено датчиков: %1 из %2, с ошибкой: %3, не выполнено: %4"}},
+    {"QC_SITE_SET_DONE",
+     {"%1 of %2 sensors done, %3 failed, %4 not done",
+      "выполнено датчиков: %1 из %2, с ошибкой: %3, не выполнено: %4"}},
+    {"QC_SITE_DRY_DONE",
+     {"dry run: %1 of %2 sensors read, %3 failed, %4 not done; nothing written",
+      "пробный запуск: прочитано датчиков: %1 из %2, с ошибкой: %3, не выполнено: %4; ничего не "
+      "записано"}},
+    {"QC_SITE_DIFF_DONE",
+     {"%1 sensors compared; %2 differ from the reference in %3 values",
+      "сравнено датчиков: %1; отличаются от образца: %2, значений: %3"}},
 };
 const TLangTable Table{"qorctl_lang", Rows};
 } // namespace

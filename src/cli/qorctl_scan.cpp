@@ -655,6 +655,8 @@ int RunScan(const TScanArgs& a, std::ostream& out, std::ostream& err, const TDev
     clearProgress();
     if (a.Stats)
       *a.Stats = total;
+    if (a.Hits)
+      *a.Hits = hits;
     if (a.Json)
       out << ScanHitsJson(hits) << std::flush;
     const auto elapsed =

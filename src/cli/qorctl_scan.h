@@ -182,6 +182,7 @@ struct TScanArgs {
   TScanStats* Stats = nullptr; // filled with the figures of every port's probes (benchmark)
   std::uint32_t Lang = 0;      // the language of the texts (0 English, 1 Russian)
   bool First = false;          // stop at the first QOR sensor found
+  std::vector<TScanHit>* Hits = nullptr; // receives every hit (qorctl site scan)
 };
 
 // Runs qorctl scan; returns qorctl's exit status. The hits go to out as they are found

@@ -55,6 +55,13 @@ std::string ReplyHex(const TSimExchange& ex) {
   return MaskedFrameHex(all, mask);
 }
 
+// One sensor of the line and what it did that is not yet logged.
+struct TLineSensor {
+  std::unique_ptr<TSensorSim> Sim;
+  std::string Tag; // "[ADDR] " in the log of a line of several; empty for one sensor
+  std::vector<TSimEvent> Events;
+};
+
 struct TOutput {
   Clock::time_point Due;
   std::vector<std::uint8_t> Bytes;
@@ -91,9 +98,11 @@ private:
       FOut.push_back(TOutput{FLastDue, std::move(b.Bytes)});
     }
   }
-  void OnEvent(const TSimEvent& e);
-  void LogEvent(const TSimEvent& e);
-  void Handle(std::vector<TSimExchange> exchanges, Clock::time_point now);
+  void OnEvent(TLineSensor& s, const TSimEvent& e);
+  void LogEvent(TLineSensor& s, const TSimEvent& e);
+  void Handle(TLineSensor& s, std::vector<TSimExchange> exchanges, Clock::time_point now);
+  // The sensors of the line, each on its own memory; false after saying why not.
+  bool MakeSensors(const std::shared_ptr<TOscRecording>& replay);
   void ReadLine(Clock::time_point now);
   bool WriteDue(Clock::time_point now);
 
@@ -101,24 +110,24 @@ private:
   const TLangModule& FLang;
   Clock::time_point FStart = Clock::now();
   TSimPty FPty;
-  std::unique_ptr<TSensorSim> FSim;
-  std::vector<TSimEvent> FEvents; // not yet logged
+  std::vector<TLineSensor> FSensors;
   std::deque<TOutput> FOut;
   std::size_t FOutSent = 0; // bytes of the first output already written
   Clock::time_point FLastDue{};
   std::mt19937_64 FLineRng{FOptions.Seed ? *FOptions.Seed : std::random_device{}()};
 };
 
-void TSimProgram::OnEvent(const TSimEvent& e) {
+void TSimProgram::OnEvent(TLineSensor& s, const TSimEvent& e) {
   // Told after the exchange that caused it, in the log's order.
   if (e.Kind != se_SaveFailed) {
-    FEvents.push_back(e);
+    s.Events.push_back(e);
     return;
   }
-  LogEvent(e);
+  LogEvent(s, e);
 }
 
-void TSimProgram::LogEvent(const TSimEvent& e) {
+void TSimProgram::LogEvent(TLineSensor& s, const TSimEvent& e) {
+  const auto Log = [this, &s](const std::string& line) { this->Log(s.Tag + line); };
   switch (e.Kind) {
   case se_ModeOsc:
     Log(SimText(FLang, "SIM_LOG_MODE_OSC", {std::to_string(e.A)}));
@@ -140,13 +149,20 @@ void TSimProgram::LogEvent(const TSimEvent& e) {
     break;
   case se_SaveFailed:
     // Always told: the user's data did not reach the disk.
-    Fatal("SIM_ERR_MEMORY_SAVE", FSim->Memory().Path(), e.Detail);
+    Fatal("SIM_ERR_MEMORY_SAVE", s.Sim->Memory().Path(), e.Detail);
     break;
   }
 }
 
-void TSimProgram::Handle(std::vector<TSimExchange> exchanges, Clock::time_point now) {
+void TSimProgram::Handle(TLineSensor& s, std::vector<TSimExchange> exchanges,
+                         Clock::time_point now) {
+  const auto Log = [this, &s](const std::string& line) { this->Log(s.Tag + line); };
   for (TSimExchange& ex : exchanges) {
+    // On a line the request for another sensor is that sensor's to log, and noise is
+    // logged once, by the first sensor.
+    if (FSensors.size() > 1 && ((ex.Notes & sn_OtherAddr) != 0 ||
+                                ((ex.Notes & sn_BadFrame) != 0 && &s != &FSensors.front())))
+      continue;
     std::vector<std::string> notes;
     if (ex.Notes & sn_OtherAddr)
       notes.push_back(SimText(FLang, "SIM_LOG_OTHER_ADDR", {std::to_string(ex.Request[0])}));
@@ -159,10 +175,10 @@ void TSimProgram::Handle(std::vector<TSimExchange> exchanges, Clock::time_point 
     if (ex.Notes & sn_Dropped)
       notes.push_back(FLang.GetStr("SIM_LOG_DROPPED"));
     auto joined = [](const std::vector<std::string>& n) {
-      std::string s;
+      std::string text;
       for (const std::string& x : n)
-        s += (s.empty() ? " (" : "; ") + x;
-      return s.empty() ? s : s + ")";
+        text += (text.empty() ? " (" : "; ") + x;
+      return text.empty() ? text : text + ")";
     };
     Log("<- " + RequestHex(ex.Request) + joined(notes));
     if (ex.Reply.empty())
@@ -182,9 +198,9 @@ void TSimProgram::Handle(std::vector<TSimExchange> exchanges, Clock::time_point 
     // Replies leave in the order of their requests.
     Send(ex.Reply, std::max(start, FLastDue), ex.Baud, Shape(FOptions.Split));
   }
-  for (const TSimEvent& e : FEvents)
-    LogEvent(e);
-  FEvents.clear();
+  for (const TSimEvent& e : s.Events)
+    LogEvent(s, e);
+  s.Events.clear();
   // A master that went away leaves its replies unread; a line does not keep them.
   constexpr std::size_t OutMax = 64 * 1024;
   std::size_t total = 0;
@@ -214,17 +230,22 @@ void TSimProgram::ReadLine(Clock::time_point now) {
     return;
   // A converter that hears its own transmitter hands the request straight back, as it
   // goes out, whatever the device makes of it.
-  if (FOptions.Echo)
-    Send(bytes, std::max(now, FLastDue), FSim->LineBaud(), Shape(false));
   const std::optional<std::uint32_t> peer = FPty.PeerBaud();
-  if (!FOptions.AnySpeed && peer && *peer != FSim->LineBaud()) {
-    // At another speed the bytes arrive as noise: nothing the device understands.
-    Log("<- " + RequestHex(bytes) + " (" +
-        SimText(FLang, "SIM_LOG_SPEED", {std::to_string(FSim->LineBaud()), std::to_string(*peer)}) +
-        ")");
-    return;
+  if (FOptions.Echo)
+    Send(bytes, std::max(now, FLastDue), peer.value_or(FSensors.front().Sim->LineBaud()),
+         Shape(false));
+  // Every sensor hears the line; one that talks at another speed hears noise.
+  for (TLineSensor& s : FSensors) {
+    if (!FOptions.AnySpeed && peer && *peer != s.Sim->LineBaud()) {
+      if (FSensors.size() == 1)
+        Log("<- " + RequestHex(bytes) + " (" +
+            SimText(FLang, "SIM_LOG_SPEED",
+                    {std::to_string(s.Sim->LineBaud()), std::to_string(*peer)}) +
+            ")");
+      continue;
+    }
+    Handle(s, s.Sim->Receive(bytes, now), now);
   }
-  Handle(FSim->Receive(bytes, now), now);
 }
 
 bool TSimProgram::WriteDue(Clock::time_point now) {
@@ -249,6 +270,80 @@ bool TSimProgram::WriteDue(Clock::time_point now) {
   return true;
 }
 
+bool TSimProgram::MakeSensors(const std::shared_ptr<TOscRecording>& replay) {
+  // One sensor, or one for each address of the line.
+  std::vector<std::optional<std::uint8_t>> addrs;
+  if (FOptions.Bus.empty())
+    addrs.push_back(FOptions.Addr);
+  else
+    addrs.assign(FOptions.Bus.begin(), FOptions.Bus.end());
+  if (!FOptions.Bus.empty() && !FOptions.Memory.empty()) {
+    std::error_code ec;
+    if (!EnsureDir(FOptions.Memory, ec)) {
+      Fatal("SIM_ERR_BUS_MEMORY", FOptions.Memory, ec.message());
+      return false;
+    }
+  }
+  const std::uint64_t seed = FOptions.Seed ? *FOptions.Seed : std::random_device{}();
+  for (const std::optional<std::uint8_t>& addr : addrs) {
+    const bool onBus = !FOptions.Bus.empty();
+    auto memory = std::make_unique<TSimMemory>();
+    const std::string path =
+        FOptions.Memory.empty()
+            ? std::string()
+            : (onBus ? (std::filesystem::path(FOptions.Memory) / (std::to_string(*addr) + ".data"))
+                           .string()
+                     : FOptions.Memory);
+    std::error_code ec;
+    const bool existed = !path.empty() && std::filesystem::exists(path, ec);
+    std::string error;
+    if (!path.empty()) {
+      if (!memory->Open(path, FOptions.Layout, error)) {
+        Fatal("SIM_ERR_MEMORY", path, error);
+        return false;
+      }
+    } else {
+      memory->Fresh(FOptions.Layout);
+    }
+    // A sensor of a line keeps its own address (and the line's rate) in its memory, as
+    // it was set up before it was installed.
+    if (onBus && !existed && !memory->NameLine(*addr, FOptions.Baud, error)) {
+      Fatal("SIM_ERR_MEMORY", path, error);
+      return false;
+    }
+    TSimConfig config;
+    config.Addr = addr;
+    config.Baud = FOptions.Baud;
+    config.Password = FOptions.Password;
+    config.Serial = onBus ? SimBusSerial(FOptions.Serial, *addr) : FOptions.Serial;
+    config.Scene.LevelMm = FOptions.LevelMm;
+    config.Scene.TiltX = FOptions.TiltX;
+    config.Scene.TiltY = FOptions.TiltY;
+    config.Faults = FOptions.Faults;
+    config.Seed = onBus ? seed + *addr : seed;
+    if (replay) {
+      // The recorded sensor's identity; the configuration memory stays the simulator's.
+      const TOscRecIdentity& id = replay->Header.Identity;
+      config.DPV = id.DPV;
+      config.MainID = id.Main_ID;
+      config.BoardVer = id.Board_Ver;
+      config.BoardMod = id.Board_Mod;
+      if (!FOptions.SerialGiven)
+        config.Serial = onBus ? SimBusSerial(OscRecSerial(id), *addr) : OscRecSerial(id);
+      config.Replay = replay;
+    }
+    TLineSensor s;
+    s.Sim = std::make_unique<TSensorSim>(config, std::move(memory), Clock::now());
+    if (onBus)
+      s.Tag = "[" + std::to_string(*addr) + "] ";
+    FSensors.push_back(std::move(s));
+  }
+  // The vector no longer grows: the sensors' places are final.
+  for (TLineSensor& s : FSensors)
+    s.Sim->OnEvent = [this, &s](const TSimEvent& e) { OnEvent(s, e); };
+  return true;
+}
+
 int TSimProgram::Run() {
   // Signals arrive only while the loop waits, so none is lost between a check of the
   // flag and the wait.
@@ -270,17 +365,6 @@ int TSimProgram::Run() {
   sigdelset(&waitMask, SIGTERM);
   sigdelset(&waitMask, SIGHUP);
 
-  auto memory = std::make_unique<TSimMemory>();
-  if (!FOptions.Memory.empty()) {
-    std::string error;
-    if (!memory->Open(FOptions.Memory, FOptions.Layout, error)) {
-      Fatal("SIM_ERR_MEMORY", FOptions.Memory, error);
-      return 1;
-    }
-  } else {
-    memory->Fresh(FOptions.Layout);
-  }
-
   // A recording to replay is read whole before the device appears: a damaged one is
   // refused with the place of the damage.
   std::shared_ptr<TOscRecording> replay;
@@ -296,6 +380,9 @@ int TSimProgram::Run() {
       return 1;
     }
   }
+
+  if (!MakeSensors(replay))
+    return 1;
 
   TSimLineError lineError;
   auto lineFatal = [&]() {
@@ -324,35 +411,14 @@ int TSimProgram::Run() {
       return lineFatal();
   }
 
-  TSimConfig config;
-  config.Addr = FOptions.Addr;
-  config.Baud = FOptions.Baud;
-  config.Password = FOptions.Password;
-  config.Serial = FOptions.Serial;
-  config.Scene.LevelMm = FOptions.LevelMm;
-  config.Scene.TiltX = FOptions.TiltX;
-  config.Scene.TiltY = FOptions.TiltY;
-  config.Faults = FOptions.Faults;
-  config.Seed = FOptions.Seed ? *FOptions.Seed : std::random_device{}();
-  if (replay) {
-    // The recorded sensor's identity; the configuration memory stays the simulator's.
-    const TOscRecIdentity& id = replay->Header.Identity;
-    config.DPV = id.DPV;
-    config.MainID = id.Main_ID;
-    config.BoardVer = id.Board_Ver;
-    config.BoardMod = id.Board_Mod;
-    if (!FOptions.SerialGiven)
-      config.Serial = OscRecSerial(id);
-    config.Replay = replay;
-  }
-  FSim = std::make_unique<TSensorSim>(config, std::move(memory), Clock::now());
-  FSim->OnEvent = [this](const TSimEvent& e) { OnEvent(e); };
-
   std::cout << "ready " << devicePath << (comName.empty() ? "" : " " + comName) << std::endl;
 
   while (StopSignal == 0) {
     const Clock::time_point now = Clock::now();
-    std::optional<Clock::time_point> wake = FSim->NextWake();
+    std::optional<Clock::time_point> wake;
+    for (const TLineSensor& s : FSensors)
+      if (const auto w = s.Sim->NextWake())
+        wake = wake ? std::min(*wake, *w) : *w;
     // A reply that is due waits for the line (POLLOUT), not for a time.
     if (!FOut.empty() && FOut.front().Due > now)
       wake = wake ? std::min(*wake, FOut.front().Due) : FOut.front().Due;
@@ -376,7 +442,8 @@ int TSimProgram::Run() {
     const Clock::time_point after = Clock::now();
     // What the silence has ended (a frame, the oscilloscope mode) ended before these
     // bytes came.
-    Handle(FSim->Idle(after), after);
+    for (TLineSensor& s : FSensors)
+      Handle(s, s.Sim->Idle(after), after);
     if (r > 0 && (pfd.revents & POLLIN))
       ReadLine(after);
     if (!WriteDue(after))

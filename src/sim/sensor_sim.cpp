@@ -165,6 +165,23 @@ std::uint8_t TSimMemory::StoredAddr() const {
   return FROM.RM_Get_UInt8_Value("Int_MB_Address", v) && v != 0 ? v : SimAddrDefault;
 }
 
+bool TSimMemory::NameLine(std::uint8_t addr, std::optional<std::uint32_t> baud,
+                          std::string& error) {
+  const TROMBasic* layout = Layout();
+  if (layout == nullptr)
+    return true;
+  std::array<std::uint8_t, ROM_MEM_SIZE> image{};
+  std::copy(Stored().begin(), Stored().end(), image.begin());
+  layout->SetUInt8Value(image, "Int_MB_Address", addr);
+  if (baud)
+    layout->SetUInt16Value(image, "Int_UART_Baudrate", static_cast<std::uint16_t>(*baud / 100));
+  RM_Set_Header(image, layout->GetVer());
+  if (!Commit(image, error))
+    return false;
+  Reload();
+  return true;
+}
+
 std::uint8_t TSimMemory::StoreAS(const TCalibData& radians, std::string& error) {
   const TROMBasic* layout = Layout();
   if (layout == nullptr || layout->GetParameterIndex(ASNames[0]) < 0)
@@ -519,7 +536,7 @@ std::uint8_t TSensorSim::RunCommand(std::uint16_t value, std::optional<std::uint
     FClockSetAt = FNow;
   }
   for (const TSimFailCommand& f : FConfig.Faults.FailCommands) {
-    if (f.Code == code) {
+    if (f.Code == code && (f.Addr == 0 || f.Addr == FAddr)) {
       Fail(code, f.Error);
       return 0;
     }

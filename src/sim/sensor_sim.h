@@ -95,6 +95,10 @@ public:
   // Int_MB_Address (the defaults where it names 0 or has no such parameter).
   std::uint32_t StoredBaud() const;
   std::uint8_t StoredAddr() const;
+  // Stores an image that names this address (and rate, when given) as its line
+  // settings: a fresh memory of a sensor on a line of several. False, with the reason,
+  // when the file could not be written.
+  bool NameLine(std::uint8_t addr, std::optional<std::uint32_t> baud, std::string& error);
   // The factory calibration into AS_FAngle_X0 .. AS_FAngle_D0 of a 2.10 image (an
   // image without them keeps none); the values are checked by the caller. 0 or
   // SimErrorSave.

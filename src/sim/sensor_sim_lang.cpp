@@ -20,6 +20,11 @@ constexpr TLangTextRow Rows[] = {
       "  --link PATH          make PATH a link to the device (removed on exit)\n"
       "  --memory FILE        keep the configuration memory in this data file\n"
       "                       (created when missing; without it nothing is kept)\n"
+      "  --bus N|LIST         serve a line of sensors: the addresses 1 to N, or a list\n"
+      "                       (\"3,7,12\", \"1-16\"); each with its own memory (with\n"
+      "                       --memory DIR: DIR/ADDR.data), serial number (the --serial\n"
+      "                       with the address as its last digits), state, faults and\n"
+      "                       oscilloscope stream; only the addressed sensor answers\n"
       "  --layout 2.04|2.10   layout of a new configuration memory (default 2.10)\n"
       "  --password TEXT      password the device asks for (default: none)\n"
       "  --serial TEXT        serial number, at most 20 characters\n"
@@ -43,7 +48,8 @@ constexpr TLangTextRow Rows[] = {
       "  --garbage-rate P     send stray bytes before a reply with probability P\n"
       "  --delay-ms N         answer N milliseconds late\n"
       "  --late-start S       answer nothing for the first S seconds\n"
-      "  --fail-command C:E   report command C (1 2 3 4 6 7 9) as failed with Error E\n"
+      "  --fail-command C:E[@A]  report command C (1 2 3 4 6 7 9) as failed with Error E\n"
+      "                       (@A: only by the sensor at address A of a --bus line)\n"
       "  --seed N             seed of the faults and of the signal noise (default: random)\n"
       "  -h, --help           this help\n"
       "\n"
@@ -65,6 +71,11 @@ constexpr TLangTextRow Rows[] = {
       "  --link PATH          сделать PATH ссылкой на устройство (удаляется при выходе)\n"
       "  --memory FILE        хранить память конфигурации в этом файле данных\n"
       "                       (создаётся, если его нет; без него ничего не сохраняется)\n"
+      "  --bus N|LIST         линия из нескольких датчиков: адреса от 1 до N или список\n"
+      "                       (\"3,7,12\", \"1-16\"); у каждого своя память (с --memory\n"
+      "                       DIR: DIR/ADDR.data), серийный номер (--serial с адресом в\n"
+      "                       последних цифрах), состояние, сбои и поток осциллографа;\n"
+      "                       отвечает только датчик, к которому обращаются\n"
       "  --layout 2.04|2.10   раскладка новой памяти конфигурации (по умолчанию 2.10)\n"
       "  --password TEXT      пароль, который запрашивает устройство (по умолчанию нет)\n"
       "  --serial TEXT        серийный номер, не более 20 символов\n"
@@ -89,7 +100,8 @@ constexpr TLangTextRow Rows[] = {
       "  --garbage-rate P     отправить лишние байты перед ответом с вероятностью P\n"
       "  --delay-ms N         отвечать с задержкой N миллисекунд\n"
       "  --late-start S       ничего не отвечать первые S секунд\n"
-      "  --fail-command C:E   сообщать о неудаче команды C (1 2 3 4 6 7 9) с ошибкой E\n"
+      "  --fail-command C:E[@A]  сообщать о неудаче команды C (1 2 3 4 6 7 9) с ошибкой E\n"
+      "                       (@A: только датчик с адресом A на линии --bus)\n"
       "  --seed N             начальное значение сбоев и шума сигнала (по умолчанию "
       "случайное)\n"
       "  -h, --help           эта справка\n"
@@ -116,11 +128,20 @@ constexpr TLangTextRow Rows[] = {
       "X,Y в градусах, каждый от -90 до 90, вместе возможное положение"}},
     {"SIM_HINT_RATE", {"a probability from 0 to 1", "вероятность от 0 до 1"}},
     {"SIM_HINT_DELAY", {"milliseconds from 0 to 60000", "миллисекунды от 0 до 60000"}},
+    {"SIM_HINT_BUS",
+     {"a number of sensors from 1 to 247, or addresses and ranges separated by commas",
+      "число датчиков от 1 до 247 или адреса и диапазоны через запятую"}},
+    {"SIM_ERR_BUS_ADDR",
+     {"--addr and --bus exclude each other: on a line each sensor has the address --bus gives",
+      "--addr и --bus несовместимы: на линии у каждого датчика адрес из --bus"}},
+    {"SIM_ERR_BUS_MEMORY",
+     {"--memory with --bus names a folder: %1: %2", "--memory с --bus указывает папку: %1: %2"}},
     {"SIM_HINT_LATE", {"seconds from 0 to 3600", "секунды от 0 до 3600"}},
     {"SIM_HINT_FAIL",
-     {"CODE:ERROR, CODE one of 1 2 3 4 6 7 9 (or its value 256 512 ...), ERROR from 1 to 255",
-      "КОД:ОШИБКА, КОД один из 1 2 3 4 6 7 9 (или его значение 256 512 ...), ОШИБКА от 1 до "
-      "255"}},
+     {"CODE:ERROR[@ADDR], CODE one of 1 2 3 4 6 7 9 (or its value 256 512 ...), ERROR from 1 "
+      "to 255, ADDR from 1 to 247",
+      "КОД:ОШИБКА[@АДРЕС], КОД один из 1 2 3 4 6 7 9 (или его значение 256 512 ...), ОШИБКА от "
+      "1 до 255, АДРЕС от 1 до 247"}},
     {"SIM_HINT_LATENCY", {"milliseconds from 0 to 255", "миллисекунды от 0 до 255"}},
     {"SIM_HINT_SEED", {"a whole number from 0 up", "целое число от 0"}},
     {"SIM_HINT_PATH", {"a file name", "имя файла"}},

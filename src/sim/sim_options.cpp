@@ -4,6 +4,8 @@
 #include "device_regs.h"
 #include "number_text.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -56,8 +58,16 @@ std::optional<std::pair<double, double>> ParseTilt(const std::string& s) {
   return std::pair{*x, *y};
 }
 
-// CODE:ERROR, the code as the command code or as the value written to the register.
-std::optional<TSimFailCommand> ParseFailCommand(const std::string& s) {
+// CODE:ERROR[@ADDR], the code as the command code or as the value written to the register.
+std::optional<TSimFailCommand> ParseFailCommand(std::string s) {
+  std::uint8_t addr = 0;
+  if (const std::size_t at = s.find('@'); at != std::string::npos) {
+    const auto a = ParseNumber<std::uint32_t>(s.substr(at + 1));
+    if (!a || *a < 1 || *a > 247)
+      return std::nullopt;
+    addr = static_cast<std::uint8_t>(*a);
+    s.resize(at);
+  }
   const std::size_t colon = s.find(':');
   if (colon == std::string::npos)
     return std::nullopt;
@@ -73,10 +83,56 @@ std::optional<TSimFailCommand> ParseFailCommand(const std::string& s) {
   }
   if (!RAM_Command_From_Value(static_cast<std::uint16_t>(c << 8)))
     return std::nullopt;
-  return TSimFailCommand{static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(*error)};
+  return TSimFailCommand{static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(*error), addr};
 }
 
 } // namespace
+
+std::optional<std::vector<std::uint8_t>> ParseSimBus(const std::string& text) {
+  std::vector<std::uint8_t> addrs;
+  if (text.find_first_of(",-") == std::string::npos) {
+    const auto n = ParseNumber<std::uint32_t>(text);
+    if (!n || *n < 1 || *n > 247)
+      return std::nullopt;
+    for (std::uint32_t a = 1; a <= *n; ++a)
+      addrs.push_back(static_cast<std::uint8_t>(a));
+    return addrs;
+  }
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', from);
+    const std::string item = text.substr(from, comma - from);
+    const std::size_t dash = item.find('-', 1);
+    const auto lo = ParseNumber<std::uint32_t>(item.substr(0, dash));
+    const auto hi =
+        dash == std::string::npos ? lo : ParseNumber<std::uint32_t>(item.substr(dash + 1));
+    if (!lo || !hi || *lo < 1 || *hi > 247 || *lo > *hi)
+      return std::nullopt;
+    for (std::uint32_t a = *lo; a <= *hi; ++a)
+      addrs.push_back(static_cast<std::uint8_t>(a));
+    if (comma == std::string::npos)
+      break;
+    from = comma + 1;
+  }
+  std::sort(addrs.begin(), addrs.end());
+  addrs.erase(std::unique(addrs.begin(), addrs.end()), addrs.end());
+  return addrs;
+}
+
+std::string SimBusSerial(const std::string& serial, std::uint8_t addr) {
+  std::size_t digits = 0;
+  while (digits < serial.size() &&
+         std::isdigit(static_cast<unsigned char>(serial[serial.size() - 1 - digits])))
+    ++digits;
+  std::string number = std::to_string(addr);
+  const std::size_t width = std::max<std::size_t>(digits, 3);
+  if (number.size() < width)
+    number.insert(0, width - number.size(), '0');
+  std::string r = serial.substr(0, serial.size() - digits) + number;
+  if (r.size() > SimSerialMax)
+    r.erase(0, r.size() - SimSerialMax); // the address stays readable at the end
+  return r;
+}
 
 std::string SimText(const TLangModule& lang, const char* id,
                     std::initializer_list<std::string> values) {
@@ -110,6 +166,14 @@ TSimParseResult ParseSimOptions(const std::vector<std::string>& args, const TLan
             return false;
           o.Addr = static_cast<std::uint8_t>(*n);
           return true;
+        }}},
+      {"--bus",
+       {"SIM_HINT_BUS",
+        [&](const std::string& v) {
+          const auto bus = ParseSimBus(v);
+          if (bus)
+            o.Bus = *bus;
+          return bus.has_value();
         }}},
       {"--baud",
        {"SIM_HINT_BAUD",
@@ -284,6 +348,11 @@ TSimParseResult ParseSimOptions(const std::vector<std::string>& args, const TLan
           SimText(lang, "SIM_ERR_BAD_VALUE", {name, *value, lang.GetStr(opt->second.Hint)});
       return result;
     }
+  }
+  // On a line each sensor has its own address.
+  if (!o.Bus.empty() && o.Addr) {
+    result.Error = SimText(lang, "SIM_ERR_BUS_ADDR");
+    return result;
   }
   result.Ok = true;
   return result;

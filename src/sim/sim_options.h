@@ -18,6 +18,7 @@ namespace qor::sim {
 struct TSimFailCommand {
   std::uint8_t Code = 0; // the command code (the high byte of the register value)
   std::uint8_t Error = 0;
+  std::uint8_t Addr = 0; // on a line of several sensors: only the one at this address; 0: all
   friend bool operator==(const TSimFailCommand&, const TSimFailCommand&) = default;
 };
 
@@ -43,6 +44,10 @@ inline constexpr std::int32_t SimLatencyMax = 255; // ms, as a USB adapter's lat
 struct TSimOptions {
   // None: as the configuration memory names them.
   std::optional<std::uint8_t> Addr;
+  // --bus: the addresses of the sensors that share the line, rising, each once; empty: one
+  // sensor. Each has its own memory (with --memory, ADDR.data in that folder), serial
+  // number (SimBusSerial), state, faults and oscilloscope stream.
+  std::vector<std::uint8_t> Bus;
   std::optional<std::uint32_t> Baud;
   std::int32_t Com = 0; // 0: no COM name
   std::string Link;     // empty: no link
@@ -76,6 +81,15 @@ struct TSimParseResult {
   TSimOptions Options;
   std::string Error; // the message, in the language module's language
 };
+
+// --bus: "N" for the addresses 1 to N, or addresses and ranges separated by commas
+// ("3,7,12", "1-16"), each within 1 .. 247; none when the text is neither.
+std::optional<std::vector<std::uint8_t>> ParseSimBus(const std::string& text);
+
+// The serial number of the sensor at addr on a line: the given serial number with its
+// trailing digits replaced by the address, as wide as those digits were (at least three):
+// "QOR-SIM-000001" gives "QOR-SIM-000007" at address 7.
+std::string SimBusSerial(const std::string& serial, std::uint8_t addr);
 
 // Options may be written "--name value" or "--name=value".
 TSimParseResult ParseSimOptions(const std::vector<std::string>& args, const TLangModule& lang);

@@ -91,14 +91,15 @@ TEST_F(QorCtl, HelpListsEveryCommandOnOneLine) {
       commands.push_back(l.substr(9, l.find(' ', 9) - 9));
   EXPECT_EQ(commands, (std::vector<std::string>{"info", "dump", "get", "set", "new", "convert",
                                                 "diff", "ports", "status", "read", "write", "osc",
-                                                "write-as", "scan"}));
+                                                "write-as", "scan", "site"}));
   // A command's help is its usage and what each of its options does.
   for (const auto& [command, option] : {std::pair{"diff", "--json"},
                                         {"set", "--clamp"},
                                         {"osc", "elapsed_ms"},
                                         {"write", "--password-file"},
                                         {"read", "--wait"},
-                                        {"scan", "--addr"}}) {
+                                        {"scan", "--addr"},
+                                        {"site", "--only"}}) {
     const TResult one = Run({command, "-h"});
     EXPECT_EQ(one.Code, 0);
     EXPECT_NE(one.Out.find(std::string("qorctl ") + command + " "), std::string::npos);

@@ -55,10 +55,13 @@ expect "qorctl set -o $tmp/out.data $tmp/site.data Int_MB_Add" "Int_MB_Address="
 expect "qorctl set $tmp/site.data Int_MB_Address=1" ""
 expect "qorctl get $tmp/missing.data Calc_" ""
 expect "qorctl read -o $tmp/si" "$tmp/site.data"
+expect "qorctl site " "backup diff scan set"
+expect "qorctl site d" "diff"
+expect "qorctl site diff --on" "--only"
 
 # The word list of `compgen` for the first word is the commands of qorctl's help.
 cmds=$(_qorctl_commands qorctl | tr '\n' ' ')
-for c in info dump get set new convert diff ports scan status read write osc write-as; do
+for c in info dump get set new convert diff ports scan status read write osc write-as site; do
   [[ " $cmds" == *" $c "* ]] || {
     echo "FAIL: command $c is not completed ($cmds)"
     failures=$((failures + 1))

@@ -481,6 +481,66 @@ TEST(SimProgram, OscilloscopeModeTalksAt57600UntilThreeQuietSeconds) {
   EXPECT_EQ(sim.Stop().Status, 0);
 }
 
+// A line of three sensors: each answers at its own address with its own serial number,
+// state and oscilloscope stream; nobody answers a fourth address or a broadcast, which
+// all carry out.
+TEST(SimProgram, ALineOfSensorsAnswersEachAtItsAddressAndNeverABroadcast) {
+  TTempDir dir;
+  TSim sim({"--bus", "3", "--fail-command", "3:9@2"}, dir.Path());
+  ASSERT_TRUE(sim.Ready()) << sim.ReadyLine();
+  {
+    TMaster m(sim.Device());
+    ASSERT_TRUE(m.Ok());
+    for (int addr = 1; addr <= 3; ++addr) {
+      SCOPED_TRACE(addr);
+      modbus_set_slave(m.Ctx(), addr);
+      const auto ext = m.Read(RAM_EXT_REG, 10);
+      ASSERT_TRUE(ext);
+      std::string serial;
+      for (const std::uint16_t w : *ext)
+        for (const char c : {static_cast<char>(w >> 8), static_cast<char>(w & 0xFF)})
+          if (c != '\0')
+            serial += c;
+      EXPECT_EQ(serial, "QOR-SIM-00000" + std::to_string(addr));
+    }
+    modbus_set_slave(m.Ctx(), 4);
+    EXPECT_FALSE(m.Read(0, 1));
+    EXPECT_EQ(m.Errno(), ETIMEDOUT);
+  }
+  // A broadcast of the configuration state command, then a read of address 2's status:
+  // the only bytes that come back are that read's reply.
+  Bytes both = test::Write6Req(RAM_COMMAND_REG, 0x0300, 0);
+  const Bytes read = test::ReadReq(6, 1, 2);
+  both.insert(both.end(), read.begin(), read.end());
+  const Bytes reply = RawExchange(sim.Device(), both, 7, 1s).Reply;
+  ASSERT_EQ(reply.size(), 7u);
+  EXPECT_EQ(reply[0], 2);
+  EXPECT_TRUE(test::CRCGood(reply));
+  EXPECT_EQ(reply[3], 0); // Status 0: address 2 was made to fail the command (@2) ...
+  EXPECT_EQ(reply[4], 9);
+  {
+    TMaster m(sim.Device());
+    for (const int addr : {1, 3}) { // ... and the others carried it out
+      modbus_set_slave(m.Ctx(), addr);
+      EXPECT_EQ(m.StatusError(), (std::pair<int, int>{3, 0})) << addr;
+    }
+    // Address 3 streams at 57600 baud; the others stay at 19200 and hear only noise.
+    modbus_set_slave(m.Ctx(), 3);
+    ASSERT_TRUE(m.Write(7, 0x0400));
+  }
+  Bytes two = test::OscReq(4, 0, 0, 0, 2);
+  const Bytes three = test::OscReq(4, 0, 0, 0, 3);
+  two.insert(two.end(), three.begin(), three.end());
+  const TRaw frame = RawExchange(sim.Device(), two, 464, 2s, 57600);
+  ASSERT_EQ(frame.Reply.size(), 464u);
+  EXPECT_EQ(frame.Reply[0], 3);
+  EXPECT_TRUE(test::CRCGood(frame.Reply));
+  TMaster slow(sim.Device());
+  modbus_set_slave(slow.Ctx(), 1);
+  EXPECT_EQ(slow.StatusError(), (std::pair<int, int>{3, 0}));
+  EXPECT_EQ(sim.Stop().Status, 0);
+}
+
 TEST(SimProgram, StartFailuresAreClearAndLeaveNothingBehind) {
   TTempDir dir;
   const std::map<std::string, std::string> env{{"QOR_CONFIG_DIR", dir.Path().string()}};

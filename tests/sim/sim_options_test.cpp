@@ -138,14 +138,25 @@ TEST_F(SimOptions, BadValuesAreRefusedByName) {
        "--delay-ms: 60001 is not valid; expected milliseconds from 0 to 60000"},
       {{"--late-start", "-2"}, "--late-start: -2 is not valid; expected seconds from 0 to 3600"},
       {{"--fail-command", "5:2"},
-       "--fail-command: 5:2 is not valid; expected CODE:ERROR, CODE one of 1 2 3 4 6 7 9 (or "
-       "its value 256 512 ...), ERROR from 1 to 255"},
+       "--fail-command: 5:2 is not valid; expected CODE:ERROR[@ADDR], CODE one of 1 2 3 4 6 7 9 "
+       "(or its value 256 512 ...), ERROR from 1 to 255, ADDR from 1 to 247"},
       {{"--fail-command", "3:0"},
-       "--fail-command: 3:0 is not valid; expected CODE:ERROR, CODE one of 1 2 3 4 6 7 9 (or "
-       "its value 256 512 ...), ERROR from 1 to 255"},
+       "--fail-command: 3:0 is not valid; expected CODE:ERROR[@ADDR], CODE one of 1 2 3 4 6 7 9 "
+       "(or its value 256 512 ...), ERROR from 1 to 255, ADDR from 1 to 247"},
       {{"--fail-command", "769:2"},
-       "--fail-command: 769:2 is not valid; expected CODE:ERROR, CODE one of 1 2 3 4 6 7 9 (or "
-       "its value 256 512 ...), ERROR from 1 to 255"},
+       "--fail-command: 769:2 is not valid; expected CODE:ERROR[@ADDR], CODE one of 1 2 3 4 6 7 9 "
+       "(or its value 256 512 ...), ERROR from 1 to 255, ADDR from 1 to 247"},
+      {{"--fail-command", "3:2@0"},
+       "--fail-command: 3:2@0 is not valid; expected CODE:ERROR[@ADDR], CODE one of 1 2 3 4 6 7 9 "
+       "(or its value 256 512 ...), ERROR from 1 to 255, ADDR from 1 to 247"},
+      {{"--bus", "0"},
+       "--bus: 0 is not valid; expected a number of sensors from 1 to 247, or addresses and "
+       "ranges separated by commas"},
+      {{"--bus", "3,9-4"},
+       "--bus: 3,9-4 is not valid; expected a number of sensors from 1 to 247, or addresses and "
+       "ranges separated by commas"},
+      {{"--bus", "2", "--addr", "5"},
+       "--addr and --bus exclude each other: on a line each sensor has the address --bus gives"},
       {{"--latency-ms", "256"},
        "--latency-ms: 256 is not valid; expected milliseconds from 0 to 255"},
       {{"--jitter-ms", "-1"}, "--jitter-ms: -1 is not valid; expected milliseconds from 0 to 255"},
@@ -166,6 +177,24 @@ TEST_F(SimOptions, BadValuesAreRefusedByName) {
   // In Russian as well.
   lang.SetLangByCode(1);
   EXPECT_EQ(Parse({"--addr"}).Error, "параметру --addr нужно значение");
+}
+
+TEST_F(SimOptions, ALineOfSensorsByCountOrListAndTheirSerialNumbers) {
+  EXPECT_TRUE(Parse({}).Options.Bus.empty());
+  EXPECT_EQ(Parse({"--bus", "3"}).Options.Bus, (std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_EQ(Parse({"--bus=12,3,7-8,3"}).Options.Bus, (std::vector<std::uint8_t>{3, 7, 8, 12}));
+  EXPECT_EQ(Parse({"--fail-command", "1:5@2"}).Options.Faults.FailCommands,
+            (std::vector<TSimFailCommand>{{1, 5, 2}}));
+  const std::pair<std::string, std::string> serials[] = {
+      {"QOR-SIM-000001", "QOR-SIM-000007"}, // the digits keep their width
+      {"TANK", "TANK007"},                  // at least three digits
+      {"A1", "A007"},
+      {"12345678901234567890", "00000000000000000007"},
+  };
+  for (const auto& [given, at7] : serials)
+    EXPECT_EQ(SimBusSerial(given, 7), at7) << given;
+  EXPECT_EQ(SimBusSerial("QOR-SIM-000001", 247), "QOR-SIM-000247");
+  EXPECT_EQ(SimBusSerial("ABCDEFGHIJKLMNOPQRST", 12), "DEFGHIJKLMNOPQRST012");
 }
 
 } // namespace
