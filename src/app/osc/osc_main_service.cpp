@@ -411,8 +411,9 @@ bool TOscMainForm::Play(const QString& path) {
   FPlayer = std::make_unique<TOscPlayer>(*FRuntime, std::move(rec));
   FPlayPath = path;
   FServiceText.clear();
-  // The envelope starts afresh from the recording's frames.
-  FOscCalcModule = TOscCalcModule();
+  // The envelope takes the recording's frames phase by phase; the zero line stays the
+  // one the window has until the recording brings one of its own (a recording begun in
+  // the window mid-stream holds no zero-line frame).
   FHaveFrame = false;
   FOscPanel->SetOscCtrlParam(FPlayer->Control());
   FPlayer->OnFrame = [this](const TOscMeasData& frame, std::size_t index, std::uint64_t stampUs) {
