@@ -5,7 +5,7 @@
 namespace qor {
 
 namespace {
-constexpr std::array<TLangTextRow, 51> Rows{{
+constexpr std::array<TLangTextRow, 52> Rows{{
     {"STR_MAIN_FORM_NAME", {"QOR Oscilloscope", "QOR Oscilloscope"}},
     {"STR_ERROR", {"Error", "Ошибка"}},
     {"STR_DACWRN_NAME", {"Warning", "Внимание"}},
@@ -63,6 +63,7 @@ constexpr std::array<TLangTextRow, 51> Rows{{
     {"STR_PAUSE_BTN", {"Pause", "Пауза"}},
     {"STR_STEP_BTN", {"Step", "Шаг"}},
     {"STR_SPEED_LBL", {"Speed", "Скорость"}},
+    {"STR_SPEED_ITEM", {"×%1", "×%1"}},
     {"STR_REF_BTN", {"Reference", "Эталон"}},
     {"STR_REF_KEEP", {"Keep as reference", "Запомнить как эталон"}},
     {"STR_REF_CLEAR", {"Clear reference", "Убрать эталон"}},

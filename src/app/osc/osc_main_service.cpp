@@ -77,9 +77,8 @@ void TOscMainForm::BuildServiceBar() {
   FSpeedLbl->setObjectName(QStringLiteral("FSpeedLbl"));
   FSpeedCmb = new QComboBox(FServiceBar);
   FSpeedCmb->setObjectName(QStringLiteral("FSpeedCmb"));
-  for (const double speed : OscPlaySpeeds)
-    FSpeedCmb->addItem(QStringLiteral("×") + QString::fromStdString(PlotFormatNumber(
-                                                 speed, speed == static_cast<int>(speed) ? 0 : 2)));
+  for (std::size_t i = 0; i < OscPlaySpeeds.size(); ++i)
+    FSpeedCmb->addItem(QString()); // "x0,25" to "x4", from the texts (UpdateServiceBar)
   FSpeedCmb->setCurrentIndex(static_cast<int>(OscPlaySpeedNormal));
   FSpeedLbl->setBuddy(FSpeedCmb);
   FRefBtn = StripButton(FServiceBar, "FRefBtn", false);
@@ -188,6 +187,13 @@ void TOscMainForm::UpdateServiceBar() {
   FStepBtn->setText(T("STR_STEP_BTN"));
   FSpeedLbl->setText(T("STR_SPEED_LBL"));
   FSpeedCmb->setAccessibleName(FSpeedLbl->text());
+  for (std::size_t i = 0; i < OscPlaySpeeds.size(); ++i) {
+    const double speed = OscPlaySpeeds[i];
+    FSpeedCmb->setItemText(
+        static_cast<int>(i),
+        FormatQ(T("STR_SPEED_ITEM"), {QString::fromStdString(PlotFormatNumber(
+                                         speed, speed == static_cast<int>(speed) ? 0 : 2))}));
+  }
   FRefBtn->setText(T("STR_REF_BTN"));
   FExportBtn->setText(T("STR_EXPORT_BTN"));
   const char* refTexts[] = {"STR_REF_KEEP", "STR_REF_CLEAR", "STR_REF_SAVE", "STR_REF_LOAD"};
