@@ -6,6 +6,7 @@
 #include "config_dir.h"
 #include "device_regs.h"
 #include "loop_runtime.h"
+#include "osc_csv.h"
 #include "osc_recording.h"
 #include "qor_version.h"
 #include "qorctl.h"
@@ -286,32 +287,6 @@ std::string UtcText(std::uint32_t seconds) {
   char buf[32];
   std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S UTC", &tm);
   return buf;
-}
-
-// The CSV of osc: the title line (its names are part of the format, in every language)
-// and one row per frame.
-std::string OscCsvHeader() {
-  std::string header = "frame,elapsed_ms,phase,time,temperature,distance_10s,distance_60s,"
-                       "quality,fluctuation,speed,comp_level,inc_x,inc_y,inc_z,adc_offset,"
-                       "adc_sample";
-  for (int i = 0; i < static_cast<int>(OSC_REPLY_SAMPLES); ++i)
-    header += ",s" + std::to_string(i);
-  return header + "\n";
-}
-
-std::string OscCsvRow(std::int64_t frame, std::int64_t elapsedMs, const TOscMeasData& d) {
-  const TConvData& c = d.Conv;
-  std::string row =
-      std::to_string(frame) + "," + std::to_string(elapsedMs) + "," + std::to_string(c.ADCStep);
-  for (float v :
-       {c.Time, c.Temperature, c.Distance10s, c.Distance60s, c.Quality, c.Fluctuation, c.Speed})
-    row += "," + FormatFloat(v);
-  for (std::int32_t v : {c.CompLevel, std::int32_t(c.IncX), std::int32_t(c.IncY),
-                         std::int32_t(c.IncZ), c.ADCOffset, c.ADCSample})
-    row += "," + std::to_string(v);
-  for (std::int32_t i = 0; i < d.ADC.Size; ++i)
-    row += "," + std::to_string(d.ADC.Data[i]);
-  return row + "\n";
 }
 
 struct TDevicePlan;
@@ -887,9 +862,7 @@ int TDeviceRun::EndTrace(int result) {
   return result;
 }
 
-// The echo recording of osc --record, written record by record as the frames arrive
-// into a temporary file beside the target; Finish adds the end record and gives the
-// file its name, so that a reader never finds half a recording under it.
+// The echo recording of osc --record (TOscRecFileWriter), when it is asked for.
 class TRecSink {
 public:
   explicit TRecSink(const std::optional<std::string>& path) {
@@ -898,30 +871,20 @@ public:
   }
   std::error_code Error() const { return FFile ? FFile->Error() : std::error_code(); }
   std::error_code Header(const TOscRecHeader& h) {
-    return FFile ? FFile->Write(OscRecHeaderBytes(h)) : std::error_code();
+    return FFile ? FFile->Header(h) : std::error_code();
   }
   std::error_code Frame(const TOscRecFrame& f) {
-    if (!FFile)
-      return {};
-    ++FCount;
-    return FFile->Write(OscRecFrameBytes(f));
+    return FFile ? FFile->Frame(f) : std::error_code();
   }
-  std::error_code Finish() {
-    if (!FFile)
-      return {};
-    if (const std::error_code ec = FFile->Write(OscRecEndBytes(FCount)))
-      return ec;
-    return FFile->Commit();
-  }
+  std::error_code Finish() { return FFile ? FFile->Finish() : std::error_code(); }
   void Abandon() {
     if (FFile)
       FFile->Abandon();
   }
-  std::uint32_t Count() const { return FCount; }
+  std::uint32_t Count() const { return FFile ? FFile->Count() : 0; }
 
 private:
-  std::optional<TAtomicFileWriter> FFile;
-  std::uint32_t FCount = 0;
+  std::optional<TOscRecFileWriter> FFile;
 };
 
 // Two of osc's files that are one and the same: one would overwrite the other.

@@ -22,6 +22,7 @@
 #include "osc_debug_form.h"
 #include "osc_main.h"
 #include "osc_panel.h"
+#include "osc_playback.h"
 #include "osc_settings_form.h"
 #include "qor_application.h"
 #include "sensor_unit.h"
@@ -347,13 +348,37 @@ int RenderOscilloscope(int lang, const QString& suffix, const QDir& out, const Q
       ++failures;
     }
     failures += Save(osc, out, QString::fromLatin1(names[view]) + suffix);
-    if (view == 0) // the smallest the window allows, which is also its default size
+    if (view == 0) {
+      // The smallest the window allows, which is also its default size.
       failures += SaveAtMinimum(osc, out, QStringLiteral("oscilloscope-min") + suffix);
+      // A reference and a short recording of this stream for the playback below.
+      if (!osc.KeepReference() || !osc.SaveReference(dir + QStringLiteral("/osc.qref")) ||
+          !osc.StartRecord(dir + QStringLiteral("/osc.qrec")))
+        ++failures;
+      const int recorded = osc.FramesShown();
+      RunUntil([&] { return osc.FramesShown() >= recorded + 12; }, 30000);
+      osc.ClearReference();
+    }
     osc.CtrPanel().StopBtn()->click();
   }
   // The DAC tab with the sensor's curves, saved and new, over the signal: streaming,
   // then stopped with a calculation's results (one level failed) and the write warning.
   osc.CtrPanel().HideBtn()->click();
+  // The recording played back with the reference under it, paused: the strip with the
+  // play controls.
+  if (osc.LoadReference(dir + QStringLiteral("/osc.qref")) &&
+      osc.Play(dir + QStringLiteral("/osc.qrec"))) {
+    RunUntil([&] { return osc.Player()->Clock().Next() >= 8; }, 30000);
+    osc.SetPlayPaused(true);
+    failures += Save(osc, out, QStringLiteral("oscilloscope-playback") + suffix);
+    osc.resize(800, 600);
+    failures += Save(osc, out, QStringLiteral("oscilloscope-playback-800x600") + suffix);
+    osc.resize(1200, 800);
+    osc.StopPlay();
+    osc.ClearReference();
+  } else {
+    ++failures;
+  }
   osc.CtrPanel().TabModeBtn()->click();
   qor::TDACPanel& dac = osc.CtrPanel().DACPanel();
   const int before = osc.FramesShown();

@@ -14,6 +14,8 @@
 #include "osc_debug_form.h"
 #include "osc_main_lang.h"
 #include "osc_panel.h"
+#include "osc_playback.h"
+#include "osc_recording.h"
 #include "osc_settings_form.h"
 #include "qeRS232.h"
 #include "qt_runtime.h"
@@ -30,6 +32,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstdio>
@@ -125,7 +128,8 @@ TOscMainForm::~TOscMainForm() {
   // module goes before its progress window.
   StopDACCalc();
   FDACModule.reset();
-  // The program's end never leaves the sensor streaming.
+  StopPlay();
+  // The program's end never leaves the sensor streaming (a recording keeps what came).
   StopStream();
   // The module goes before the dialogs it holds.
   FSensor.reset();
@@ -164,6 +168,8 @@ void TOscMainForm::Build(std::unique_ptr<ISerialPort> device) {
     DebugLine(QStringLiteral("SM Error %1").arg(code));
     FCtrPanel->SetMode(cpm_Normal);
     FOscConnected = false;
+    // A recording keeps every frame that arrived before the line broke off.
+    StopRecord();
     ROMWriteEnded(false);
     FCtrPanel->DACSetOscEn(false);
     if (broken)
@@ -214,7 +220,16 @@ void TOscMainForm::Build(std::unique_ptr<ISerialPort> device) {
     if (OnChangeOscSettings)
       OnChangeOscSettings();
   };
-  layout->addWidget(FOscPanel, 1);
+  // The service strip above the display.
+  auto* right = new QWidget(this);
+  right->setObjectName(QStringLiteral("FRightPnl"));
+  auto* column = new QVBoxLayout(right);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  BuildServiceBar();
+  column->addWidget(FServiceBar);
+  column->addWidget(FOscPanel, 1);
+  layout->addWidget(right, 1);
   BuildDAC();
 
   BuildAccelTool();
@@ -253,6 +268,9 @@ void TOscMainForm::LockControls() {
   FOscPanel->setEnabled(!FSMLocked && !FDACLocked && !FDialogLocked);
   FCtrPanel->setEnabled(!FDACLocked && !FDialogLocked);
   FCtrPanel->SetLocked(FSMLocked);
+  if (FServiceBar)
+    FServiceBar->setEnabled(!FSMLocked && !FDACLocked && !FDialogLocked);
+  UpdateServiceBar();
 }
 
 void TOscMainForm::SetDebugEnable(bool value) {
@@ -288,6 +306,7 @@ void TOscMainForm::ApplyGenSettings() {
   FOscPanel->SetLang(FUtilGenStn.Lang);
   FOscPanel->SetOscSettings(FOscStn.Osc);
   FOscPanel->SetNoiseSettings(FOscStn.Noise);
+  FOscPanel->SetReferenceColor(FOscStn.RefColor);
   FCtrPanel->SetIndic(FOscPanel->OscProf().MeasInd);
   FAccelForm->SetLang(FUtilGenStn.Lang);
   UpdateUI();
@@ -316,8 +335,10 @@ void TOscMainForm::UpdateUI() {
   if (!FCtrPanel)
     return;
   FCtrPanel->UpdateUI();
-  FCtrPanel->UpdateOscData(FSensor->SM_Osc_Meas_Data());
+  if (!Playing())
+    FCtrPanel->UpdateOscData(FSensor->SM_Osc_Meas_Data());
   FOscPanel->UpdateUI();
+  UpdateServiceBar();
 }
 
 bool TOscMainForm::Streaming() const {
@@ -325,6 +346,8 @@ bool TOscMainForm::Streaming() const {
 }
 
 void TOscMainForm::StartStream() {
+  // The display shows one stream at a time: Start ends a playback first.
+  StopPlay();
   FSensor->SetSM_Osc_Control_Data(FOscPanel->GetOscCtrlParam());
   FSensor->SetSM_Osc_Control_Data_DAC_Mode(0);
   FSensor->SM_Osc_Start();
@@ -333,6 +356,8 @@ void TOscMainForm::StartStream() {
 
 void TOscMainForm::StopStream() {
   FOscConnected = false;
+  // The recording takes its name with every frame that came.
+  StopRecord();
   DACEndTest();
   // Without frames a calculation could only time out.
   StopDACCalc();
@@ -375,10 +400,23 @@ void TOscMainForm::OscConnected() {
   DACReadFromSensor();
   ReadAccelCalib();
   FOscConnected = true;
+  FStreamStart = FRuntime->Now();
+  FStreamFrames = 0;
 }
 
 void TOscMainForm::ProcessFrame(const TOscMeasData& M) {
   DebugLine(QString::number(M.Table.UInt16_ADC[2]));
+  const bool live = !Playing();
+  if (live) {
+    FLastFrameNo = FStreamFrames++;
+    FLastFrameMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(FRuntime->Now() - FStreamStart)
+            .count();
+    if (FRecorder)
+      RecordFrame(M);
+  } else {
+    FLastFrameMs = FPlayStampMs;
+  }
   if (M.Conv.ADCStep >= 200) {
     // An ADC-offset frame carries the zero line only.
     FOscCalcModule.CalculateOscOffsetData(M);
@@ -391,6 +429,11 @@ void TOscMainForm::ProcessFrame(const TOscMeasData& M) {
   }
   FCtrPanel->UpdateOscData(M);
   FOscCalcModule.CalculateOscData(M);
+  // What Export and Keep as reference take: this frame, the envelope and the control
+  // values it was taken at.
+  *FLastFrame = M;
+  FHaveFrame = true;
+  FEnvCtr = FOscPanel->GetOscCtrlParam();
   FOscPanel->UpdateCalcData(FOscCalcModule.CalcData());
   FOscPanel->UpdateOscData(M);
   FAccelForm->SetData(M.Conv.IncX, M.Conv.IncY, M.Conv.IncZ);
@@ -420,6 +463,7 @@ void TOscMainForm::DebugEvent(int DebugEventCode) {
     // Only from the window the engineer sees: a closed one starts nothing.
     if (!isVisible())
       return;
+    StopPlay();
     FSensor->SetSM_Osc_Control_Data(FOscPanel->GetOscCtrlParam());
     FSensor->SetSM_Osc_Control_Data_DAC_Mode(0);
     FSensor->SM_Osc_Start();
@@ -706,7 +750,9 @@ void TOscMainForm::ROMWriteEnded(bool ok) {
 void TOscMainForm::closeEvent(QCloseEvent* event) {
   // A hidden window must not leave the sensor streaming or connecting, nor its tool
   // windows behind (the accelerometer tool closed, so that its side is kept): the
-  // debug window's "Test 2" would start a connection that nobody sees.
+  // debug window's "Test 2" would start a connection that nobody sees. A playback ends
+  // with the window; a recording keeps what came.
+  StopPlay();
   StopStream();
   // An operation that has ended may still show its result in the progress dialog.
   if (FSensor->SM_Status() == st_SM_Idle)

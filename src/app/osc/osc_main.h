@@ -12,16 +12,29 @@
 #include "dac_calc_result.h"
 #include "lang_module.h"
 #include "osc_calc_module.h"
+#include "osc_control_panel.h"
+#include "osc_data.h"
+#include "osc_reference.h"
 #include "osc_types.h"
+#include "runtime.h"
 #include "tool_accel_calc.h"
 #include "util_settings.h"
 
+#include <QImage>
+#include <QSize>
 #include <QStringList>
 #include <QWidget>
 
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QToolButton;
 
 namespace qor {
 
@@ -37,8 +50,14 @@ class TOscPanel;
 class TPasswordPrompt;
 class TPcsForm;
 class TOscSettingsForm;
+class TOscPlayer;
+class TOscRecFileWriter;
 class TSensorModule;
 struct TOscMeasData;
+
+// The sides of an exported picture, in pixels.
+inline constexpr int OscExportSizeMin = 16;
+inline constexpr int OscExportSizeMax = 8000;
 
 class TOscMainForm final : public QWidget {
 public:
@@ -71,6 +90,56 @@ public:
   std::function<bool(const QString&)> AskKeepNewData;
 
   void UpdateUI();
+
+  // The files the window asks for: a recording to write or play, a reference to save
+  // or load, a picture or a table to export.
+  enum class TFileKind : std::uint8_t { Recording, Reference, Png, Csv };
+  // How the window asks for a file name (empty: cancelled); file dialogs unless replaced.
+  std::function<QString(TFileKind)> AskSaveFileName;
+  std::function<QString(TFileKind)> AskOpenFileName;
+  // How the window asks for the size of an exported picture (none: cancelled); a small
+  // dialog unless replaced.
+  std::function<std::optional<QSize>(QSize current)> AskExportSize;
+
+  // ---- Record and play ----
+  // Starts writing the running stream into a recording at `path` (the stream must have
+  // connected); false with a message when it cannot. The file takes its name when the
+  // recording stops: Record again, Stop, a broken stream or the window's close.
+  bool StartRecord(const QString& path);
+  // Ends the recording, keeping every frame that arrived; false with a message when the
+  // file could not be written (no file is left then).
+  bool StopRecord();
+  bool Recording() const { return FRecorder != nullptr; }
+  int RecordedFrames() const;
+  // Opens a recording and plays it into the display and the values table as if live;
+  // refused while the stream runs. A recording damaged after its header plays the
+  // frames before the damage (the message says where it lies).
+  bool Play(const QString& path);
+  // Ends the playback; the display gets back the control values it had before.
+  void StopPlay();
+  bool Playing() const { return FPlayer != nullptr; }
+  void SetPlayPaused(bool paused);
+  void PlayStep();
+  // Index into OscPlaySpeeds.
+  void SetPlaySpeed(int index);
+  TOscPlayer* Player() const { return FPlayer.get(); }
+
+  // ---- Reference echo ----
+  // The display's envelope with its period, offset and amplification as the reference;
+  // false with a message before the first frame.
+  bool KeepReference();
+  void ClearReference();
+  bool SaveReference(const QString& path);
+  bool LoadReference(const QString& path);
+  const TOscReference& Reference() const;
+
+  // ---- Export ----
+  // The chart as a picture: as shown (an empty size) or drawn at the given size.
+  QImage ChartImage(QSize size = {});
+  // The chart as PNG, as shown (an empty size) or drawn at the given size.
+  bool ExportPng(const QString& path, QSize size = {});
+  // The latest frame and its values as CSV, in the columns of qorctl osc --csv.
+  bool ExportCsv(const QString& path);
 
   // ---- Stream ----
   void StartStream();
@@ -126,6 +195,14 @@ public:
   TDACCalcPcsForm& DACCalcPcsForm() { return *FDACCalcPcsForm; }
   TOscControlPanel& CtrPanel() { return *FCtrPanel; }
   TOscPanel& OscPanel() { return *FOscPanel; }
+  QToolButton* RecordBtn() const { return FRecordBtn; }
+  QToolButton* PlayBtn() const { return FPlayBtn; }
+  QToolButton* PauseBtn() const { return FPauseBtn; }
+  QToolButton* StepBtn() const { return FStepBtn; }
+  QComboBox* SpeedCmb() const { return FSpeedCmb; }
+  QToolButton* RefBtn() const { return FRefBtn; }
+  QToolButton* ExportBtn() const { return FExportBtn; }
+  QLabel* ServiceLabel() const { return FServiceLbl; }
   TPcsForm& PcsForm() { return *FPcsForm; }
   const TOscCalcModule& CalcModule() const { return FOscCalcModule; }
   // The latest debug lines (the newest last; a bounded number is kept).
@@ -147,6 +224,17 @@ protected:
 
 private:
   void Build(std::unique_ptr<ISerialPort> device);
+  // The strip above the display: record, play, reference, export.
+  void BuildServiceBar();
+  void UpdateServiceBar();
+  void RecordClick();
+  void PlayClick();
+  void RecordFrame(const TOscMeasData& M);
+  void PlayedFrame(const TOscMeasData& M, std::uint64_t stampUs);
+  void PlayEnded();
+  QString FileError(const QString& path, const QString& reason) const;
+  QString AskSave(TFileKind kind);
+  QString AskOpen(TFileKind kind);
   void ApplyGenSettings();
   void OscConnected();
   void DebugLine(const QString& line);
@@ -239,6 +327,42 @@ private:
   TAccelWrite FAccelWrite = TAccelWrite::None;
   TCalibData FAccelWriteData{};
   std::array<std::uint8_t, ROM_MEM_SIZE> FAccelWriteImage{};
+
+  // The service strip.
+  QWidget* FServiceBar = nullptr;
+  QToolButton* FRecordBtn = nullptr;
+  QToolButton* FPlayBtn = nullptr;
+  QToolButton* FPauseBtn = nullptr;
+  QToolButton* FStepBtn = nullptr;
+  QLabel* FSpeedLbl = nullptr;
+  QComboBox* FSpeedCmb = nullptr;
+  QToolButton* FRefBtn = nullptr;
+  QToolButton* FExportBtn = nullptr;
+  QLabel* FServiceLbl = nullptr;
+  QMenu* FRefMenu = nullptr;
+  QMenu* FExportMenu = nullptr;
+  std::array<QAction*, 4> FRefActs{};    // keep, clear, save, load
+  std::array<QAction*, 3> FExportActs{}; // PNG, PNG at a size, CSV
+  QString FLastDir;
+  QString FServiceText; // what the strip's label shows beside the play position
+  // Record: the file being written and when its stream began.
+  std::unique_ptr<TOscRecFileWriter> FRecorder;
+  QString FRecordPath;
+  TSteadyTime FRecordStart{};
+  // Play: the player and the display's control values from before.
+  std::unique_ptr<TOscPlayer> FPlayer;
+  QString FPlayPath;
+  TOscControlData FPlayCtrBuf{};
+  TOscInfData FPlayInfBuf{};
+  // The latest ordinary frame shown and when (ms since its stream or recording began).
+  std::unique_ptr<TOscMeasData> FLastFrame = std::make_unique<TOscMeasData>();
+  bool FHaveFrame = false;
+  std::int64_t FLastFrameMs = 0;
+  std::int64_t FLastFrameNo = 0;
+  std::int64_t FPlayStampMs = 0;  // the stamp of the frame being played
+  std::int64_t FStreamFrames = 0; // frames of the stream since it connected
+  TOscControlData FEnvCtr{};      // the control values the envelope was taken at
+  TSteadyTime FStreamStart{};
 
   // Debug window (`DebugForm`).
   TOscDebugForm* FDebugForm = nullptr;

@@ -347,6 +347,9 @@ void TOscPanel::BuildControls() {
   FChart->SetPointShape(FTopAxisSer, TPlotPointShape::Diamond, 4);
   FChart->SetSeriesWidth(FTopAxisSer, 5);
   FChart->SetSeriesColor(FTopAxisSer, Qt::red);
+  // The reference first: drawn under the live envelope.
+  FRefSer = FChart->AddSeries(TPlotSeriesKind::Line, OscADCMax);
+  FChart->SetSeriesVisible(FRefSer, false);
   FLineSer = FChart->AddSeries(TPlotSeriesKind::Line, OscADCMax);
   FChart->SetSeriesVisible(FLineSer, false);
   FAreaSer = FChart->AddSeries(TPlotSeriesKind::Area, OscADCMax);
@@ -529,6 +532,7 @@ void TOscPanel::UpdateUI() {
     FChart->SetSeriesVisible(FAreaSer, true);
     FChart->SetSeriesColor(FAreaSer, ToQColor(FOscProf.LineColor));
   }
+  FChart->SetSeriesWidth(FRefSer, FOscProf.LineWidth);
   FChart->SetSeriesVisible(FLine2Ser, FOscProf.Line2En);
   FChart->SetSeriesColor(FLine2Ser, ToQColor(FOscProf.Line2Color));
   FChart->SetSeriesWidth(FLine2Ser, FOscProf.Line2Width);
@@ -638,6 +642,34 @@ void TOscPanel::UpdateAxes() {
   const double factor = FAxis.XK != 0 ? FAxis.X2K / FAxis.XK : 0.0;
   FChart->SetTopAxis(FOscProf.AxisXDistEn, factor, 0.0);
   FChart->SetTopAxisPosition(FOscProf.AxisXDistOffset);
+  UpdateReference(false);
+  Invalidate();
+}
+
+void TOscPanel::SetReference(const TOscReference& ref) {
+  FRef = ref;
+  UpdateReference(true);
+}
+
+void TOscPanel::SetReferenceColor(TColor color) {
+  FChart->SetSeriesColor(FRefSer, ToQColor(color));
+  Invalidate();
+}
+
+void TOscPanel::UpdateReference(bool force) {
+  const TOscSpan span{FChart->XMin(), FChart->XMax()};
+  if (!force && span == FRefSpan)
+    return;
+  FRefSpan = span;
+  FChart->SetSeriesVisible(FRefSer, !FRef.Empty());
+  FChart->SetSeriesWidth(FRefSer, FOscProf.LineWidth);
+  const std::vector<TOscPoint> pts = OscReferencePoints(FRef, span, FAxis.XK);
+  const std::size_t n = std::min(pts.size(), FXs.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    FXs[i] = pts[i].X;
+    FYs[i] = pts[i].Y;
+  }
+  FChart->Replace(FRefSer, std::span(FXs.data(), n), std::span(FYs.data(), n));
   Invalidate();
 }
 

@@ -14,6 +14,7 @@
 #include "osc_dac_overlay_calc.h"
 #include "osc_data.h"
 #include "osc_panel_calc.h"
+#include "osc_reference.h"
 #include "osc_types.h"
 #include "plot_widget.h"
 #include "util_settings.h"
@@ -83,6 +84,12 @@ public:
   const TOscPowerDAC& OscDACData() const { return FOscDAC; }
   void SetOscDACData(const TOscPowerDAC& value);
 
+  // The reference echo, drawn under the live envelope at its own period and offset in
+  // its colour (the settings' reference colour); an empty one is not drawn.
+  void SetReference(const TOscReference& ref);
+  const TOscReference& Reference() const { return FRef; }
+  void SetReferenceColor(TColor color);
+
   TOscNotifyEvent OnChangeControlData;
   TOscProfChangeEvent OnOscProfChange;
   TOscNotifyEvent OnOscProfSaveEvent;
@@ -102,6 +109,7 @@ public:
   // Series ids of the DAC curves: old (or current) line r of channel c (1 or 2); 0 none.
   int DACCurveSeries(int channel, bool old, int r) const;
   int DACHandleSeries(int channel) const { return FHandleSer[channel - 1]; }
+  int ReferenceSeries() const { return FRefSer; }
   // The edit state, for tests.
   int EditModeInd() const { return FEditModeInd; }
   int EditModeHorInd() const { return FEditModeHorInd; }
@@ -133,6 +141,8 @@ private:
   void ApplyProfile();
   void SetWorkingProfile(const TOscProfile& value);
   void UpdateAxes();
+  // The reference's points for the visible time span (again only when it changed).
+  void UpdateReference(bool force);
   // The raw points of a frame into a series, with the current ADC offset.
   void ReplaceRaw(int series, const TOscMeasData& Data);
   void ControlHandler(QObject* Sender);
@@ -185,6 +195,9 @@ private:
   // Chart and series.
   TPlotWidget* FChart = nullptr;
   int FTopAxisSer = 0;
+  int FRefSer = 0;
+  TOscReference FRef;
+  TOscSpan FRefSpan{};
   int FLineSer = 0;
   int FAreaSer = 0;
   int FLine2Ser = 0;

@@ -331,6 +331,9 @@ TOscSettingsForm::TOscSettingsForm(QWidget* parent) : QDialog(parent) {
   FCalcEditPSizeCmb =
       AddList(FCalcSheet, FCalcRows, "STR_PGC_CALC_EDITPSIZE_LBL", "NoiseEditPSize", 50);
   bindNoiseList(FCalcEditPSizeCmb, OscEditPointList, &TOscNoiseSettings::EditPSize);
+  // The reference echo is drawn among these curves, under the live envelope.
+  FCalcSwatches.push_back(AddSwatch(FCalcSheet, FCalcRows, "STR_PGC_REF_COLOR_LBL", "OscRefColor",
+                                    [this]() -> TColor& { return FOscStn.RefColor; }));
 
   // Keyboard order: down each column, then the buttons.
   QWidget* prev = FOscProfCmb;

@@ -5,7 +5,7 @@
 namespace qor {
 
 namespace {
-constexpr std::array<TLangTextRow, 50> Rows{{
+constexpr std::array<TLangTextRow, 51> Rows{{
     {"STR_FORM_NAME", {"Settings", "Настройки"}},
     {"STR_OK_BTN", {"OK", "OK"}},
     {"STR_CANCEL_BTN", {"Cancel", "Отмена"}},
@@ -61,6 +61,7 @@ constexpr std::array<TLangTextRow, 50> Rows{{
      {"Width of line of previous chart", "Толщина линии прежнего графика"}},
     {"STR_PGC_CALC_NWIDTH_LBL", {"Width of line of new chart", "Толщина линии нового графика"}},
     {"STR_PGC_CALC_EDITPSIZE_LBL", {"Size of point for edit", "Размер точки для правки"}},
+    {"STR_PGC_REF_COLOR_LBL", {"Color of reference echo", "Цвет эталонного эха"}},
 }};
 const TLangTable Table{"osc_settings_form_lang", Rows};
 } // namespace

@@ -1,5 +1,6 @@
 #include "osc_recording.h"
 
+#include "atomic_file.h"
 #include "frame_crc.h"
 #include "osc_recording_lang.h"
 
@@ -312,6 +313,36 @@ std::string OscRecErrorText(const TOscRecError& e, std::uint32_t langCode) {
     return text("OREC_ERR_TRAILING", {offset, frame});
   }
   return {};
+}
+
+TOscRecFileWriter::TOscRecFileWriter(const std::filesystem::path& path)
+    : FFile(std::make_unique<TAtomicFileWriter>(path)) {}
+
+TOscRecFileWriter::~TOscRecFileWriter() = default;
+
+std::error_code TOscRecFileWriter::Error() const {
+  return FFile->Error();
+}
+
+std::error_code TOscRecFileWriter::Header(const TOscRecHeader& header) {
+  return FFile->Write(OscRecHeaderBytes(header));
+}
+
+std::error_code TOscRecFileWriter::Frame(const TOscRecFrame& frame) {
+  ++FCount;
+  return FFile->Write(OscRecFrameBytes(frame));
+}
+
+std::error_code TOscRecFileWriter::Finish() {
+  if (const std::error_code ec = FFile->Write(OscRecEndBytes(FCount))) {
+    FFile->Abandon();
+    return ec;
+  }
+  return FFile->Commit();
+}
+
+void TOscRecFileWriter::Abandon() {
+  FFile->Abandon();
 }
 
 } // namespace qor

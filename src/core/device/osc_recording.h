@@ -19,11 +19,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <istream>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
 
 namespace qor {
+
+class TAtomicFileWriter;
 
 inline constexpr std::array<std::uint8_t, 8> OSC_REC_MAGIC{0x89, 'Q', 'O',  'R',
                                                            'E',  'C', 0x0D, 0x0A};
@@ -73,6 +76,30 @@ struct TOscRecFrame {
 std::string OscRecHeaderBytes(const TOscRecHeader& header);
 std::string OscRecFrameBytes(const TOscRecFrame& frame);
 std::string OscRecEndBytes(std::uint32_t frameCount);
+
+// A recording written record by record as the frames arrive, into a temporary file
+// beside its name: Finish appends the end record, flushes the file to the disk and gives
+// it its name; Abandon (or the writer's end without Finish) leaves no file. A reader
+// never finds half a recording under the name.
+class TOscRecFileWriter {
+public:
+  explicit TOscRecFileWriter(const std::filesystem::path& path);
+  ~TOscRecFileWriter();
+  TOscRecFileWriter(const TOscRecFileWriter&) = delete;
+  TOscRecFileWriter& operator=(const TOscRecFileWriter&) = delete;
+
+  // The failure so far (creating the temporary file, a write), if any.
+  std::error_code Error() const;
+  std::error_code Header(const TOscRecHeader& header);
+  std::error_code Frame(const TOscRecFrame& frame);
+  std::error_code Finish();
+  void Abandon();
+  std::uint32_t Count() const { return FCount; }
+
+private:
+  std::unique_ptr<TAtomicFileWriter> FFile;
+  std::uint32_t FCount = 0;
+};
 
 // What is wrong with a recording, and where. Frame numbers count from 0, as the CSV of
 // qorctl osc does; the frames before Frame are intact.

@@ -152,6 +152,7 @@ constexpr TRow<TOscSettings, 1> OscTailRows[] = {
     {"NoisePrevWidth",        Integer(OSC(Noise.PrevWidth)),        {1}},
     {"NoiseNewWidth",         Integer(OSC(Noise.NewWidth)),         {1}},
     {"NoiseEditPSize",        Integer(OSC(Noise.EditPSize)),        {6}},
+    {"OscRefColor",           Integer(OSC(RefColor)),               {0x808080}},
 };
 // clang-format on
 

@@ -118,6 +118,7 @@ struct TOscSettings {
   TOscGenSettings Osc;
   TOscIncSettings Inc;
   TOscNoiseSettings Noise;
+  TColor RefColor = 0; // the reference echo drawn under the live envelope
 
   bool operator==(const TOscSettings&) const = default;
 };

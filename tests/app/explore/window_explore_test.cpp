@@ -1092,6 +1092,20 @@ private:
 
   void SetUpOsc(TOscMainForm& w) {
     w.ShowMessage = [this, &w](const QString& m) { X->Message(&w, m); };
+    // Record, Play, the reference's file and the export: the same files as the
+    // configuration window's (one saved here, a damaged one, a missing folder, none).
+    w.AskSaveFileName = [this](TOscMainForm::TFileKind) { return X->FileName(); };
+    w.AskOpenFileName = [this](TOscMainForm::TFileKind) { return X->FileName(); };
+    w.AskExportSize = [this](QSize shown) -> std::optional<QSize> {
+      switch (X->Rng()() % 3) {
+      case 0:
+        return std::nullopt;
+      case 1:
+        return shown;
+      default:
+        return QSize(1200, 800);
+      }
+    };
     w.SetUtilGenSettings(SimSettings(w.UtilGenSettings()));
     w.resize(1000, 700);
     w.show();
@@ -1136,8 +1150,9 @@ private slots:
     w->SetDebugEnable(X->Rng()() % 2 == 0);
     SetUpOsc(*w);
     X->Focus = [&w] { return w.get(); };
-    X->Favourites = {"FStartBtn",   "FStopBtn",    "FTabModeBtn", "FCalcBtn",  "FEditBtn",
-                     "FCopyCurBtn", "FCopyAllBtn", "FTestBtn",    "FWriteBtn", "FM3SaveBtn"};
+    X->Favourites = {"FStartBtn", "FStopBtn",    "FTabModeBtn", "FCalcBtn",
+                     "FEditBtn",  "FCopyCurBtn", "FCopyAllBtn", "FTestBtn",
+                     "FWriteBtn", "FM3SaveBtn",  "FRecordBtn",  "FPlayBtn"};
     Clock::time_point hidden{};
     X->WindowChecks = [&](std::vector<TViolation>& v) { OscChecks(*w, v, hidden); };
     Explore();

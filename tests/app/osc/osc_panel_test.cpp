@@ -277,7 +277,8 @@ void TOscPanelTest::framePushedInMovesPointerAndIndicators() {
     frame->ADC.Data[i] = 600;
   OscMeasDataConvert(*frame);
   P->UpdateOscData(*frame);
-  const int pointer = 6; // the sixth series: top point, line, area, raw line, offset, pointer
+  // The seventh series: top point, reference, line, area, raw line, offset, pointer.
+  const int pointer = 7;
   QCOMPARE(P->Chart()->Count(pointer), std::size_t{2});
   QCOMPARE(P->Chart()->X(pointer, 0), 50.0);
   QCOMPARE(P->Chart()->Y(pointer, 0), P->Chart()->YMax());
@@ -308,7 +309,7 @@ void TOscPanelTest::extraCurvesOnlyInDebugMode() {
   g->Size = 3;
   g->Sample = 2;
   g->Data[1] = {1, 1000};
-  const int ext0 = 9; // after the pointer and both handle series
+  const int ext0 = 10; // after the pointer and both handle series
   P->UpdateExtData(0, *g);
   QCOMPARE(P->Chart()->Count(ext0), std::size_t{0});
   P->SetDebugEnable(true);

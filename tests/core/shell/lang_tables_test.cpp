@@ -15,7 +15,8 @@ namespace {
 bool SameInBothIsFine(const std::string& text) {
   static const std::set<std::string> allowed{
       "OK", "QOR Utility", "QOR Configurator", "QOR Oscilloscope", "CRC", "K0", "K1", "RS-485",
-      "-"}; // "-": no liquid chosen
+      "-",    // no liquid chosen
+      "×%1"}; // a playback speed
   return allowed.count(text) != 0;
 }
 

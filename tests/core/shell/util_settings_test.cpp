@@ -139,7 +139,7 @@ TEST_F(SettingsStore, FirstStartWritesEveryDefaultInTableOrder) {
   ASSERT_TRUE(text.starts_with("REGEDIT4\n"));
 
   const auto names = ValueNames(text);
-  ASSERT_EQ(names.size(), 12u + 2u + 5u * 31u + 12u);
+  ASSERT_EQ(names.size(), 12u + 2u + 5u * 31u + 13u);
   const std::vector<std::string> gen = {"GenLang",
                                         "GenLeft",
                                         "GenTop",
@@ -162,8 +162,9 @@ TEST_F(SettingsStore, FirstStartWritesEveryDefaultInTableOrder) {
       "IncSize",        "IncBackColor",          "IncAxesColor",
       "IncCursorColor", "IncReverseCursorColor", "IncDirectionColor",
       "NoisePrevColor", "NoiseNewColor",         "NoiseHorWidth",
-      "NoisePrevWidth", "NoiseNewWidth",         "NoiseEditPSize"};
-  EXPECT_EQ(std::vector<std::string>(names.end() - 12, names.end()), tail);
+      "NoisePrevWidth", "NoiseNewWidth",         "NoiseEditPSize",
+      "OscRefColor"};
+  EXPECT_EQ(std::vector<std::string>(names.end() - 13, names.end()), tail);
 
   // Defaults of the registry layout, in the file's own spelling.
   const char* expected[] = {
@@ -198,6 +199,7 @@ TEST_F(SettingsStore, FirstStartWritesEveryDefaultInTableOrder) {
       "\"NoisePrevColor\"=dword:000000aa",
       "\"NoiseNewColor\"=dword:00cc0000",
       "\"NoiseEditPSize\"=dword:00000006",
+      "\"OscRefColor\"=dword:00808080",
   };
   const auto lines = Lines(text);
   for (const char* e : expected)

@@ -1,0 +1,276 @@
+// The oscilloscope window's service strip on the manual clock: a recording of the
+// stream that survives a broken line, a recording played into the display and the values
+// table without the sensor (pause, step, speed; Start and Play against each other), the
+// reference echo drawn at its own times at two zoom levels, and the export of the chart
+// and of the current frame.
+#include "ExtStringGrid.h"
+#include "osc_csv.h"
+#include "osc_main.h"
+#include "osc_panel.h"
+#include "osc_playback.h"
+#include "osc_recording.h"
+#include "osc_reference_file.h"
+#include "osc_window_bench.h"
+#include "plot_widget.h"
+#include "tcolor_qt.h"
+#include "temp_dir.h"
+#include "util_settings.h"
+
+#include <QAccessible>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QTest>
+#include <QToolButton>
+
+#include <fstream>
+#include <sstream>
+
+using namespace qor;
+using namespace std::chrono_literals;
+
+namespace {
+
+QString Path(const std::filesystem::path& p) {
+  return QString::fromStdString(p.string());
+}
+
+// Ten frames 50 ms apart taken at period 10 us, offset 200 us, amplification 2; frame k
+// has the echo time 100 + k and phase k mod 4.
+void WriteRecording(const std::filesystem::path& path, bool cut = false) {
+  TOscRecHeader h;
+  h.Request = Osc_Request_Block({.Power = 2, .Period = 10, .Offset = 400}, 0);
+  std::string bytes = OscRecHeaderBytes(h);
+  for (int k = 0; k < 10; ++k) {
+    TOscMeasData d;
+    d.Table.Float[0] = static_cast<float>(2 * (100 + k));
+    d.Table.UInt16_ADC[2] = static_cast<std::uint16_t>(k % 4);
+    d.ADC.Size = 200;
+    for (int i = 0; i < 200; ++i)
+      d.ADC.Data[i] = 900 + i;
+    bytes += OscRecFrameBytes({static_cast<std::uint64_t>(k) * 50000, Osc_Reply_Block(d)});
+  }
+  if (cut)
+    bytes.resize(bytes.size() - 100); // the last frame cut short, no end record
+  else
+    bytes += OscRecEndBytes(10);
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+struct TBench : test::TOscWindowBench {
+  test::TTempDir dir;
+  QString Time() { return w.CtrPanel().Table()->Cell(1, 1); }
+};
+
+} // namespace
+
+class TOscServiceTest : public QObject {
+  Q_OBJECT
+
+private slots:
+  void controlsAreNamedInBothLanguages() {
+    TBench b;
+    for (int lang : {0, 1}) {
+      b.w.SetLang(lang);
+      b.w.UpdateUI();
+      for (QToolButton* btn : {b.w.RecordBtn(), b.w.PlayBtn(), b.w.PauseBtn(), b.w.StepBtn(),
+                               b.w.RefBtn(), b.w.ExportBtn()}) {
+        QVERIFY(!btn->objectName().isEmpty());
+        QVERIFY(!btn->text().isEmpty());
+      }
+      QVERIFY(!b.w.SpeedCmb()->accessibleName().isEmpty());
+    }
+    QCOMPARE(b.w.RecordBtn()->text(), QStringLiteral("Запись"));
+  }
+
+  // Recorded while shown; the line breaking off ends the recording with every frame
+  // that came, under its name, and nothing else is left in the folder.
+  void recordKeepsWhatCameWhenTheLineBreaks() {
+    TBench b;
+    const auto file = b.dir.Path() / "tank7.qrec";
+    // Not streaming: refused with the reason.
+    QVERIFY(!b.w.StartRecord(Path(file)));
+    QCOMPARE(b.messages.size(), 1);
+    QVERIFY(b.StreamFrames(2));
+    QVERIFY(b.w.StartRecord(Path(file)));
+    QVERIFY(b.w.RecordBtn()->isChecked());
+    QVERIFY(!std::filesystem::exists(file)); // only its temporary file so far
+    const int before = b.w.FramesShown();
+    QVERIFY(b.rt.AdvanceUntil([&] { return b.w.FramesShown() >= before + 5; }, 10s, 5ms));
+    const int recorded = b.w.RecordedFrames();
+    QVERIFY(recorded >= 5);
+    b.dev.Silent = true;
+    QVERIFY(b.Idle());
+    QVERIFY(!b.w.Recording());
+    QVERIFY(!b.w.RecordBtn()->isChecked());
+    TOscRecording rec;
+    const TOscRecError e = LoadOscRecording(file, rec);
+    QVERIFY2(e.Ok(), OscRecErrorText(e, 0).c_str());
+    QCOMPARE(static_cast<int>(rec.Frames.size()), recorded);
+    QCOMPARE(OscRecControl(rec.Header.Request), b.w.Sensor().SM_Osc_Control_Data());
+    QCOMPARE(static_cast<int>(std::distance(std::filesystem::directory_iterator(b.dir.Path()),
+                                            std::filesystem::directory_iterator())),
+             1);
+    // A folder that does not exist: refused with the file's name, nothing recorded.
+    b.dev.Silent = false;
+    QVERIFY(b.StreamFrames(b.w.FramesShown() + 2));
+    b.messages.clear();
+    QVERIFY(!b.w.StartRecord(Path(b.dir.Path() / "missing" / "a.qrec")));
+    QCOMPARE(b.messages.size(), 1);
+    QVERIFY(b.messages[0].contains("a.qrec"));
+    QVERIFY(!b.w.Recording());
+  }
+
+  void playFeedsTheDisplayWithoutTheSensor() {
+    TBench b;
+    const auto file = b.dir.Path() / "tank7.qrec";
+    WriteRecording(file);
+    const TOscControlData mine = b.w.OscPanel().GetOscCtrlParam();
+    QVERIFY(b.w.Play(Path(file)));
+    QVERIFY(b.messages.isEmpty());
+    QCOMPARE(b.w.OscPanel().GetOscCtrlParam().Period, 10);
+    QCOMPARE(b.w.OscPanel().GetOscCtrlParam().Offset, 400);
+    QCOMPARE(b.w.FramesShown(), 1); // the first frame at once
+    QCOMPARE(b.Time(), QStringLiteral("100,0"));
+    QVERIFY(b.w.PauseBtn()->isVisible());
+    b.rt.Advance(100ms);
+    QCOMPARE(b.w.FramesShown(), 3);
+    b.w.SetPlayPaused(true);
+    b.rt.Advance(1s);
+    QCOMPARE(b.w.FramesShown(), 3);
+    b.w.PlayStep();
+    QCOMPARE(b.w.FramesShown(), 4);
+    QCOMPARE(b.Time(), QStringLiteral("103,0"));
+    // x4: the six frames left come within 6 x 50 / 4 ms.
+    b.w.SetPlaySpeed(4);
+    b.w.SetPlayPaused(false);
+    b.rt.Advance(74ms);
+    QCOMPARE(b.w.FramesShown(), 9);
+    b.rt.Advance(1ms);
+    QCOMPARE(b.w.FramesShown(), 10);
+    QCOMPARE(b.Time(), QStringLiteral("109,0"));
+    QVERIFY(b.w.ServiceLabel()->text().contains("tank7.qrec"));
+    // The sensor was never asked.
+    QVERIFY(b.dev.Log.empty());
+    QCOMPARE(b.w.Sensor().SM_Status(), st_SM_Idle);
+    // Start ends the playback and gives the display back its own values.
+    QVERIFY(b.StreamFrames(11));
+    QVERIFY(!b.w.Playing());
+    QCOMPARE(b.w.Sensor().SM_Osc_Control_Data(), mine);
+    // Play while streaming: refused, the stream goes on.
+    b.messages.clear();
+    QVERIFY(!b.w.Play(Path(file)));
+    QCOMPARE(b.messages.size(), 1);
+    QVERIFY(b.w.Streaming());
+  }
+
+  void damagedRecordingsPlayWhatIsIntact() {
+    TBench b;
+    const auto cut = b.dir.Path() / "cut.qrec";
+    WriteRecording(cut, true);
+    QVERIFY(b.w.Play(Path(cut)));
+    QCOMPARE(b.messages.size(), 1); // where the damage lies, and that 9 frames play
+    QVERIFY(b.messages[0].contains("9"));
+    b.rt.Advance(1s);
+    QCOMPARE(b.w.FramesShown(), 9);
+    // No recording at all: refused, the playback before it ends, nothing shown.
+    const auto junk = b.dir.Path() / "junk.qrec";
+    std::ofstream(junk) << "not a recording";
+    b.messages.clear();
+    QVERIFY(!b.w.Play(Path(junk)));
+    QCOMPARE(b.messages.size(), 1);
+    QVERIFY(!b.w.Playing());
+    QVERIFY(!b.w.Play(Path(b.dir.Path() / "none.qrec")));
+  }
+
+  // A reference taken at 10 us from 200 us lands at its own times whatever the display's
+  // period and zoom: its sample 5 stands at 250 us on the chart.
+  void referenceDrawnAtItsTimesAtTwoZoomLevels() {
+    TBench b;
+    const auto file = b.dir.Path() / "ref.qref";
+    TOscReference ref;
+    ref.Ctr = {.Power = 3, .Period = 10, .Offset = 400};
+    ref.Envelope.assign(200, 4000); // 322 on the signal axis, far above the live echo
+    QVERIFY(SaveOscReference(file, ref).Ok());
+    TOscSettings stn = DefaultOscSettings();
+    stn.RefColor = 0x00C000; // green, in no other part of the default picture
+    b.w.SetOscSettings(stn);
+    b.w.SetUtilGenSettings(b.w.UtilGenSettings());
+    TOscControlData live{.Power = 0, .Period = 5, .Offset = 0};
+    b.w.OscPanel().SetOscCtrlParam(live);
+    QVERIFY(b.w.LoadReference(Path(file)));
+    QCOMPARE(b.w.Reference(), ref);
+    TPlotWidget& chart = *b.w.OscPanel().Chart();
+    const int s = b.w.OscPanel().ReferenceSeries();
+    struct TCase {
+      const char* Zoom;
+      std::size_t Points;
+    } cases[] = {{"FZoomBtn1", 82}, {"FZoomBtn2", 32}};
+    const QColor refColour = QColorOf(stn.RefColor);
+    for (const TCase& c : cases) {
+      auto* zoom = b.w.OscPanel().findChild<QToolButton*>(c.Zoom);
+      QVERIFY(zoom);
+      QTest::mouseClick(zoom, Qt::LeftButton);
+      QCOMPARE(chart.Count(s), c.Points);
+      QCOMPARE(chart.X(s, 5), 250.0);
+      // Drawn where the time axis has 250 us, in the reference colour.
+      const QImage image = b.w.ChartImage();
+      const TPlotMapping& m = chart.Mapping();
+      const QPoint at(qRound(m.XToPixel(250.0)), qRound(m.YToPixel(OscCountsToSignal(4000))));
+      QCOMPARE(image.pixelColor(at), refColour);
+      QVERIFY(image.pixelColor(at + QPoint(0, 20)) != refColour);
+    }
+    // A damaged file leaves the reference shown; Clear removes it.
+    std::string text = OscReferenceText(ref);
+    text[text.size() - 3] = text[text.size() - 3] == '0' ? '1' : '0';
+    std::ofstream(b.dir.Path() / "bad.qref", std::ios::binary) << text;
+    QVERIFY(!b.w.LoadReference(Path(b.dir.Path() / "bad.qref")));
+    QCOMPARE(b.messages.size(), 1);
+    QCOMPARE(b.w.Reference(), ref);
+    b.w.ClearReference();
+    QVERIFY(b.w.Reference().Empty());
+    QVERIFY(!chart.SeriesVisible(s));
+    // Kept from the display: the envelope with the values it was taken at.
+    QVERIFY(!b.w.KeepReference()); // no frame yet
+    QVERIFY(b.StreamFrames(4));
+    QVERIFY(b.w.KeepReference());
+    QCOMPARE(b.w.Reference().Ctr, b.w.OscPanel().GetOscCtrlParam());
+    QCOMPARE(b.w.Reference().Envelope.size(), 200u);
+  }
+
+  void exportsThePictureAndTheFrame() {
+    TBench b;
+    QVERIFY(b.StreamFrames(4));
+    const QSize shown = b.w.OscPanel().Chart()->size();
+    const auto png = b.dir.Path() / "chart.png";
+    QVERIFY(b.w.ExportPng(Path(png)));
+    QCOMPARE(QImage(Path(png)).size(), shown);
+    QVERIFY(b.w.ExportPng(Path(png), QSize(1200, 800)));
+    QCOMPARE(QImage(Path(png)).size(), QSize(1200, 800));
+    QCOMPARE(b.w.OscPanel().Chart()->size(), shown);
+    // A folder that does not exist: a message, no file.
+    b.messages.clear(); // the scripted sensor's memory is no configuration image
+    QVERIFY(!b.w.ExportPng(Path(b.dir.Path() / "missing" / "c.png")));
+    QCOMPARE(b.messages.size(), 1);
+
+    const auto csv = b.dir.Path() / "frame.csv";
+    QVERIFY(b.w.ExportCsv(Path(csv)));
+    std::ifstream in(csv);
+    std::string header, row, more;
+    std::getline(in, header);
+    std::getline(in, row);
+    QCOMPARE(header + "\n", OscCsvHeader());
+    QVERIFY(!std::getline(in, more));
+    // The columns of qorctl osc --csv: 16 values and 200 samples.
+    QCOMPARE(std::count(row.begin(), row.end(), ','), 215);
+    std::istringstream cells(row);
+    std::string frame, elapsed, phase;
+    std::getline(cells, frame, ',');
+    std::getline(cells, elapsed, ',');
+    std::getline(cells, phase, ',');
+    QCOMPARE(std::stoi(frame), b.w.FramesShown() - 1);
+  }
+};
+
+QTEST_MAIN(TOscServiceTest)
+#include "osc_service_test.moc"
