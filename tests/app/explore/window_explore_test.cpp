@@ -788,7 +788,19 @@ private:
     static const char* const Ends[] = {"Enter", "Escape", "Tab", "nothing"};
     const std::uint64_t end = FRng() % 4;
     Note("type '" + text.toStdString() + "' into " + Name(e) + " + " + Ends[end]);
-    e->setFocus();
+    // A user types into the field that has the keyboard focus, in the active window: the
+    // field has been told that editing began (its value to go back to on Escape). The
+    // offscreen platform activates no window by itself, and setFocus in an inactive
+    // window sends no focus event; keys sent to such a field are keys no user can type.
+    QWidget* win = e->window();
+    if (!win->isActiveWindow()) {
+      win->activateWindow();
+      if (!QTest::qWaitForWindowActive(win, 1000))
+        return;
+    }
+    e->setFocus(Qt::MouseFocusReason);
+    if (!e->hasFocus())
+      return;
     e->selectAll();
     TypeInto(e, text);
     if (end == 0)
