@@ -17,6 +17,7 @@
 #include "Edit_Float.h"
 #include "Edit_Int.h"
 #include "ROM.h"
+#include "conf_logic.h"
 #include "conf_main.h"
 #include "main_start_form.h"
 #include "osc_control_panel.h"
@@ -169,6 +170,16 @@ public:
       return;
     Drain();
     FSim->Stop(SIGKILL);
+    // A killed simulator cannot take its port name away with it, and the name would lead
+    // on to its pseudo-terminal's number, which the system soon hands to another
+    // program's terminal (another simulator, where several runs share the machine): the
+    // window would then write to that one, and show the write as done (seeds 1213740 and
+    // 1213742). The name goes with the simulator, as a serial adapter's goes when it is
+    // pulled out.
+    std::error_code ec;
+    const auto link = FDir / "ports" / FSim->Com();
+    if (!FSim->Com().empty() && std::filesystem::read_symlink(link, ec) == FSim->Device() && !ec)
+      std::filesystem::remove(link, ec);
     FSim.reset();
     FOscMode = false;
   }
@@ -431,9 +442,15 @@ private:
     if (!stored || !image)
       return;
     const auto bytes = FileBytes(FSim.Memory());
-    const TROMMemView mem = image->RM_ROMMem();
     if (bytes.size() != ROM_MEM_SIZE)
       return; // the memory check reports it
+    // The image as the window sends it: its checksum bytes are brought up to date on the
+    // way out. The window's own copy keeps the checksum of its last load, and a load
+    // itself writes parameters back (the derived extended addresses, rounded and clamped
+    // values), so that copy's checksum is out of date by design (seed 1214018: the
+    // simulator's default memory, read and then written, differed at byte 1022).
+    std::array<std::uint8_t, ROM_MEM_SIZE> mem{};
+    ConfImageForDevice(*image, mem);
     for (std::size_t i = 0; i < ROM_MEM_SIZE; ++i)
       if (bytes[i] != mem[i]) {
         FPending.push_back(
