@@ -51,6 +51,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -373,6 +374,9 @@ public:
   // Checks at the end: every module idle, no thread of a window left.
   void EndChecks(int baseThreads) {
     std::vector<TViolation> v;
+    // Qt's own pool (image conversions run on it) keeps idle threads for half a minute;
+    // they are none of the windows'. Ended here, so that what is counted is ours.
+    QThreadPool::globalInstance()->waitForDone(3000);
     const auto end = Clock::now() + 3s;
     while (ThreadCount() > baseThreads && Clock::now() < end)
       QTest::qWait(50);
@@ -1037,6 +1041,14 @@ private:
     FBaseThreads = ThreadCount();
     X->StartSim();
   }
+  // The checks at the end fail the test as any other invariant does.
+  void EndChecks() {
+    X->EndChecks(FBaseThreads);
+    if (!X->Failure().empty()) {
+      std::fputs(X->Failure().c_str(), stdout);
+      QFAIL("an invariant broke at the end; the seed and the actions are above");
+    }
+  }
   void Explore() {
     const bool ok = X->Run(EnvDouble("QOR_EXPLORE_SECONDS", 20),
                            static_cast<long>(EnvDouble("QOR_EXPLORE_STEPS", 0)),
@@ -1156,7 +1168,7 @@ private slots:
     X->WindowChecks = [this, &w](std::vector<TViolation>& v) { ConfigChecks(*w, v); };
     Explore();
     w.reset();
-    X->EndChecks(FBaseThreads);
+    EndChecks();
   }
 
   void osc() {
@@ -1171,7 +1183,7 @@ private slots:
     X->WindowChecks = [&](std::vector<TViolation>& v) { OscChecks(*w, v, hidden); };
     Explore();
     w.reset();
-    X->EndChecks(FBaseThreads);
+    EndChecks();
   }
 
   // The inclinometer tool of the oscilloscope window, streaming, in administrator mode
@@ -1190,7 +1202,7 @@ private slots:
     X->WindowChecks = [&](std::vector<TViolation>& v) { OscChecks(*w, v, hidden); };
     Explore();
     w.reset();
-    X->EndChecks(FBaseThreads);
+    EndChecks();
   }
 
   // The settings dialog: what OK hands on is what the dialog showed.
@@ -1226,7 +1238,7 @@ private slots:
     };
     Explore();
     d.reset();
-    X->EndChecks(FBaseThreads);
+    EndChecks();
   }
 
   // The launcher with both windows and the settings dialog; closing it ends the program
@@ -1293,7 +1305,7 @@ private slots:
     Explore();
     conf.reset();
     start.reset();
-    X->EndChecks(FBaseThreads);
+    EndChecks();
   }
 };
 
