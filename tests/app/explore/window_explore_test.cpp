@@ -1118,7 +1118,11 @@ private:
     X->SetQuiet(false);
   }
 
-  // Oscilloscope window: a closed window streams no more.
+  // Oscilloscope window: a closed window streams no more, nor connects for a stream. A
+  // write it started (characteristics, a calibration) goes on to its end in its progress
+  // dialog, which the close leaves on the screen so that the user sees the result
+  // (seed 1214451 closed the window during a write); such a write must be seen, in that
+  // dialog or in one it asks (the password).
   void OscChecks(TOscMainForm& w, std::vector<TViolation>& v, Clock::time_point& hiddenSince) {
     if (w.isVisible()) {
       hiddenSince = Clock::time_point{};
@@ -1126,9 +1130,15 @@ private:
     }
     if (hiddenSince == Clock::time_point{})
       hiddenSince = Clock::now();
-    if (Clock::now() - hiddenSince > 1500ms && w.Sensor().SM_Status() != st_SM_Idle)
+    const TSensorModule& sm = w.Sensor();
+    if (Clock::now() - hiddenSince <= 1500ms || sm.SM_Status() == st_SM_Idle)
+      return;
+    if (sm.SM_Trans_Mode() == md_TrOsc)
       v.push_back({"closed-still-busy",
-                   "the window has been closed for 1.5 s and its sensor module still works"});
+                   "the window has been closed for 1.5 s and its sensor module still streams"});
+    else if (!w.PcsForm().isVisible() && !QApplication::activeModalWidget())
+      v.push_back({"closed-still-busy", "the window has been closed for 1.5 s and its sensor "
+                                        "module still works, with no dialog shown"});
   }
 
   void SetUpOsc(TOscMainForm& w) {
