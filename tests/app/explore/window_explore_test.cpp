@@ -17,6 +17,7 @@
 #include "Edit_Float.h"
 #include "Edit_Int.h"
 #include "ROM.h"
+#include "conf_logic.h"
 #include "conf_main.h"
 #include "main_start_form.h"
 #include "osc_control_panel.h"
@@ -45,11 +46,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -169,6 +172,16 @@ public:
       return;
     Drain();
     FSim->Stop(SIGKILL);
+    // A killed simulator cannot take its port name away with it, and the name would lead
+    // on to its pseudo-terminal's number, which the system soon hands to another
+    // program's terminal (another simulator, where several runs share the machine): the
+    // window would then write to that one, and show the write as done (seeds 1213740 and
+    // 1213742). The name goes with the simulator, as a serial adapter's goes when it is
+    // pulled out.
+    std::error_code ec;
+    const auto link = FDir / "ports" / FSim->Com();
+    if (!FSim->Com().empty() && std::filesystem::read_symlink(link, ec) == FSim->Device() && !ec)
+      std::filesystem::remove(link, ec);
     FSim.reset();
     FOscMode = false;
   }
@@ -247,6 +260,7 @@ struct TModuleWatch {
   bool Busy = false;
   int StoredAtStart = 0;
   std::string StartedBy;
+  QPointer<TPcsForm> Hooked; // whose error boxes the explorer hears of
 };
 
 TModuleWatch Watch(std::function<TSensorModule*()> module,
@@ -362,6 +376,9 @@ public:
   // Checks at the end: every module idle, no thread of a window left.
   void EndChecks(int baseThreads) {
     std::vector<TViolation> v;
+    // Qt's own pool (image conversions run on it) keeps idle threads for half a minute;
+    // they are none of the windows'. Ended here, so that what is counted is ours.
+    QThreadPool::globalInstance()->waitForDone(3000);
     const auto end = Clock::now() + 3s;
     while (ThreadCount() > baseThreads && Clock::now() < end)
       QTest::qWait(50);
@@ -404,6 +421,7 @@ private:
                           "for a second: " +
                               (FSim.Tail().empty() ? std::string() : FSim.Tail().back())});
     for (TModuleWatch& m : Modules) {
+      HookErrorBox(m);
       TSensorModule* sm = m.Module();
       const bool busy = sm && sm->SM_Status() != st_SM_Idle;
       if (busy && !m.Busy) {
@@ -414,6 +432,22 @@ private:
         OperationEnded(m);
       m.Busy = busy;
     }
+  }
+
+  // The module's error box (an operation that failed, or was cancelled, after its
+  // progress dialog closed) is shown whatever else is open: noted by its text, the
+  // owner's own say over it kept.
+  void HookErrorBox(TModuleWatch& m) {
+    TPcsForm* pcs = m.Pcs ? m.Pcs() : nullptr;
+    if (!pcs || pcs == m.Hooked)
+      return;
+    m.Hooked = pcs;
+    pcs->OnErrorMessage = [this, owner = pcs->OnErrorMessage](const std::string& text) {
+      if (owner && owner(text))
+        return true;
+      FModuleBoxTexts.insert(QString::fromStdString(text));
+      return false;
+    };
   }
 
   // An operation ended: if the simulator stored a configuration during it, the image
@@ -431,9 +465,15 @@ private:
     if (!stored || !image)
       return;
     const auto bytes = FileBytes(FSim.Memory());
-    const TROMMemView mem = image->RM_ROMMem();
     if (bytes.size() != ROM_MEM_SIZE)
       return; // the memory check reports it
+    // The image as the window sends it: its checksum bytes are brought up to date on the
+    // way out. The window's own copy keeps the checksum of its last load, and a load
+    // itself writes parameters back (the derived extended addresses, rounded and clamped
+    // values), so that copy's checksum is out of date by design (seed 1214018: the
+    // simulator's default memory, read and then written, differed at byte 1022).
+    std::array<std::uint8_t, ROM_MEM_SIZE> mem{};
+    ConfImageForDevice(*image, mem);
     for (std::size_t i = 0; i < ROM_MEM_SIZE; ++i)
       if (bytes[i] != mem[i]) {
         FPending.push_back(
@@ -470,12 +510,18 @@ private:
       v.push_back({IOError(e) ? "io-error-report" : "error-report",
                    "the general error report: " + e.toStdString()});
     FErrorsSeen.clear();
-    // No more than one modal box.
+    // No more than one modal box. A sensor module's error box over a dialog the user
+    // opened is by design: an operation's end is reported when it comes, and the
+    // launcher's settings dialog can be open then (seed 1213157: Cancel in a read's
+    // progress dialog, the settings opened before the module's next step reported it).
     if (const auto boxes = ModalBoxes(); boxes.size() > 1) {
       std::string names;
       for (QWidget* w : boxes)
         names += " " + Name(w) + " '" + w->windowTitle().toStdString() + "'";
-      v.push_back({"two-modal-boxes", "modal boxes open at once:" + names});
+      const auto* top = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      const bool moduleBox = boxes.size() == 2 && top && FModuleBoxTexts.contains(top->text());
+      v.push_back({moduleBox ? "module-error-over-dialog" : "two-modal-boxes",
+                   "modal boxes open at once:" + names});
     }
     // The simulator's memory has a valid checksum.
     if (std::filesystem::exists(FSim.Memory())) {
@@ -788,7 +834,19 @@ private:
     static const char* const Ends[] = {"Enter", "Escape", "Tab", "nothing"};
     const std::uint64_t end = FRng() % 4;
     Note("type '" + text.toStdString() + "' into " + Name(e) + " + " + Ends[end]);
-    e->setFocus();
+    // A user types into the field that has the keyboard focus, in the active window: the
+    // field has been told that editing began (its value to go back to on Escape). The
+    // offscreen platform activates no window by itself, and setFocus in an inactive
+    // window sends no focus event; keys sent to such a field are keys no user can type.
+    QWidget* win = e->window();
+    if (!win->isActiveWindow()) {
+      win->activateWindow();
+      if (!QTest::qWaitForWindowActive(win, 1000))
+        return;
+    }
+    e->setFocus(Qt::MouseFocusReason);
+    if (!e->hasFocus())
+      return;
     e->selectAll();
     TypeInto(e, text);
     if (end == 0)
@@ -939,6 +997,7 @@ private:
   long FMaxSteps = 0;
   Clock::time_point FEnd{}, FStartAt{};
   std::optional<Clock::time_point> FAllIdleSince;
+  std::set<QString> FModuleBoxTexts;
   QEventLoop* FLoop = nullptr;
 };
 
@@ -1003,10 +1062,21 @@ private:
     // own simulators) reuse the pseudo-terminal numbers; a client of theirs that opens
     // its device again after its simulator ended reaches this one (seen with seeds 11
     // and 13 while other runs went on), and the requests cannot be told apart.
+    X->KnownFaults["module-error-over-dialog"] =
+        "by design: a sensor operation's error box comes when the operation ends, over "
+        "whatever dialog the user has open";
     X->KnownFaults["request-while-idle"] =
         "not this run's: a client of a program beside it reached its simulator";
     FBaseThreads = ThreadCount();
     X->StartSim();
+  }
+  // The checks at the end fail the test as any other invariant does.
+  void EndChecks() {
+    X->EndChecks(FBaseThreads);
+    if (!X->Failure().empty()) {
+      std::fputs(X->Failure().c_str(), stdout);
+      QFAIL("an invariant broke at the end; the seed and the actions are above");
+    }
   }
   void Explore() {
     const bool ok = X->Run(EnvDouble("QOR_EXPLORE_SECONDS", 20),
@@ -1077,7 +1147,11 @@ private:
     X->SetQuiet(false);
   }
 
-  // Oscilloscope window: a closed window streams no more.
+  // Oscilloscope window: a closed window streams no more, nor connects for a stream. A
+  // write it started (characteristics, a calibration) goes on to its end in its progress
+  // dialog, which the close leaves on the screen so that the user sees the result
+  // (seed 1214451 closed the window during a write); such a write must be seen, in that
+  // dialog or in one it asks (the password).
   void OscChecks(TOscMainForm& w, std::vector<TViolation>& v, Clock::time_point& hiddenSince) {
     if (w.isVisible()) {
       hiddenSince = Clock::time_point{};
@@ -1085,9 +1159,15 @@ private:
     }
     if (hiddenSince == Clock::time_point{})
       hiddenSince = Clock::now();
-    if (Clock::now() - hiddenSince > 1500ms && w.Sensor().SM_Status() != st_SM_Idle)
+    const TSensorModule& sm = w.Sensor();
+    if (Clock::now() - hiddenSince <= 1500ms || sm.SM_Status() == st_SM_Idle)
+      return;
+    if (sm.SM_Trans_Mode() == md_TrOsc)
       v.push_back({"closed-still-busy",
-                   "the window has been closed for 1.5 s and its sensor module still works"});
+                   "the window has been closed for 1.5 s and its sensor module still streams"});
+    else if (!w.PcsForm().isVisible() && !QApplication::activeModalWidget())
+      v.push_back({"closed-still-busy", "the window has been closed for 1.5 s and its sensor "
+                                        "module still works, with no dialog shown"});
   }
 
   void SetUpOsc(TOscMainForm& w) {
@@ -1141,7 +1221,7 @@ private slots:
     X->WindowChecks = [this, &w](std::vector<TViolation>& v) { ConfigChecks(*w, v); };
     Explore();
     w.reset();
-    X->EndChecks(FBaseThreads);
+    EndChecks();
   }
 
   void osc() {
@@ -1157,7 +1237,7 @@ private slots:
     X->WindowChecks = [&](std::vector<TViolation>& v) { OscChecks(*w, v, hidden); };
     Explore();
     w.reset();
-    X->EndChecks(FBaseThreads);
+    EndChecks();
   }
 
   // The inclinometer tool of the oscilloscope window, streaming, in administrator mode
@@ -1176,7 +1256,7 @@ private slots:
     X->WindowChecks = [&](std::vector<TViolation>& v) { OscChecks(*w, v, hidden); };
     Explore();
     w.reset();
-    X->EndChecks(FBaseThreads);
+    EndChecks();
   }
 
   // The settings dialog: what OK hands on is what the dialog showed.
@@ -1212,7 +1292,7 @@ private slots:
     };
     Explore();
     d.reset();
-    X->EndChecks(FBaseThreads);
+    EndChecks();
   }
 
   // The launcher with both windows and the settings dialog; closing it ends the program
@@ -1279,7 +1359,7 @@ private slots:
     Explore();
     conf.reset();
     start.reset();
-    X->EndChecks(FBaseThreads);
+    EndChecks();
   }
 };
 
