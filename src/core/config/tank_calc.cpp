@@ -71,7 +71,8 @@ double TankVolume(TTankShape shape, const TTankDims& dims, double h) {
     v = SegmentArea(r, h) * dims[TTankDim::Length];
     break;
   case TTankShape::HorizontalCylinderDished:
-    v = SegmentArea(r, h) * dims[TTankDim::Length] + dims[TTankDim::DishDepth] / r * SphereCap(r, h);
+    v = SegmentArea(r, h) * dims[TTankDim::Length] +
+        dims[TTankDim::DishDepth] / r * SphereCap(r, h);
     break;
   case TTankShape::Sphere:
     v = SphereCap(r, h);

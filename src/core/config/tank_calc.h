@@ -52,10 +52,10 @@ inline constexpr double TankTableValueMax = 1000000;
 
 enum class TTankError : std::uint8_t {
   None,
-  BadPointCount, // fewer than 2 or more than the table holds
-  BadDimension,  // a dimension the shape uses is zero, negative or no finite number
-  DishTooDeep,   // the dish depth exceeds the radius
-  LevelTooLarge, // the full height exceeds what the table holds
+  BadPointCount,  // fewer than 2 or more than the table holds
+  BadDimension,   // a dimension the shape uses is zero, negative or no finite number
+  DishTooDeep,    // the dish depth exceeds the radius
+  LevelTooLarge,  // the full height exceeds what the table holds
   VolumeTooLarge, // the full volume exceeds what the table holds
   LevelsTooClose, // the levels are too close to tell apart in single precision
 };

@@ -78,7 +78,9 @@ TEST(TankCalc, VolumesMatchIntegratedCrossSections) {
     TTankDims Dims;
     std::function<double(double z)> Section; // mm^2 at height z
   };
-  const auto chord = [](double r, double z) { return 2 * std::sqrt(std::max(0.0, z * (2 * r - z))); };
+  const auto chord = [](double r, double z) {
+    return 2 * std::sqrt(std::max(0.0, z * (2 * r - z)));
+  };
   const TCase cases[] = {
       {"vertical cylinder", VerticalCylinder, VCyl, [](double) { return Pi * 500 * 500; }},
       {"rectangular", Rectangular, Rect, [](double) { return 2000.0 * 1500; }},
@@ -162,8 +164,8 @@ TEST(TankCalc, BadInputIsRefusedAndFillsNothing) {
       {"dish deeper than the radius", HorizontalCylinderDished,
        Dims({{Diameter, 2000}, {Length, 5000}, {DishDepth, 1000.5}}), 10, 30,
        TTankError::DishTooDeep},
-      {"taller than the table holds", VerticalCylinder,
-       Dims({{Diameter, 10}, {Height, 1000001}}), 10, 30, TTankError::LevelTooLarge},
+      {"taller than the table holds", VerticalCylinder, Dims({{Diameter, 10}, {Height, 1000001}}),
+       10, 30, TTankError::LevelTooLarge},
       // 12 m across and 9 m high: about 1018 m^3, beyond 1000000 l.
       {"more volume than the table holds", VerticalCylinder,
        Dims({{Diameter, 12000}, {Height, 9000}}), 10, 30, TTankError::VolumeTooLarge},
