@@ -175,10 +175,12 @@ void TConfTankForm::OkClick() {
     DimEdit(TTankDim::DishDepth)->setFocus();
     return;
   case TTankError::LevelTooLarge:
-    Error(T("STR_TANK_ER_LEVEL").arg(Number(t.FullLevel), Number(TankTableValueMax)));
+    Error(T("STR_TANK_ER_LEVEL")
+              .arg(Number(t.FullLevel), QString::number(TankTableValueMax, 'f', 0)));
     return;
   case TTankError::VolumeTooLarge:
-    Error(T("STR_TANK_ER_VOLUME").arg(Number(t.FullVolume), Number(TankTableValueMax)));
+    Error(T("STR_TANK_ER_VOLUME")
+              .arg(Number(t.FullVolume), QString::number(TankTableValueMax, 'f', 0)));
     return;
   case TTankError::LevelsTooClose:
     Error(T("STR_TANK_ER_SMALL"));
