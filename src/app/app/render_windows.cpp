@@ -227,7 +227,8 @@ void Usage(std::FILE* to) {
 
 // The configuration window with the simulated sensor's configuration read into it,
 // every page, the Interface page in its three modes, the characteristic editor with a
-// polynomial and with a table, its tank calculator, and the two dialogs.
+// polynomial and with a table, its tank calculator (also refusing a dish too deep),
+// and the two dialogs.
 int RenderConfiguration(int lang, const QString& suffix, const QDir& out, const QString& dir) {
   int failures = 0;
   QProcess sim;
@@ -292,6 +293,10 @@ int RenderConfiguration(int lang, const QString& suffix, const QDir& out, const 
   tank.DimEdit(qor::TTankDim::DishDepth)->setText(QStringLiteral("500"));
   tank.PointsEdit()->SetValue(11);
   failures += Save(tank, out, QStringLiteral("tank-calculator") + suffix);
+  tank.DimEdit(qor::TTankDim::DishDepth)->setText(QStringLiteral("1500"));
+  tank.OkButton()->click();
+  failures += Save(tank, out, QStringLiteral("tank-calculator-error") + suffix);
+  tank.DimEdit(qor::TTankDim::DishDepth)->setText(QStringLiteral("500"));
   tank.OkButton()->click();
   failures += Save(conf.CharactForm(), out, QStringLiteral("characteristic-tank") + suffix);
   conf.CharactForm().close();

@@ -473,13 +473,12 @@ void TConfCharactForm::CellEdited(int row, int column, const QString& text) {
 }
 
 void TConfCharactForm::TankClick() {
-  FTankForm->ShowError = ShowError;
   FTankForm->SetPointsMax(FData.TablePointsMax());
   FTankForm->adjustSize();
   FTankForm->move(geometry().center() - FTankForm->rect().center());
   // Window-modal: the editor and the configuration window wait for it without a loop
-  // of its own.
-  FTankForm->open();
+  // of its own; it reports refused input in itself, so no second modal box opens.
+  FTankForm->Open();
 }
 
 void TConfCharactForm::FillTankTable(const TTankTable& table) {

@@ -8,7 +8,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -80,6 +79,15 @@ TConfTankForm::TConfTankForm(const TLangModule& lang, QWidget* parent)
   FNoteLbl->setWordWrap(true);
   FNoteLbl->setFixedWidth(420);
   root->addWidget(FNoteLbl);
+  FErrorLbl = new QLabel(this);
+  FErrorLbl->setObjectName(QStringLiteral("FTankErrorLbl"));
+  FErrorLbl->setWordWrap(true);
+  FErrorLbl->setFixedWidth(420);
+  QPalette red = FErrorLbl->palette();
+  red.setColor(QPalette::WindowText, Qt::red);
+  FErrorLbl->setPalette(red);
+  FErrorLbl->hide();
+  root->addWidget(FErrorLbl);
   root->addStretch(1);
 
   auto* buttons = new QHBoxLayout;
@@ -139,11 +147,17 @@ void TConfTankForm::ShowShape() {
     adjustSize();
 }
 
+void TConfTankForm::Open() {
+  FErrorLbl->clear();
+  FErrorLbl->hide();
+  adjustSize();
+  open();
+}
+
 void TConfTankForm::Error(const QString& text) {
-  if (ShowError)
-    ShowError(text);
-  else
-    QMessageBox::critical(this, T("STR_ERROR"), text, QMessageBox::Ok);
+  FErrorLbl->setText(T("STR_ERROR") + QStringLiteral(": ") + text);
+  FErrorLbl->show();
+  adjustSize();
 }
 
 void TConfTankForm::OkClick() {
@@ -187,6 +201,8 @@ void TConfTankForm::OkClick() {
     return;
   }
   FResult = std::move(t);
+  FErrorLbl->clear();
+  FErrorLbl->hide();
   accept();
 }
 

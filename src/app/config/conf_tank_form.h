@@ -1,8 +1,8 @@
 // The tank calculator of the characteristic editor: the user chooses the tank's shape,
 // gives its dimensions in mm and the number of points, and OK computes the volume table
 // (level in mm against volume in litres). The dialog only computes; the editor takes the
-// table over into its grid and graph. A refused input leaves the dialog open and
-// computes nothing.
+// table over into its grid and graph. A refused input leaves the dialog open with the
+// reason shown in it, and computes nothing.
 #pragma once
 
 #include "lang_module.h"
@@ -11,7 +11,6 @@
 #include <QDialog>
 
 #include <array>
-#include <functional>
 
 class QComboBox;
 class QLabel;
@@ -35,8 +34,10 @@ public:
   // The table of the last accepted computation.
   const TTankTable& Result() const { return FResult; }
 
-  // The error box; tests replace it.
-  std::function<void(const QString&)> ShowError;
+  // What is wrong with the input: shown in the dialog itself, not in a box over it.
+  QLabel* ErrorLabel() const { return FErrorLbl; }
+  // Shows the dialog window-modal, its last input kept and no error shown.
+  void Open();
 
   QComboBox* ShapeBox() const { return FShapeBox; }
   QLineEdit* DimEdit(TTankDim dim) const { return FDimEdits[static_cast<std::size_t>(dim)]; }
@@ -59,6 +60,7 @@ private:
   std::array<QLabel*, TankDimCount> FDimLbls{};
   std::array<QLineEdit*, TankDimCount> FDimEdits{};
   QLabel* FNoteLbl = nullptr;
+  QLabel* FErrorLbl = nullptr;
   QLabel* FPointsLbl = nullptr;
   TEditInt* FPointsEdit = nullptr;
   QPushButton* FOkBtn = nullptr;

@@ -178,10 +178,10 @@ private slots:
          "The tank's volume, 1017876 l, exceeds the table's largest volume, 1000000 l"},
     };
     for (const TCase& c : cases) {
-      FErrors.clear();
       Enter(t, c.Shape, c.Dims, 30);
       t.OkButton()->click();
-      QCOMPARE(FErrors, QStringList{c.Error});
+      QCOMPARE(t.ErrorLabel()->text(), "Error: " + c.Error);
+      QVERIFY(t.ErrorLabel()->isVisible());
       QVERIFY2(t.isVisible(), c.Name);
       QVERIFY2(f.Data() == before, c.Name);
     }
@@ -198,7 +198,9 @@ private slots:
 
     // A filled table is dropped with the editor's Cancel: the image keeps the old one,
     // and the editor opens with it again.
-    OpenTank().OkButton()->click();
+    TConfTankForm& again = OpenTank();
+    QVERIFY(!again.ErrorLabel()->isVisible());
+    again.OkButton()->click();
     QCOMPARE(f.Data().TablePointsCount(), 4);
     f.CancelButton()->click();
     ExpectImageTableOf3();
