@@ -482,7 +482,8 @@ void TConfCharactForm::TankClick() {
 }
 
 void TConfCharactForm::FillTankTable(const TTankTable& table) {
-  if (FType != cft_Table || !isVisible() || table.Points.empty())
+  // The editor may have been refilled meanwhile: only a volume table takes it.
+  if (FType != cft_Table || FCharactCode != 2 || !isVisible() || table.Points.empty())
     return;
   // The whole table is replaced, the points beyond the new count cleared; the image
   // keeps the old one until OK, and Cancel brings it back.
