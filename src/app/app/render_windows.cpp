@@ -7,10 +7,12 @@
 // configuration window shows what it reads from the simulated sensor, started here as
 // COM99 in that folder.
 #include "ConfStringGridExt.h"
+#include "Edit_Int.h"
 #include "conf_charact_form.h"
 #include "conf_convert_form.h"
 #include "conf_int_op.h"
 #include "conf_main.h"
+#include "conf_tank_form.h"
 #include "dac_calc_module.h"
 #include "dac_calc_pcs_form.h"
 #include "dac_panel.h"
@@ -226,7 +228,8 @@ void Usage(std::FILE* to) {
 
 // The configuration window with the simulated sensor's configuration read into it,
 // every page, the Interface page in its three modes, the characteristic editor with a
-// polynomial and with a table, and the two dialogs.
+// polynomial and with a table, its tank calculator (also refusing a dish too deep),
+// and the two dialogs.
 int RenderConfiguration(int lang, const QString& suffix, const QDir& out, const QString& dir) {
   int failures = 0;
   QProcess sim;
@@ -281,6 +284,22 @@ int RenderConfiguration(int lang, const QString& suffix, const QDir& out, const 
   }
   conf.VolumeCharactClick();
   failures += Save(conf.CharactForm(), out, QStringLiteral("characteristic-table") + suffix);
+  // The tank calculator over it, for a lying cylinder with dished ends, and the table
+  // it fills.
+  conf.CharactForm().TankButton()->click();
+  qor::TConfTankForm& tank = *conf.CharactForm().TankForm();
+  tank.ShapeBox()->setCurrentIndex(static_cast<int>(qor::TTankShape::HorizontalCylinderDished));
+  tank.DimEdit(qor::TTankDim::Diameter)->setText(QStringLiteral("2000"));
+  tank.DimEdit(qor::TTankDim::Length)->setText(QStringLiteral("5000"));
+  tank.DimEdit(qor::TTankDim::DishDepth)->setText(QStringLiteral("500"));
+  tank.PointsEdit()->SetValue(11);
+  failures += Save(tank, out, QStringLiteral("tank-calculator") + suffix);
+  tank.DimEdit(qor::TTankDim::DishDepth)->setText(QStringLiteral("1500"));
+  tank.OkButton()->click();
+  failures += Save(tank, out, QStringLiteral("tank-calculator-error") + suffix);
+  tank.DimEdit(qor::TTankDim::DishDepth)->setText(QStringLiteral("500"));
+  tank.OkButton()->click();
+  failures += Save(conf.CharactForm(), out, QStringLiteral("characteristic-tank") + suffix);
   conf.CharactForm().close();
 
   qor::TConfConvertForm& convert = conf.ConvertForm();

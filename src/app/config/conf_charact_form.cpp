@@ -3,6 +3,7 @@
 #include "ConfStringGridExt.h"
 #include "Edit_Int.h"
 #include "conf_charact_form_lang.h"
+#include "conf_tank_form.h"
 #include "plot_widget.h"
 
 #include <QGridLayout>
@@ -120,6 +121,13 @@ TConfCharactForm::TConfCharactForm(QWidget* parent)
     Draw();
   });
   tabl->addWidget(FTablSortBtn, 3, 0, Qt::AlignLeft);
+  FTablTankBtn = new QPushButton(FTablPnl);
+  FTablTankBtn->setObjectName(QStringLiteral("FTablTankBtn"));
+  FTablTankBtn->setAutoDefault(false);
+  connect(FTablTankBtn, &QPushButton::clicked, this, [this] { TankClick(); });
+  tabl->addWidget(FTablTankBtn, 3, 1, Qt::AlignRight);
+  FTankForm = new TConfTankForm(FLang, this);
+  connect(FTankForm, &QDialog::accepted, this, [this] { FillTankTable(FTankForm->Result()); });
   top->addWidget(FTablPnl);
 
   // The graph panel.
@@ -174,7 +182,9 @@ TConfCharactForm::TConfCharactForm(QWidget* parent)
 void TConfCharactForm::SetLang(int code) {
   FLang.SetLangByCode(static_cast<std::uint32_t>(code));
   FTablPointEdit->SetLang(static_cast<std::uint32_t>(code));
+  FTankForm->PointsEdit()->SetLang(static_cast<std::uint32_t>(code));
   UpdateUI();
+  FTankForm->UpdateUI();
 }
 
 QString TConfCharactForm::Num(float v) {
@@ -205,6 +215,9 @@ void TConfCharactForm::UpdateUI() {
   FTablPointLbl->setText(T("STR_TABL_POINTS_LBL"));
   FTablExLbl->setText(example);
   FTablSortBtn->setText(T("STR_TABL_SORT_BTN"));
+  FTablTankBtn->setText(T("STR_TABL_TANK_BTN"));
+  // Only the volume characteristic is a tank's table.
+  FTablTankBtn->setVisible(FCharactCode == 2);
   FTablGrid->setHorizontalHeaderLabels({QStringLiteral("№"), FDataXStr, FDataYStr});
 }
 
@@ -306,6 +319,8 @@ void TConfCharactForm::hideEvent(QHideEvent* event) {
   QDialog::hideEvent(event);
   if (event->spontaneous())
     return;
+  if (FTankForm->isVisible())
+    FTankForm->reject();
   if (OnCloseForm)
     OnCloseForm();
   // Every close discards the data: the window fills it anew before each show.
@@ -453,6 +468,35 @@ void TConfCharactForm::CellEdited(int row, int column, const QString& text) {
       Error(T("STR_ER_NUMFORMAT"));
     }
   }
+  RefreshGrid();
+  Draw();
+}
+
+void TConfCharactForm::TankClick() {
+  FTankForm->SetPointsMax(FData.TablePointsMax());
+  FTankForm->adjustSize();
+  FTankForm->move(geometry().center() - FTankForm->rect().center());
+  // Window-modal: the editor and the configuration window wait for it without a loop
+  // of its own; it reports refused input in itself, so no second modal box opens.
+  FTankForm->Open();
+}
+
+void TConfCharactForm::FillTankTable(const TTankTable& table) {
+  // The editor may have been refilled meanwhile: only a volume table takes it.
+  if (FType != cft_Table || FCharactCode != 2 || !isVisible() || table.Points.empty())
+    return;
+  // The whole table is replaced, the points beyond the new count cleared; the image
+  // keeps the old one until OK, and Cancel brings it back.
+  const auto n = static_cast<std::int32_t>(table.Points.size());
+  for (std::int32_t i = 0; i < FData.TablePointsMax(); ++i)
+    FData.SetTableData(i, i < n ? table.Points[static_cast<std::size_t>(i)] : TTablePoint{});
+  FData.SetTablePointsCount(n);
+  // The graph shows the tank from empty to full.
+  FGraphXMin = 0;
+  FGraphXMax = table.Points.back().X;
+  FGraphMinEdit->setText(Num(static_cast<float>(FGraphXMin)));
+  FGraphMaxEdit->setText(Num(static_cast<float>(FGraphXMax)));
+  FTablPointEdit->SetLockValue(FData.TablePointsCount());
   RefreshGrid();
   Draw();
 }

@@ -8,6 +8,7 @@
 #include "conf_charact_data.h"
 #include "lang_module.h"
 #include "lang_qt.h"
+#include "tank_calc.h"
 
 #include <QDialog>
 #include <vector>
@@ -22,6 +23,7 @@ class QWidget;
 namespace qor {
 
 class TConfStringGridExt;
+class TConfTankForm;
 class TEditInt;
 class TPlotWidget;
 
@@ -79,6 +81,9 @@ public:
   QPushButton* OkButton() const { return FOkBtn; }
   QPushButton* CancelButton() const { return FCancelBtn; }
   QPushButton* SortButton() const { return FTablSortBtn; }
+  // The tank calculator, for the volume characteristic's table: its button opens it.
+  QPushButton* TankButton() const { return FTablTankBtn; }
+  TConfTankForm* TankForm() const { return FTankForm; }
   QLineEdit* GraphMinEdit() const { return FGraphMinEdit; }
   QLineEdit* GraphMaxEdit() const { return FGraphMaxEdit; }
   TPlotWidget* Graph() const { return FChart; }
@@ -100,6 +105,9 @@ private:
   void AcceptEdit(QLineEdit* edit);
   void CellEdited(int row, int column, const QString& text);
   void OkClick();
+  void TankClick();
+  // Replaces the table with the calculator's, unapplied until OK.
+  void FillTankTable(const TTankTable& table);
   void Error(const QString& text);
   TUnappliedAnswer Ask();
   static QString Num(float v);
@@ -128,6 +136,8 @@ private:
   TConfStringGridExt* FTablGrid = nullptr;
   QLabel* FTablExLbl = nullptr;
   QPushButton* FTablSortBtn = nullptr;
+  QPushButton* FTablTankBtn = nullptr;
+  TConfTankForm* FTankForm = nullptr;
   TPlotWidget* FChart = nullptr;
   int FGraph1 = 0;
   std::vector<double> FGraphXs, FGraphYs;
