@@ -1,8 +1,8 @@
 #include "rom_param_text.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cctype>
+#include <charconv>
 #include <ctime>
 #include <type_traits>
 
@@ -61,7 +61,6 @@ std::optional<TParamTexts> ParamTexts(const T_ROM_Module& m, const TROMParam& p)
   }
   return std::nullopt;
 }
-
 
 std::vector<TParamDiff> DiffParams(const T_ROM_Module& a, const T_ROM_Module& b) {
   std::vector<TParamDiff> d;
