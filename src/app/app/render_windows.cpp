@@ -8,6 +8,7 @@
 // COM99 in that folder.
 #include "ConfStringGridExt.h"
 #include "conf_charact_form.h"
+#include "conf_compare_form.h"
 #include "conf_convert_form.h"
 #include "conf_int_op.h"
 #include "conf_main.h"
@@ -281,6 +282,12 @@ int RenderConfiguration(int lang, const QString& suffix, const QDir& out, const 
   conf.VolumeCharactClick();
   failures += Save(conf.CharactForm(), out, QStringLiteral("characteristic-table") + suffix);
   conf.CharactForm().close();
+
+  // The compare list: the edits above against the sensor's memory as it was read.
+  conf.AskCompareFileName = [&] { return dir + QStringLiteral("/sensor.data"); };
+  conf.CompareWithFileClick();
+  failures += Save(conf.CompareForm(), out, QStringLiteral("compare") + suffix);
+  conf.CompareForm().hide();
 
   qor::TConfConvertForm& convert = conf.ConvertForm();
   convert.SetLang(lang);
