@@ -1732,6 +1732,13 @@ void TConfMainForm::FinishWrite(std::optional<TConfWriteStep> failed, const QStr
   FJob = TDeviceJob::None;
   FJobFailed = false;
   FWriteStep = TConfWriteStep::Done;
+  // A sequence that ends before its write (the backup could not be saved, the window
+  // was closed) must not leave the backup read's "complete" on the progress dialog as
+  // if the write had been done.
+  const bool wrote = failed ? *failed == TConfWriteStep::Verify
+                            : last != TConfWriteStep::Backup && last != TConfWriteStep::SaveBackup;
+  if (!wrote && FPcsForm->isVisible() && FPcsForm->PcsImg() == im_Ok)
+    FPcsForm->CloseDialog();
   QStringList lines;
   bool error = false;
   if (failed) {

@@ -305,6 +305,27 @@ private slots:
     QCOMPARE(FileBytes(FMemory), old);
   }
 
+  // A backup that cannot be saved (its folder would be below a file): nothing is
+  // written, the reason is told, and the progress dialog does not stay with the
+  // backup read's "complete" as if the write had been done.
+  void aBackupThatCannotBeSavedWritesNothing() {
+    const std::filesystem::path dir = FConfig->Path().toStdString();
+    const auto old = FileBytes(FMemory);
+    std::ofstream(dir / "plain") << "x";
+    OpenNewFile("Calc_Dist_Min", 125);
+    W->AskBackupFolder = [dir] { return QString::fromStdString((dir / "plain" / "b").string()); };
+    W->SetBackupEnabled(true);
+    W->WriteClick();
+    QTRY_VERIFY_WITH_TIMEOUT(!W->DeviceJobActive(), 60000);
+    QCOMPARE(FMessages.size(), 1);
+    QVERIFY2(FMessages[0].startsWith("The backup could not be saved ("), qPrintable(FMessages[0]));
+    QVERIFY(FMessages[0].endsWith("); nothing was written."));
+    QVERIFY(W->LastBackupPath().isEmpty());
+    QVERIFY(!W->PcsForm().isVisible());
+    QTRY_VERIFY(Idle());
+    QCOMPARE(FileBytes(FMemory), old);
+  }
+
   void convertedFileEqualsQorctl() {
     const std::filesystem::path dir = FConfig->Path().toStdString();
     // A 2.04 file from qorctl itself.
