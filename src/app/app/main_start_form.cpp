@@ -136,6 +136,18 @@ void TStartForm::UpdateStn() {
     PassGenSettings(*FConfForm);
 }
 
+void TStartForm::SetConfMainForm(TConfMainForm* form) {
+  FConfForm = form;
+  if (!form)
+    return;
+  form->OnWriteOptionsChanged = [this](const TUtilGenSettings& gen) {
+    TUtilGenSettings& stored = FStnMod->FUtilStn.Gen;
+    stored.ConfBackupEn = gen.ConfBackupEn;
+    stored.ConfVerifyEn = gen.ConfVerifyEn;
+    stored.ConfBackupDir = gen.ConfBackupDir;
+  };
+}
+
 template <typename TForm> void TStartForm::PassGenSettings(TForm& form) {
   try {
     form.SetUtilGenSettings(FStnMod->FUtilStn.Gen);

@@ -36,7 +36,8 @@ public:
   void UpdateUI();
 
   // The configuration window is created by the program after the launcher.
-  void SetConfMainForm(TConfMainForm* form) { FConfForm = form; }
+  // The configuration window; its write options go into the settings the launcher saves.
+  void SetConfMainForm(TConfMainForm* form);
 
   // Raised after the launcher has closed and saved the settings.
   std::function<void()> OnClosed;

@@ -9,6 +9,7 @@
 #include "ConfStringGridExt.h"
 #include "Edit_Int.h"
 #include "conf_charact_form.h"
+#include "conf_compare_form.h"
 #include "conf_convert_form.h"
 #include "conf_int_op.h"
 #include "conf_main.h"
@@ -301,6 +302,12 @@ int RenderConfiguration(int lang, const QString& suffix, const QDir& out, const 
   tank.OkButton()->click();
   failures += Save(conf.CharactForm(), out, QStringLiteral("characteristic-tank") + suffix);
   conf.CharactForm().close();
+
+  // The compare list: the edits above against the sensor's memory as it was read.
+  conf.AskCompareFileName = [&] { return dir + QStringLiteral("/sensor.data"); };
+  conf.CompareWithFileClick();
+  failures += Save(conf.CompareForm(), out, QStringLiteral("compare") + suffix);
+  conf.CompareForm().hide();
 
   qor::TConfConvertForm& convert = conf.ConvertForm();
   convert.SetLang(lang);

@@ -2,9 +2,11 @@
 
 #include "Edit_Float.h"
 #include "Edit_Int.h"
+#include "atomic_file.h"
 #include "balloon_hint.h"
 #include "com_names.h"
 #include "conf_charact_form.h"
+#include "conf_compare_form.h"
 #include "conf_convert_form.h"
 #include "conf_int_op.h"
 #include "conf_main_lang.h"
@@ -12,6 +14,7 @@
 #include "glyph.h"
 #include "qor_application.h"
 #include "qt_runtime.h"
+#include "rom_param_text.h"
 #include "sensor_identity.h"
 #include "sensor_unit.h"
 #include "sensor_unit_forms.h"
@@ -26,6 +29,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -39,6 +43,7 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <ctime>
 
 namespace qor {
 
@@ -52,6 +57,14 @@ enum TNode { ndSensor, ndInf, ndConfig, ndMeas, ndData, ndInt, ndCount };
 
 QString Q(const std::string& s) {
   return QString::fromStdString(s);
+}
+
+// A text with %1..%9 filled in, as the language module formats it.
+QString Fmt(const QString& text, std::initializer_list<QString> values) {
+  std::vector<std::string> v;
+  for (const QString& s : values)
+    v.push_back(s.toStdString());
+  return Q(FormatText(text.toStdString(), v));
 }
 
 } // namespace
@@ -79,6 +92,8 @@ TConfMainForm::TConfMainForm(QWidget* parent)
                                      std::uint8_t sub) { CheckVer(dpv, ver, sub); });
   FSensor->SetOn_SM_Read_All([this](TSensorModule&) { ReadAllDone(); });
   FSensor->SetOn_SM_Write_ROM([this](TSensorModule&) { TakeDeviceModes(); });
+  FSensor->SetOn_SM_Error([this](TSensorModule&, std::int32_t) { DeviceError(); });
+  FSensor->SetOn_SM_Idle([this](TSensorModule&) { DeviceIdle(); });
 
   // 3. The characteristic editor.
   FChForm = new TConfCharactForm(this);
@@ -105,6 +120,8 @@ TConfMainForm::TConfMainForm(QWidget* parent)
   FConvForm = new TConfConvertForm(this);
   FConvForm->OnConvertEvent = [this] { OnConvert(); };
   FIntOPForm = new TConfIntOPForm(FROM, this);
+  FCompareForm = new TConfCompareForm(this);
+  FCompareForm->OnGoToField = [this](const std::string& param) { GoToField(param); };
 
   // 7. Language and enabling.
   SetLang(0);
@@ -166,6 +183,42 @@ void TConfMainForm::CreateFrame() {
                          &TConfMainForm::WriteClick);
   TLB_Btn_Convert = button("TLB_Btn_Convert", "TLB_Btn_Convert", QKeySequence(Qt::CTRL | Qt::Key_K),
                            &TConfMainForm::ConvertClick);
+  auto* spacer2 = new QWidget(ToolBarMain);
+  spacer2->setObjectName(QStringLiteral("TLB_Spacer2"));
+  spacer2->setFixedWidth(20);
+  ToolBarMain->addWidget(spacer2);
+  TLB_Btn_Compare = new QToolButton(ToolBarMain);
+  TLB_Btn_Compare->setObjectName(QStringLiteral("TLB_Btn_Compare"));
+  TLB_Btn_Compare->setIcon(ResourceIcon(QStringLiteral("TLB_Btn_Read")));
+  TLB_Btn_Compare->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  TLB_Btn_Compare->setMinimumSize(72, 56);
+  TLB_Btn_Compare->setMaximumHeight(56);
+  TLB_Btn_Compare->setFocusPolicy(Qt::TabFocus);
+  TLB_Btn_Compare->setPopupMode(QToolButton::InstantPopup);
+  auto* compareMenu = new QMenu(TLB_Btn_Compare);
+  compareMenu->setObjectName(QStringLiteral("TLB_Menu_Compare"));
+  TLB_Act_CompareFile = compareMenu->addAction(QString());
+  TLB_Act_CompareFile->setObjectName(QStringLiteral("TLB_Act_CompareFile"));
+  connect(TLB_Act_CompareFile, &QAction::triggered, this, [this] { CompareWithFileClick(); });
+  TLB_Act_CompareSensor = compareMenu->addAction(QString());
+  TLB_Act_CompareSensor->setObjectName(QStringLiteral("TLB_Act_CompareSensor"));
+  connect(TLB_Act_CompareSensor, &QAction::triggered, this, [this] { CompareWithSensorClick(); });
+  TLB_Btn_Compare->setMenu(compareMenu);
+  ToolBarMain->addWidget(TLB_Btn_Compare);
+  auto* options = new QWidget(ToolBarMain);
+  options->setObjectName(QStringLiteral("TLB_Options"));
+  auto* optionsLayout = new QVBoxLayout(options);
+  optionsLayout->setContentsMargins(12, 2, 2, 2);
+  optionsLayout->setSpacing(2);
+  TLB_Chb_Backup = new QCheckBox(options);
+  TLB_Chb_Backup->setObjectName(QStringLiteral("TLB_Chb_Backup"));
+  connect(TLB_Chb_Backup, &QCheckBox::clicked, this, [this](bool on) { SetBackupEnabled(on); });
+  optionsLayout->addWidget(TLB_Chb_Backup);
+  TLB_Chb_Verify = new QCheckBox(options);
+  TLB_Chb_Verify->setObjectName(QStringLiteral("TLB_Chb_Verify"));
+  connect(TLB_Chb_Verify, &QCheckBox::clicked, this, [this](bool on) { SetVerifyEnabled(on); });
+  optionsLayout->addWidget(TLB_Chb_Verify);
+  ToolBarMain->addWidget(options);
   root->addWidget(ToolBarMain);
 
   auto* body = new QHBoxLayout;
@@ -598,6 +651,8 @@ QString TConfMainForm::T(const char* id) const {
 
 void TConfMainForm::SetUtilGenSettings(const TUtilGenSettings& value) {
   FUtilGenStn = value;
+  TLB_Chb_Backup->setChecked(value.ConfBackupEn);
+  TLB_Chb_Verify->setChecked(value.ConfVerifyEn);
   SetLang(value.Lang);
 }
 
@@ -631,6 +686,10 @@ void TConfMainForm::UpdateTexts() {
   TLB_Btn_Read->setText(T("STR_TLB_BTN_READ"));
   TLB_Btn_Write->setText(T("STR_TLB_BTN_WRITE"));
   TLB_Btn_Convert->setText(T("STR_TLB_BTN_CONVERT"));
+  TLB_Btn_Compare->setText(T("STR_TLB_BTN_COMPARE"));
+  TLB_Act_CompareFile->setText(T("STR_TLB_ACT_COMPARE_FILE"));
+  TLB_Act_CompareSensor->setText(T("STR_TLB_ACT_COMPARE_SENSOR"));
+  UpdateOptionTexts();
   for (auto [label, id] : FLabelIds)
     label->setText(T(id));
   for (auto [button, id] : FButtonIds)
@@ -755,6 +814,7 @@ void TConfMainForm::UpdateFormCtrl() {
   TLB_Btn_Save->setEnabled(buttons);
   TLB_Btn_Write->setEnabled(buttons);
   TLB_Btn_Convert->setEnabled(buttons);
+  TLB_Btn_Compare->setEnabled(buttons);
   const bool pages = ConfPagesEnabled(FConfUIMode);
   for (QWidget* p : {PG_Meas, PG_Data, PG_Int}) {
     p->setEnabled(pages);
@@ -763,6 +823,7 @@ void TConfMainForm::UpdateFormCtrl() {
   PG_Inf->setEnabled(true);
   if (!PCG_PageControl->currentWidget()->isEnabled())
     ShowPage(PG_Inf);
+  MarkDefaults();
 }
 
 void TConfMainForm::LoadCombo(QComboBox* combo, const char* param, int offset) {
@@ -873,6 +934,7 @@ void TConfMainForm::UpdateFormDataFromMem() {
 
   CheckData();
   UpdateExtAddresses();
+  MarkDefaults();
 }
 
 void TConfMainForm::UpdateFormDataToMem(QObject* sender) {
@@ -880,6 +942,7 @@ void TConfMainForm::UpdateFormDataToMem(QObject* sender) {
     it->second();
   CheckData();
   UpdateExtAddresses();
+  MarkDefaults();
 }
 
 bool TConfMainForm::CheckData() {
@@ -1131,7 +1194,7 @@ void TConfMainForm::PrepareLink() {
 }
 
 void TConfMainForm::ReadClick() {
-  if (!FChForm->ConfirmLeave())
+  if (FJob != TDeviceJob::None || !FChForm->ConfirmLeave())
     return;
   FDeviceModes.reset();
   PrepareLink();
@@ -1145,8 +1208,22 @@ void TConfMainForm::WriteClick() {
     Message(TMsgKind::Error, T("STR_DATA_ERROR_MS"));
     return;
   }
+  // A write under way (its options make several operations of it) is not started again.
+  if (FJob != TDeviceJob::None || FSensor->SM_Status() != st_SM_Idle)
+    return;
   FDeviceModes.reset();
   PrepareLink();
+  const TConfWriteOptions options{FUtilGenStn.ConfBackupEn && !FUtilGenStn.ConfBackupDir.empty(),
+                                  FUtilGenStn.ConfVerifyEn};
+  if (options.Backup || options.Verify) {
+    ConfImageForDevice(FROM, FWriteImage);
+    FWriteOptions = options;
+    FBackupPath.clear();
+    FJob = TDeviceJob::SafeWrite;
+    RunWriteStep(ConfWriteFirstStep(options));
+    ShowPage(PG_Inf);
+    return;
+  }
   // The device stores what it is sent, checksum included: the image goes with the
   // checksum of what it holds now, not of what it held when it was loaded.
   ConfImageForDevice(FROM, FSensor->ROM);
@@ -1193,6 +1270,17 @@ void TConfMainForm::TakeDeviceModes() {
 }
 
 void TConfMainForm::ReadAllDone() {
+  // A read for a compare, a backup or a verify leaves the image, the pages and the
+  // Information page as they are.
+  if (FJob == TDeviceJob::Compare) {
+    FDeviceModes.reset();
+    ShowCompare(FSensor->ROM, T("STR_CMP_SOURCE_SENSOR"), true);
+    return;
+  }
+  if (FJob == TDeviceJob::SafeWrite) {
+    FDeviceModes.reset();
+    return;
+  }
   TakeDeviceModes();
   FROM.RM_File_Inf_Clear();
   UpdateFormCtrl();
@@ -1351,6 +1439,338 @@ void TConfMainForm::IntOPClick() {
   FIntOPForm->exec();
   // The dialog may have switched the extended addresses; the pages show none of its
   // values, so nothing else needs refreshing.
+}
+
+// ---------------------------------------------------------------- compare
+
+void TConfMainForm::CompareWithFileClick() {
+  if (FJob != TDeviceJob::None)
+    return;
+  QString name;
+  if (AskCompareFileName)
+    name = AskCompareFileName();
+  else
+    name = QFileDialog::getOpenFileName(this, QString(), FLastDir, T("STR_OPEN_FILTER"));
+  if (name.isEmpty())
+    return;
+  FLastDir = QFileInfo(name).absolutePath();
+  T_ROM_Module file;
+  file.SetLang(FLang.GetLangCodeCur());
+  if (const TRMResult r = file.RM_Try_Load_ROM_From_File(name.toStdString()); !r.Ok()) {
+    Message(TMsgKind::Error, Fmt(T("STR_CMP_ERROR_MS"), {Q(r.Msg)}));
+    return;
+  }
+  ShowCompare(file.RM_ROMMem(), Fmt(T("STR_CMP_SOURCE_FILE"), {QFileInfo(name).fileName()}), false);
+}
+
+void TConfMainForm::CompareWithSensorClick() {
+  if (FJob != TDeviceJob::None || FSensor->SM_Status() != st_SM_Idle)
+    return;
+  FDeviceModes.reset();
+  PrepareLink();
+  FJob = TDeviceJob::Compare;
+  FJobFailed = false;
+  FSensor->SM_Read_All();
+}
+
+void TConfMainForm::ShowCompare(TROMMemView other, const QString& source, bool sensor) {
+  std::array<std::uint8_t, ROM_MEM_SIZE> mine{};
+  ConfImageForDevice(FROM, mine);
+  const TConfCompareResult r = ConfCompareImages(mine, other);
+  if (!r.Error.empty()) {
+    Message(TMsgKind::Error, Fmt(T("STR_CMP_ERROR_MS"), {Q(r.Error)}));
+    return;
+  }
+  std::vector<TConfCompareForm::TRow> rows;
+  for (const TConfDiffRow& d : r.Rows)
+    rows.push_back({d.Name, d.CaptionId.empty() ? QString() : T(d.CaptionId.c_str()), Q(d.Mine),
+                    Q(d.Other), d.UnitId.empty() ? QString() : T(d.UnitId.c_str())});
+  TConfCompareForm::TTexts texts;
+  texts.Title = Fmt(T("STR_CMP_FORM_NAME"), {source});
+  texts.ListLabel = Fmt(T("STR_CMP_LIST_LB"), {QString::number(rows.size())});
+  texts.Empty = T("STR_CMP_SAME_LB");
+  texts.Close = T("STR_CMP_BTN_CLOSE");
+  texts.Headers = {T("STR_CMP_COL_NAME"), T("STR_CMP_COL_CAPTION"), T("STR_CMP_COL_MINE"),
+                   T(sensor ? "STR_CMP_COL_SENSOR" : "STR_CMP_COL_FILE"), T("STR_CMP_COL_UNIT")};
+  FCompareForm->Fill(texts, rows);
+  FCompareForm->show();
+  FCompareForm->raise();
+  FCompareForm->activateWindow();
+}
+
+TConfMainForm::TParamField TConfMainForm::ParamField(std::string_view param) const {
+  const std::pair<const char*, TParamField> fields[] = {
+      {"Calc_US_Speed_Mode", {PG_Meas_ComboBox1, 0}},
+      {"Calc_US_Speed_Number", {PG_Meas_ComboBox2, 1}},
+      {"Calc_Dist_Min", {PG_Meas_EditInt1}},
+      {"Calc_Dist_Max", {PG_Meas_EditInt2}},
+      {"Calc_Dist_Tank_Type", {PG_Meas_ComboBox3, 0}},
+      {"Calc_Vol_Mode", {PG_Meas_ComboBox4, 0}},
+      {"Out_Data_Data_Type", {PG_Data_ComboBox1, 1}},
+      {"Out_Data_Conv_Type", {PG_Data_RadioButton3}},
+      {"Out_Data_Factor_000", {PG_Data_EditFloat1}},
+      {"Out_Data_Factor_001", {PG_Data_EditFloat2}},
+      {"Out_Data_Min", {PG_Data_EditFloat3}},
+      {"Out_Data_Max", {PG_Data_EditFloat4}},
+      {"Int_Mode", {PG_Int_ComboBox1, 1}},
+      {"Int_UART_Baudrate", {PG_Int_ComboBox2}},
+      {"Int_MB_Address", {PG_Int_EditInt1}},
+      {"Int_MB_Data_Type", {PG_Int_ComboBox3, 0}},
+      {"Int_OP_Address", {PG_Int_EditInt2}},
+      {"Int_OP_Addr_Any_En", {PG_Int_CheckBox1}},
+      {"Int_IO_Mode", {PG_Int_ComboBox5, 1}},
+      {"Int_IO_Value_Min", {PG_Int_EditInt4}},
+      {"Int_IO_Value_Max", {PG_Int_EditInt5}},
+      {"Int_IO_FM_Min", {PG_Int_EditInt6}},
+      {"Int_IO_FM_Max", {PG_Int_EditInt7}},
+      {"Int_IO_FM_Error", {PG_Int_EditInt8}},
+      {"Int_IO_PWM_Freq", {PG_Int_EditInt9}},
+      {"Int_IO_PWM_Min", {PG_Int_EditInt10}},
+      {"Int_IO_PWM_Max", {PG_Int_EditInt11}},
+      {"Int_IO_PWM_Error", {PG_Int_EditInt12}},
+      {"Int_Error_En", {PG_Int_CheckBox4}},
+      {"Int_Error_Delay", {PG_Int_EditInt13}},
+      {"Int_AO_Value_Min", {PG_Int_EditInt14}},
+      {"Int_AO_Value_Max", {PG_Int_EditInt15}},
+      {"Int_AO_Volt_Min", {PG_Int_EditFloat1}},
+      {"Int_AO_Volt_Max", {PG_Int_EditFloat2}},
+  };
+  for (const auto& [name, field] : fields)
+    if (param == name)
+      return field;
+  return {};
+}
+
+void TConfMainForm::GoToField(const std::string& param) {
+  const TConfParamView* view = ConfFindParamView(param);
+  const TParamField field = ParamField(param);
+  if (!view || !field.Control)
+    return;
+  QWidget* page = view->Page == TConfPage::Meas   ? PG_Meas
+                  : view->Page == TConfPage::Data ? PG_Data
+                                                  : PG_Int;
+  if (!page->isEnabled())
+    return;
+  ShowPage(page);
+  activateWindow();
+  PCG_ScrollBox->ensureWidgetVisible(field.Control);
+  field.Control->setFocus(Qt::OtherFocusReason);
+}
+
+// ---------------------------------------------------------------- default marks
+
+void TConfMainForm::MarkDefaults() {
+  auto setBold = [](QWidget* w, bool bold) {
+    QFont f = w->font();
+    if (f.bold() != bold) {
+      f.setBold(bold);
+      w->setFont(f);
+    }
+  };
+  for (QWidget* w : FMarked) {
+    setBold(w, false);
+    w->setToolTip(QString());
+  }
+  FMarked.clear();
+  if (!ConfPagesEnabled(FConfUIMode))
+    return;
+  for (const TConfNonDefault& d : ConfNonDefaultParams(FROM)) {
+    const TParamField field = ParamField(d.Name);
+    if (!field.Control)
+      continue;
+    // The default as the field would show it: a list's entry, else the number.
+    QString shown = Q(d.Default);
+    if (auto* combo = qobject_cast<QComboBox*>(field.Control)) {
+      const int def = shown.toInt();
+      const int i = field.ComboOffset >= 0
+                        ? def - field.ComboOffset
+                        : static_cast<int>(ConfBaudRateIndex(static_cast<std::uint16_t>(def)));
+      if (i >= 0 && i < combo->count())
+        shown = combo->itemText(i);
+    }
+    // The output's two option groups: the default is a choice in each.
+    if (field.Control == PG_Data_RadioButton3) {
+      const int def = shown.toInt();
+      shown = ((def & 1) ? PG_Data_RadioButton2 : PG_Data_RadioButton1)->text() +
+              QStringLiteral("; ") +
+              ((def & 2) ? PG_Data_RadioButton4 : PG_Data_RadioButton3)->text();
+    }
+    const QString hint = Fmt(T("STR_DEFAULT_HINT"), {shown});
+    // The mark goes on the field's label; a check box is its own label, and of the
+    // option groups the chosen buttons are.
+    QList<QWidget*> marked{field.Control};
+    for (auto [label, id] : FLabelIds)
+      if (label->buddy() == field.Control)
+        marked = {label};
+    if (field.Control == PG_Data_RadioButton3) {
+      marked.clear();
+      for (QRadioButton* r :
+           {PG_Data_RadioButton1, PG_Data_RadioButton2, PG_Data_RadioButton3, PG_Data_RadioButton4})
+        if (r->isChecked())
+          marked << r;
+    }
+    for (QWidget* w : marked + QList<QWidget*>{field.Control}) {
+      if (FMarked.contains(w))
+        continue;
+      if (marked.contains(w))
+        setBold(w, true);
+      w->setToolTip(hint);
+      FMarked << w;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- write options
+
+void TConfMainForm::UpdateOptionTexts() {
+  TLB_Chb_Backup->setText(T("STR_TLB_CHB_BACKUP"));
+  TLB_Chb_Verify->setText(T("STR_TLB_CHB_VERIFY"));
+  TLB_Chb_Backup->setToolTip(FUtilGenStn.ConfBackupDir.empty()
+                                 ? QString()
+                                 : Fmt(T("STR_BACKUP_DIR_HINT"), {Q(FUtilGenStn.ConfBackupDir)}));
+}
+
+void TConfMainForm::SetBackupEnabled(bool on) {
+  if (on) {
+    QString dir;
+    if (AskBackupFolder)
+      dir = AskBackupFolder();
+    else
+      dir = QFileDialog::getExistingDirectory(this, T("STR_BACKUP_DIR_CAPTION"),
+                                              Q(FUtilGenStn.ConfBackupDir));
+    if (dir.isEmpty()) {
+      on = false;
+    } else {
+      FUtilGenStn.ConfBackupDir = dir.toStdString();
+    }
+  }
+  FUtilGenStn.ConfBackupEn = on;
+  TLB_Chb_Backup->setChecked(on);
+  UpdateOptionTexts();
+  if (OnWriteOptionsChanged)
+    OnWriteOptionsChanged(FUtilGenStn);
+}
+
+void TConfMainForm::SetVerifyEnabled(bool on) {
+  FUtilGenStn.ConfVerifyEn = on;
+  TLB_Chb_Verify->setChecked(on);
+  if (OnWriteOptionsChanged)
+    OnWriteOptionsChanged(FUtilGenStn);
+}
+
+// ---------------------------------------------------------------- the write's steps
+
+void TConfMainForm::DeviceError() {
+  if (FJob != TDeviceJob::None)
+    FJobFailed = true;
+}
+
+void TConfMainForm::DeviceIdle() {
+  if (FJob == TDeviceJob::Compare) {
+    // Done or failed: the list was shown, or the module told what went wrong.
+    FJob = TDeviceJob::None;
+    return;
+  }
+  if (FJob != TDeviceJob::SafeWrite)
+    return;
+  if (FJobFailed) {
+    FinishWrite(FWriteStep);
+    return;
+  }
+  if (FWriteStep == TConfWriteStep::Verify) {
+    FinishWrite(std::nullopt);
+    return;
+  }
+  // A window closed in the middle starts no further operation: what was done stands
+  // (a backup read is dropped before anything was written).
+  if (!isVisible()) {
+    FinishWrite(std::nullopt);
+    return;
+  }
+  RunWriteStep(ConfWriteNextStep(FWriteStep, FWriteOptions));
+}
+
+void TConfMainForm::RunWriteStep(TConfWriteStep step) {
+  FWriteStep = step;
+  FJobFailed = false;
+  switch (step) {
+  case TConfWriteStep::Backup:
+  case TConfWriteStep::Verify:
+    FSensor->SM_Read_All();
+    break;
+  case TConfWriteStep::SaveBackup: {
+    const std::string serial(FSensor->RAM_Ext.Dev_SN.data(), FSensor->RAM_Ext.Dev_SN.size());
+    const std::filesystem::path dir = FUtilGenStn.ConfBackupDir;
+    const std::filesystem::path path =
+        dir / BackupFileName(serial, static_cast<std::int64_t>(std::time(nullptr)));
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (!ec)
+      ec =
+          WriteFileAtomic(path, std::string_view(reinterpret_cast<const char*>(FSensor->ROM.data()),
+                                                 FSensor->ROM.size()));
+    if (ec) {
+      FinishWrite(step, Q(path.string() + ": " + ec.message()));
+      return;
+    }
+    FBackupPath = Q(path.string());
+    RunWriteStep(ConfWriteNextStep(step, FWriteOptions));
+    break;
+  }
+  case TConfWriteStep::Write:
+    FSensor->ROM = FWriteImage;
+    FSensor->SM_Write_ROM(FSensor->ROM);
+    break;
+  case TConfWriteStep::Done:
+    FinishWrite(std::nullopt);
+    break;
+  }
+}
+
+void TConfMainForm::FinishWrite(std::optional<TConfWriteStep> failed, const QString& detail) {
+  const TConfWriteStep last = FWriteStep;
+  FJob = TDeviceJob::None;
+  FJobFailed = false;
+  FWriteStep = TConfWriteStep::Done;
+  // A sequence that ends before its write (the backup could not be saved, the window
+  // was closed) must not leave the backup read's "complete" on the progress dialog as
+  // if the write had been done.
+  const bool wrote = failed ? *failed == TConfWriteStep::Verify
+                            : last != TConfWriteStep::Backup && last != TConfWriteStep::SaveBackup;
+  if (!wrote && FPcsForm->isVisible() && FPcsForm->PcsImg() == im_Ok)
+    FPcsForm->CloseDialog();
+  QStringList lines;
+  bool error = false;
+  if (failed) {
+    const char* id = ConfWriteFailureTextId(*failed, !FBackupPath.isEmpty());
+    if (*id) {
+      lines << Fmt(T(id), {detail.isEmpty() ? FBackupPath : detail});
+      error = true;
+    }
+  } else {
+    if (!FBackupPath.isEmpty())
+      lines << Fmt(T("STR_SAFE_BACKUP_SAVED_MS"), {FBackupPath});
+    if (last == TConfWriteStep::Verify) {
+      const TConfCompareResult r = ConfCompareImages(FWriteImage, FSensor->ROM);
+      QStringList names;
+      for (const TConfDiffRow& d : r.Rows)
+        names << (d.CaptionId.empty() ? Q(d.Name)
+                                      : Q(d.Name) + QStringLiteral(" (") + T(d.CaptionId.c_str()) +
+                                            QStringLiteral(")"));
+      if (!r.Error.empty()) {
+        lines << Fmt(T("STR_CMP_ERROR_MS"), {Q(r.Error)});
+        error = true;
+      } else if (names.isEmpty()) {
+        lines << T("STR_SAFE_VERIFY_OK_MS");
+      } else {
+        lines << Fmt(T("STR_SAFE_VERIFY_DIFF_MS"),
+                     {QString::number(names.size()), names.join(QStringLiteral(", "))});
+        error = true;
+      }
+    }
+  }
+  if (!lines.isEmpty())
+    Message(error ? TMsgKind::Error : TMsgKind::Information, lines.join(QStringLiteral("\n")));
 }
 
 } // namespace qor

@@ -10,6 +10,7 @@
 
 #include "ROM.h"
 #include "conf_logic.h"
+#include "conf_service.h"
 #include "edit_num_logic.h"
 #include "lang_module.h"
 #include "util_settings.h"
@@ -24,6 +25,7 @@
 #include <optional>
 
 class QAbstractButton;
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -42,6 +44,7 @@ namespace qor {
 
 class TBalloonHint;
 class TConfCharactForm;
+class TConfCompareForm;
 class TConfConvertForm;
 class TConfIntOPForm;
 class TEditFloat;
@@ -71,6 +74,14 @@ public:
   void ReadClick();
   void WriteClick();
   void ConvertClick();
+  // Compare: the window's image against a data file, or against the sensor read into a
+  // buffer of its own (the image and the pages stay as they are).
+  void CompareWithFileClick();
+  void CompareWithSensorClick();
+  // The write's options ("Back up before writing" asks for the folder when it is
+  // switched on); stored in the general settings.
+  void SetBackupEnabled(bool on);
+  void SetVerifyEnabled(bool on);
 
   // What the window asks the user. Tests and renders replace them; by default the
   // real file dialogs (opened in the folder last used) and message boxes.
@@ -78,6 +89,11 @@ public:
   std::function<QString()> AskOpenFileName;
   std::function<QString()> AskSaveFileName;
   std::function<void(TMsgKind, const QString&)> ShowMessage;
+  std::function<QString()> AskCompareFileName;
+  // The folder for backups; empty when the user cancels.
+  std::function<QString()> AskBackupFolder;
+  // The write's options changed in the window: the owner keeps them for the settings file.
+  std::function<void(const TUtilGenSettings&)> OnWriteOptionsChanged;
 
   // ---- For the program's tests and renders ----
   T_ROM_Module& ROM() { return FROM; }
@@ -87,6 +103,11 @@ public:
   TConfCharactForm& CharactForm() { return *FChForm; }
   TConfConvertForm& ConvertForm() { return *FConvForm; }
   TConfIntOPForm& IntOPForm() { return *FIntOPForm; }
+  TConfCompareForm& CompareForm() { return *FCompareForm; }
+  // The backup of the last write, when one was saved.
+  const QString& LastBackupPath() const { return FBackupPath; }
+  // Whether a write with its options, or a compare with the sensor, is under way.
+  bool DeviceJobActive() const { return FJob != TDeviceJob::None; }
   QTabWidget* PageControl() const { return PCG_PageControl; }
   QTreeWidget* TreeView() const { return PCG_TreeView; }
   // The characteristic buttons and the interface-output button.
@@ -155,6 +176,22 @@ private:
   // applied or discarded (then the editor shows the image again); false on cancel.
   bool SettleCharact();
   void Message(TMsgKind kind, const QString& text);
+
+  // ---- Compare, default marks, the write with its options ----
+  void ShowCompare(TROMMemView other, const QString& source, bool sensor);
+  void GoToField(const std::string& param);
+  // The page field of a parameter and the offset of its list (-1 for no list).
+  struct TParamField {
+    QWidget* Control = nullptr;
+    int ComboOffset = -1;
+  };
+  TParamField ParamField(std::string_view param) const;
+  void MarkDefaults();
+  void UpdateOptionTexts();
+  void DeviceError();
+  void DeviceIdle();
+  void RunWriteStep(TConfWriteStep step);
+  void FinishWrite(std::optional<TConfWriteStep> failed, const QString& detail = {});
   // Reads an integer-shown parameter into its edit (limits, then the value, which
   // writes the value back as the edit holds it).
   void LoadEditInt(TEditInt* edit, const char* param);
@@ -184,6 +221,18 @@ private:
   TConfCharactForm* FChForm = nullptr;
   TConfConvertForm* FConvForm = nullptr;
   TConfIntOPForm* FIntOPForm = nullptr;
+  TConfCompareForm* FCompareForm = nullptr;
+
+  // What the sensor module's running operation belongs to, beyond a plain read or write.
+  enum class TDeviceJob : std::uint8_t { None, Compare, SafeWrite };
+  TDeviceJob FJob = TDeviceJob::None;
+  bool FJobFailed = false;
+  TConfWriteStep FWriteStep = TConfWriteStep::Done;
+  TConfWriteOptions FWriteOptions;
+  std::array<std::uint8_t, ROM_MEM_SIZE> FWriteImage{};
+  QString FBackupPath;
+  // The labels and buttons that carry a default mark now.
+  QList<QWidget*> FMarked;
   TBalloonHint* JvBalloonHint1 = nullptr;
 
   // What each bound control writes when it changes.
@@ -201,6 +250,11 @@ private:
   QToolButton* TLB_Btn_Read = nullptr;
   QToolButton* TLB_Btn_Write = nullptr;
   QToolButton* TLB_Btn_Convert = nullptr;
+  QToolButton* TLB_Btn_Compare = nullptr;
+  QAction* TLB_Act_CompareFile = nullptr;
+  QAction* TLB_Act_CompareSensor = nullptr;
+  QCheckBox* TLB_Chb_Backup = nullptr;
+  QCheckBox* TLB_Chb_Verify = nullptr;
   QTreeWidget* PCG_TreeView = nullptr;
   QScrollArea* PCG_ScrollBox = nullptr;
   QTabWidget* PCG_PageControl = nullptr;

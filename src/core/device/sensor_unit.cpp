@@ -262,6 +262,7 @@ void TSensorModule::Step() {
   case st_SM_Stop:
     Reset();
     UnlockIfPending();
+    Notify(FOnSMIdle);
     break;
   case st_SM_Error: {
     const std::int32_t code = FSMError.load();
@@ -285,6 +286,7 @@ void TSensorModule::Step() {
     ShowError(FSMRecoverError != SM_ERR_NONE ? FSMRecoverError : code);
     Reset();
     UnlockIfPending();
+    Notify(FOnSMIdle);
     break;
   }
   case st_SM_Idle:

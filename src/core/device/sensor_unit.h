@@ -198,6 +198,9 @@ public:
   void SetOn_SM_Write_ROM(TSMNotifyEvent h) { FOnSMWriteROM = std::move(h); }
   void SetOn_SM_Write_AS_Data(TSMNotifyEvent h) { FOnSMWriteASData = std::move(h); }
   void SetOn_SM_Read_Status(TSMNotifyEvent h) { FOnSMReadStatus = std::move(h); }
+  // An operation has ended, done or failed (after its own event or On_SM_Error), and
+  // the module is idle again: the owner may start the next one from here.
+  void SetOn_SM_Idle(TSMNotifyEvent h) { FOnSMIdle = std::move(h); }
   void SetOn_SM_Osc_Connected(TSMNotifyEvent h) { FOnSMOscConnected = std::move(h); }
   void SetOn_SM_Osc_Read(TSMNotifyEvent h) { FOnSMOscRead = std::move(h); }
   void SetOn_SM_Error(TSMErrorEvent h) { FOnSMError = std::move(h); }
@@ -319,6 +322,7 @@ private:
   TSMNotifyEvent FOnSMWriteROM;
   TSMNotifyEvent FOnSMWriteASData;
   TSMNotifyEvent FOnSMReadStatus;
+  TSMNotifyEvent FOnSMIdle;
   TSMNotifyEvent FOnSMOscConnected;
   TSMNotifyEvent FOnSMOscRead;
   TSMErrorEvent FOnSMError;

@@ -34,6 +34,11 @@ struct TUtilGenSettings {
   bool COMRS485 = false;
   std::int32_t COMRS485DelayBefore = 0;
   std::int32_t COMRS485DelayAfter = 0;
+  // The configuration window's write: save the sensor's memory as a data file in
+  // ConfBackupDir before, and read it back and compare after.
+  bool ConfBackupEn = false;
+  bool ConfVerifyEn = false;
+  std::string ConfBackupDir{};
 
   bool operator==(const TUtilGenSettings&) const = default;
 };

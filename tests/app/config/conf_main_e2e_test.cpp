@@ -1,8 +1,11 @@
 // The configuration window against the real qor-sensor-sim on its pseudo-terminal, in
 // process and on real time: Read fills the pages and the Information page from the
 // device, an edit is written and lands in the device's memory with a valid checksum,
-// and a converted 2.04 file is saved exactly as qorctl converts it.
+// a converted 2.04 file is saved exactly as qorctl converts it, a compare with the
+// sensor leaves the window's image alone, and a write with a backup and a read-back
+// (also one the sensor refuses to store) keeps and names the backup.
 #include "Edit_Int.h"
+#include "conf_compare_form.h"
 #include "conf_convert_form.h"
 #include "conf_main.h"
 #include "qor_application.h"
@@ -15,6 +18,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include <chrono>
@@ -55,6 +59,52 @@ private:
     QTRY_VERIFY(W->PcsForm().Button()->isEnabled());
     W->PcsForm().Button()->click();
     QTRY_VERIFY(!W->PcsForm().isVisible());
+  }
+
+  // A simulator started with extra options, and a fresh window on it.
+  void Restart(std::vector<std::string> extra) {
+    W.reset();
+    FSim->Stop();
+    const std::filesystem::path dir = FConfig->Path().toStdString();
+    std::vector<std::string> args{"--com",          "99",       "--memory",
+                                  FMemory.string(), "--serial", "QOR-E2E-0042"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    FSim = std::make_unique<sim::TSim>(args, dir);
+    QVERIFY2(FSim->Ready(), FSim->ReadyLine().c_str());
+    MakeWindow();
+  }
+  void MakeWindow() {
+    W = std::make_unique<TConfMainForm>();
+    W->ShowMessage = [this](TConfMainForm::TMsgKind, const QString& t) { FMessages << t; };
+    TUtilGenSettings gen = W->UtilGenSettings();
+    gen.COMPort = "COM99";
+    gen.COMBaudrate = 19200;
+    gen.MBAddress = 1;
+    W->SetUtilGenSettings(gen);
+    W->show();
+  }
+  // A new data file from qorctl with one edit, opened in the window.
+  void OpenNewFile(const char* param, double value) {
+    const std::filesystem::path dir = FConfig->Path().toStdString();
+    const auto made = sim::RunProgram({QORCTL, "new", "-o", (dir / "file.data").string()});
+    QVERIFY2(made.Status == 0, made.Err.c_str());
+    T_ROM_Module m;
+    QVERIFY(m.RM_Load_ROM_From_File((dir / "file.data").string()));
+    QVERIFY(ConfWriteParam(m, param, value));
+    QVERIFY(m.RM_Save_ROM_To_File((dir / "file.data").string()));
+    W->AskOpenFileName = [dir] { return QString::fromStdString((dir / "file.data").string()); };
+    W->OpenClick();
+  }
+  // A write with its options, run to its end; the progress dialog closed as the user does.
+  void SafeWrite() {
+    W->WriteClick();
+    QVERIFY(W->DeviceJobActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!W->DeviceJobActive(), 90000);
+    QVERIFY(Idle());
+    if (W->PcsForm().isVisible()) {
+      QTRY_VERIFY(W->PcsForm().Button()->isEnabled());
+      W->PcsForm().Button()->click();
+    }
   }
 
 private slots:
@@ -175,6 +225,105 @@ private slots:
     W->SaveClick();
     QCOMPARE(FMessages, QStringList{"Data saved successfully"});
     unchanged(QStringLiteral("File name: saved.data"));
+  }
+
+  // Compare with the sensor: the list of what differs, and the window's image, pages and
+  // Information page as they were; a compare whose read fails changes nothing either.
+  void compareWithTheSensorLeavesTheImage() {
+    OpenNewFile("Calc_Dist_Max", 4321);
+    const auto view = W->ROM().RM_ROMMem();
+    const std::vector<std::uint8_t> before(view.begin(), view.end());
+    W->CompareWithSensorClick();
+    QVERIFY(W->DeviceJobActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!W->DeviceJobActive(), 30000);
+    QTRY_VERIFY(W->PcsForm().Button()->isEnabled());
+    W->PcsForm().Button()->click();
+    QVERIFY(W->CompareForm().isVisible());
+    QTreeWidget* list = W->CompareForm().List();
+    QList<QTreeWidgetItem*> rows = list->findItems("Calc_Dist_Max", Qt::MatchExactly, 0);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0]->text(2), QStringLiteral("4321"));
+    QCOMPARE(list->headerItem()->text(3), QStringLiteral("Sensor"));
+    const auto after = W->ROM().RM_ROMMem();
+    QVERIFY(std::equal(after.begin(), after.end(), before.begin()));
+    QCOMPARE(Label("PG_Inf_Label6"), QStringLiteral("Serial number: -"));
+    QCOMPARE(Label("PG_Inf_Label1"), QStringLiteral("File name: file.data"));
+    QCOMPARE(W->findChild<TEditInt*>("PG_Meas_EditInt2")->Value(), 4321);
+
+    // The sensor gone: the read fails, the image stays.
+    W->CompareForm().close();
+    FSim->Stop();
+    W->Sensor().SetSM_Reconnect_Wait(0);
+    W->CompareWithSensorClick();
+    QTRY_VERIFY_WITH_TIMEOUT(!W->DeviceJobActive(), 30000);
+    QTRY_VERIFY(W->PcsForm().Button()->isEnabled());
+    W->PcsForm().Button()->click();
+    QVERIFY(!W->CompareForm().isVisible());
+    const auto failed = W->ROM().RM_ROMMem();
+    QVERIFY(std::equal(failed.begin(), failed.end(), before.begin()));
+    QVERIFY(W->findChild<QWidget*>("PG_Meas")->isEnabled());
+    QVERIFY(FMessages.isEmpty());
+  }
+
+  // Back up, write, read back: the backup holds the sensor's memory before the write,
+  // its path and the verify are told, and the sensor holds the window's image.
+  void writeWithBackupAndVerify() {
+    const std::filesystem::path dir = FConfig->Path().toStdString();
+    const auto old = FileBytes(FMemory);
+    OpenNewFile("Calc_Dist_Min", 123);
+    W->AskBackupFolder = [dir] { return QString::fromStdString((dir / "backups").string()); };
+    W->SetBackupEnabled(true);
+    W->SetVerifyEnabled(true);
+    SafeWrite();
+    QVERIFY(!W->LastBackupPath().isEmpty());
+    const std::filesystem::path backup = W->LastBackupPath().toStdString();
+    QCOMPARE(backup.parent_path(), dir / "backups");
+    QVERIFY2(backup.filename().string().starts_with("QOR-E2E-0042-"), backup.c_str());
+    QCOMPARE(FileBytes(backup), old);
+    QCOMPARE(FMessages, QStringList{"Backup saved: " + W->LastBackupPath() +
+                                    "\nVerified: the sensor holds what was written."});
+    T_ROM_Module stored;
+    QVERIFY(stored.RM_Load_ROM_From_File(FMemory.string()));
+    QCOMPARE(ConfReadParam(stored, "Calc_Dist_Min")->Value, 123.0);
+  }
+
+  // The sensor refuses to store: nothing changes in it, the backup stays and is named.
+  void aRefusedStoreKeepsTheBackup() {
+    Restart({"--fail-command", "1:5"});
+    const std::filesystem::path dir = FConfig->Path().toStdString();
+    const auto old = FileBytes(FMemory);
+    OpenNewFile("Calc_Dist_Min", 124);
+    W->AskBackupFolder = [dir] { return QString::fromStdString((dir / "backups").string()); };
+    W->SetBackupEnabled(true);
+    W->SetVerifyEnabled(true);
+    SafeWrite();
+    QVERIFY(!W->LastBackupPath().isEmpty());
+    QCOMPARE(FileBytes(W->LastBackupPath().toStdString()), old);
+    QCOMPARE(FMessages, QStringList{"The sensor did not store the configuration. The backup is "
+                                    "kept: " +
+                                    W->LastBackupPath()});
+    QCOMPARE(FileBytes(FMemory), old);
+  }
+
+  // A backup that cannot be saved (its folder would be below a file): nothing is
+  // written, the reason is told, and the progress dialog does not stay with the
+  // backup read's "complete" as if the write had been done.
+  void aBackupThatCannotBeSavedWritesNothing() {
+    const std::filesystem::path dir = FConfig->Path().toStdString();
+    const auto old = FileBytes(FMemory);
+    std::ofstream(dir / "plain") << "x";
+    OpenNewFile("Calc_Dist_Min", 125);
+    W->AskBackupFolder = [dir] { return QString::fromStdString((dir / "plain" / "b").string()); };
+    W->SetBackupEnabled(true);
+    W->WriteClick();
+    QTRY_VERIFY_WITH_TIMEOUT(!W->DeviceJobActive(), 60000);
+    QCOMPARE(FMessages.size(), 1);
+    QVERIFY2(FMessages[0].startsWith("The backup could not be saved ("), qPrintable(FMessages[0]));
+    QVERIFY(FMessages[0].endsWith("); nothing was written."));
+    QVERIFY(W->LastBackupPath().isEmpty());
+    QVERIFY(!W->PcsForm().isVisible());
+    QTRY_VERIFY(Idle());
+    QCOMPARE(FileBytes(FMemory), old);
   }
 
   void convertedFileEqualsQorctl() {

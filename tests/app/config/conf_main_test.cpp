@@ -5,9 +5,11 @@
 #include "Edit_Float.h"
 #include "Edit_Int.h"
 #include "conf_charact_form.h"
+#include "conf_compare_form.h"
 #include "conf_convert_form.h"
 #include "conf_int_op.h"
 #include "conf_main.h"
+#include "conf_main_lang.h"
 #include "qor_application.h"
 #include "sensor_unit.h"
 #include "sensor_unit_forms.h"
@@ -814,6 +816,149 @@ private slots:
     QMessageBox again;
     again.setStandardButtons(QMessageBox::Cancel);
     QCOMPARE(again.button(QMessageBox::Cancel)->text(), QStringLiteral("Cancel"));
+  }
+
+  // Compare with a data file: every difference with its caption, both values and unit,
+  // the image untouched; a double-click shows the field; a damaged file is an error.
+  void compareWithAFileListsTheDifferencesAndGoesToTheField() {
+    Open(MakeFile("mine.data", ROM_VER_0210, [](T_ROM_Module& m) {
+      ConfWriteParam(m, "Calc_Dist_Max", 4000);
+      ConfWriteParam(m, "Int_MB_Address", 9);
+      ConfUpdateExtAddresses(m);
+    }));
+    const auto before = W->ROM().RM_ROMMem();
+    const std::vector<std::uint8_t> image(before.begin(), before.end());
+    const QString other = MakeFile("other.data", ROM_VER_0210, [](T_ROM_Module& m) {
+      ConfWriteParam(m, "Calc_Dist_Max", 4500);
+      ConfWriteParam(m, "Out_Data_Max", 0.5);
+      // As the window derives them from the interface address on every refresh.
+      ConfUpdateExtAddresses(m);
+    });
+    W->AskCompareFileName = [&] { return other; };
+    W->CompareWithFileClick();
+    TConfCompareForm& f = W->CompareForm();
+    QVERIFY(f.isVisible());
+    QCOMPARE(f.windowTitle(), QStringLiteral("Compare with the file other.data"));
+    QTreeWidget* list = f.List();
+    QCOMPARE(list->topLevelItemCount(), 3);
+    auto row = [&](int i) {
+      QStringList t;
+      for (int c = 0; c < 5; ++c)
+        t << list->topLevelItem(i)->text(c);
+      return t;
+    };
+    QCOMPARE(row(0), (QStringList{"Calc_Dist_Max", "Maximum, mm", "4000", "4500", "mm"}));
+    QCOMPARE(row(1), (QStringList{"Out_Data_Max", "Maximum value (100%)", "500", "0.5", ""}));
+    QCOMPARE(row(2), (QStringList{"Int_MB_Address", "Address", "9", "1", ""}));
+    QCOMPARE(f.ListLabel()->buddy(), list);
+    const auto after = W->ROM().RM_ROMMem();
+    QVERIFY(std::equal(after.begin(), after.end(), image.begin()));
+
+    // Double-click: the window shows the field's page with the field focused.
+    W->activateWindow();
+    emit list->itemDoubleClicked(list->topLevelItem(2), 0);
+    QCOMPARE(CurrentPage(), QStringLiteral("PG_Int"));
+    QTRY_COMPARE(QApplication::focusWidget(), Find<QWidget>("PG_Int_EditInt1"));
+
+    // Twice, from the file itself: no differences.
+    W->AskCompareFileName = [&] { return FDir->filePath("mine.data"); };
+    W->CompareWithFileClick();
+    QCOMPARE(list->topLevelItemCount(), 0);
+    QCOMPARE(f.ListLabel()->text(), QStringLiteral("No differences: every parameter is the same."));
+
+    const QString bad = FDir->filePath("bad.data");
+    {
+      QFile file(bad);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(QByteArray(100, 'x'));
+    }
+    W->AskCompareFileName = [&] { return bad; };
+    W->CompareWithFileClick();
+    QCOMPARE(FMessages.size(), 1);
+    QVERIFY2(FMessages[0].startsWith("Cannot compare: "), qPrintable(FMessages[0]));
+    // Russian texts.
+    W->SetLang(1);
+    W->AskCompareFileName = [&] { return other; };
+    W->CompareWithFileClick();
+    QCOMPARE(list->headerItem()->text(3), QStringLiteral("Файл"));
+    QCOMPARE(list->topLevelItem(0)->text(4), QStringLiteral("мм"));
+  }
+
+  // Every parameter the compare list and the marks know has its caption and unit in the
+  // window's texts and a field on its page.
+  void everyParamViewHasItsTextsAndField() {
+    Open(MakeFile("all.data", ROM_VER_0210));
+    for (const TConfParamView& v : ConfParamViews()) {
+      QVERIFY2(FindLangRow(ConfMainLang(), v.CaptionId), v.CaptionId);
+      QVERIFY2(!*v.UnitId || FindLangRow(ConfMainLang(), v.UnitId), v.UnitId);
+      W->CompareForm().OnGoToField(v.Name);
+      const char* page = v.Page == TConfPage::Meas   ? "PG_Meas"
+                         : v.Page == TConfPage::Data ? "PG_Data"
+                                                     : "PG_Int";
+      QVERIFY2(CurrentPage() == QLatin1String(page), v.Name);
+    }
+  }
+
+  // A field off its default has a bold label and the default in its tooltip; set back,
+  // the mark goes.
+  void nonDefaultValuesAreMarked() {
+    Open(MakeFile("marks.data", ROM_VER_0210, [](T_ROM_Module& m) {
+      ConfWriteParam(m, "Calc_Dist_Max", 4000);
+      ConfWriteParam(m, "Int_Mode", 2);
+      ConfWriteParam(m, "Out_Data_Conv_Type", 3);
+    }));
+    auto* label = Find<QLabel>("PG_Meas_Label4");
+    auto* edit = Find<TEditInt>("PG_Meas_EditInt2");
+    QVERIFY(label->font().bold());
+    QCOMPARE(edit->toolTip(), QStringLiteral("Factory setting: 500"));
+    QVERIFY(!Find<QLabel>("PG_Meas_Label3")->font().bold());
+    QCOMPARE(Find<QWidget>("PG_Meas_EditInt1")->toolTip(), QString());
+    // A list's default is its entry.
+    QCOMPARE(Find<QComboBox>("PG_Int_ComboBox1")->toolTip(),
+             QStringLiteral("Factory setting: RS-485"));
+    // Never the error colour: the plausibility check owns that.
+    QCOMPARE(edit->ErrorStatus(), 0);
+    // The option groups: the chosen buttons carry the mark, the default names both.
+    QVERIFY(Find<QRadioButton>("PG_Data_RadioButton2")->font().bold());
+    QVERIFY(Find<QRadioButton>("PG_Data_RadioButton4")->font().bold());
+    QVERIFY(!Find<QRadioButton>("PG_Data_RadioButton1")->font().bold());
+    QCOMPARE(Find<QRadioButton>("PG_Data_RadioButton4")->toolTip(),
+             QStringLiteral("Factory setting: Ratio 1:1; Physical"));
+    edit->SetValue(500);
+    QVERIFY(!label->font().bold());
+    QCOMPARE(edit->toolTip(), QString());
+    edit->SetValue(600);
+    QVERIFY(label->font().bold());
+  }
+
+  // The write's options: off by default; the backup asks for its folder (a cancel
+  // leaves it off); each change goes to the owner for the settings file.
+  void writeOptionsAskTheFolderAndReachTheOwner() {
+    auto* backup = Find<QCheckBox>("TLB_Chb_Backup");
+    auto* verify = Find<QCheckBox>("TLB_Chb_Verify");
+    QVERIFY(!backup->isChecked() && !verify->isChecked());
+    QCOMPARE(backup->text(), QStringLiteral("Back up before writing"));
+    std::vector<TUtilGenSettings> told;
+    W->OnWriteOptionsChanged = [&](const TUtilGenSettings& g) { told.push_back(g); };
+    QString folder;
+    W->AskBackupFolder = [&] { return folder; };
+    backup->click();
+    QVERIFY(!backup->isChecked());
+    QVERIFY(!W->UtilGenSettings().ConfBackupEn);
+    folder = FDir->path();
+    backup->click();
+    QVERIFY(backup->isChecked());
+    verify->click();
+    QCOMPARE(told.size(), 3u);
+    QVERIFY(told.back().ConfBackupEn && told.back().ConfVerifyEn);
+    QCOMPARE(QString::fromStdString(told.back().ConfBackupDir), FDir->path());
+    QCOMPARE(backup->toolTip(), "Backups go to: " + FDir->path());
+    // The settings given to the window set the boxes.
+    TUtilGenSettings gen = W->UtilGenSettings();
+    gen.ConfBackupEn = false;
+    gen.ConfVerifyEn = false;
+    W->SetUtilGenSettings(gen);
+    QVERIFY(!backup->isChecked() && !verify->isChecked());
   }
 
   // Each label names its control: the accessible name is the text beside it.

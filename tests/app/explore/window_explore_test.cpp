@@ -345,6 +345,22 @@ public:
     }
   }
 
+  // A folder for the configuration window's backups: one that can be written, one
+  // that cannot (below a file), or none (the dialog cancelled).
+  QString FolderName() {
+    switch (FRng() % 3) {
+    case 0:
+      return QString::fromStdString((FDir / "backups").string());
+    case 1: {
+      const auto file = FDir / "not-a-folder";
+      std::ofstream(file) << "x";
+      return QString::fromStdString((file / "backups").string());
+    }
+    default:
+      return {};
+    }
+  }
+
   bool Run(double seconds, long maxSteps, bool strict) {
     FStrict = strict;
     FEnd = Clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
@@ -1207,6 +1223,8 @@ private slots:
     auto w = std::make_unique<TConfMainForm>();
     w->AskOpenFileName = [this] { return X->FileName(); };
     w->AskSaveFileName = [this] { return X->FileName(); };
+    w->AskCompareFileName = [this] { return X->FileName(); };
+    w->AskBackupFolder = [this] { return X->FolderName(); };
     w->ShowMessage = [this, &w](TConfMainForm::TMsgKind, const QString& t) {
       X->Message(w.get(), t);
     };

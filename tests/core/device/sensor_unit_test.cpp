@@ -620,5 +620,27 @@ TEST(TSensorModule, AShorterReconnectWaitGivesUpSooner) {
   EXPECT_EQ(b.view.Lines[1], "Connect device...Error");
 }
 
+// The idle event ends every operation, done or failed, after the operation's own event,
+// with the module idle: an owner can chain the next operation there (a backup read,
+// then the write), and a refused store still ends in it.
+TEST(TSensorModule, IdleEndsEveryOperationAndTheNextCanStartThere) {
+  TBench b;
+  int idles = 0;
+  b.sm.SetOn_SM_Idle([&](TSensorModule& m) {
+    b.events.push_back("Idle");
+    EXPECT_EQ(m.SM_Status(), st_SM_Idle);
+    if (++idles == 1)
+      m.SM_Write_ROM(b.Image(5));
+  });
+  b.dev.FailCommand = 1; // the store is refused
+  b.dev.FailError = 5;
+  b.sm.SM_Read_All();
+  ASSERT_TRUE(b.RunToIdle());
+  ASSERT_TRUE(b.rt.AdvanceUntil([&] { return idles == 2; }, 120s, 5ms));
+  EXPECT_EQ(b.events,
+            (std::vector<std::string>{"Lock", "ReadAll", "Idle", "Lock", "Error 2", "Idle"}));
+  EXPECT_TRUE(b.Wrote(8000));
+}
+
 } // namespace
 } // namespace qor

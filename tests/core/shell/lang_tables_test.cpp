@@ -10,12 +10,13 @@ namespace qor {
 namespace {
 
 // Texts that read the same in Russian: the product's and its windows' names, button
-// captions that Russian users know as they are, and technical names (checksum, factor
-// and interface names).
+// captions that Russian users know as they are, technical names (checksum, factor
+// and interface names) and the percent sign.
 bool SameInBothIsFine(const std::string& text) {
   static const std::set<std::string> allowed{
       "OK", "QOR Utility", "QOR Configurator", "QOR Oscilloscope", "CRC", "K0", "K1", "RS-485",
       "-",    // no liquid chosen
+      "%",    // the unit percent
       "×%1"}; // a playback speed
   return allowed.count(text) != 0;
 }
