@@ -184,8 +184,14 @@ bool T_ROM_Module::RM_Load_ROM_From_File(const std::string& File_Name) {
   // Non-blocking, so that a named pipe given by mistake cannot hang the program
   // before it is refused below.
   TFd fd(OpenFd(File_Name, O_RDONLY | OpenNonBlocking));
+  const int openErr = errno;
+  // Windows refuses to open a folder at all ("permission denied"): the same text as the
+  // check below gives where it opens.
+  if (fd.Get() < 0 && std::filesystem::is_directory(File_Name, ec))
+    throw EROMFileError(
+        IOErrorText("RM_IO_READ_ERROR", File_Name, FLang.GetStr("RM_IO_NOT_REGULAR")));
   if (fd.Get() < 0)
-    throw EROMFileError(IOErrorText("RM_IO_READ_ERROR", File_Name, ErrnoText(errno)));
+    throw EROMFileError(IOErrorText("RM_IO_READ_ERROR", File_Name, ErrnoText(openErr)));
   struct stat st {};
   if (::fstat(fd.Get(), &st) != 0)
     throw EROMFileError(IOErrorText("RM_IO_READ_ERROR", File_Name, ErrnoText(errno)));
