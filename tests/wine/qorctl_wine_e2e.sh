@@ -16,6 +16,9 @@ work=$(mktemp -d)
 com=com37
 simpid=""
 cleanup() {
+  # Wine's server holds the pseudo-terminal as its controlling terminal once it has
+  # opened the COM port: ended first, it gets no hang-up (on which it dumps its objects).
+  "$(dirname "$wine")/wineserver" -k 2>/dev/null || true
   [ -z "$simpid" ] || kill "$simpid" 2>/dev/null || true
   [ -z "$simpid" ] || wait "$simpid" 2>/dev/null || true
   rm -f "$WINEPREFIX/dosdevices/$com"
@@ -53,6 +56,10 @@ cmp "$work/read.data" "$work/sensor.data" || fail "read differs from the simulat
 # A changed parameter written with the password, then read back.
 w set "$work/read.data" Int_MB_Address=1 Int_OP_Address=77 -o "$work/changed.data" ||
   fail "set exited with $?"
+status=0
+q write "$work/changed.data" --password 1111 >"$work/wrong.txt" 2>&1 || status=$?
+[ "$status" = 5 ] || fail "write with a wrong password exited with $status, expected 5"
+cmp "$work/read.data" "$work/sensor.data" || fail "a refused write changed the memory"
 q write "$work/changed.data" --password 4321 || fail "write exited with $?"
 q read -o "$work/back.data" || fail "read after write exited with $?"
 [ "$(w get "$work/back.data" Int_OP_Address | tr -d '\r')" = 77 ] ||
