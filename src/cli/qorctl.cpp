@@ -1,5 +1,7 @@
 #include "qorctl.h"
 
+#include "file_descriptor.h"
+
 #include "qor_version.h"
 #include "qorctl_device.h"
 #include "qorctl_lang.h"
@@ -839,7 +841,7 @@ std::string JsonString(std::string_view s) {
 }
 
 std::string FileOpenReason(const std::string& file, const TLangModule& lang) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenFd(file, O_RDONLY);
   if (fd < 0)
     return errno == ENOENT ? lang.GetStr("QC_ERR_NO_SUCH_FILE") : std::strerror(errno);
   struct stat st {};
@@ -859,7 +861,9 @@ std::optional<std::int32_t> ParseLayoutName(std::string_view text) {
 int QorCtlRun(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   // A reader that goes away (qorctl osc | head) ends the command quietly instead of
   // killing it: writes to standard output fail, and osc ends as after Ctrl+C.
+#ifdef SIGPIPE
   std::signal(SIGPIPE, SIG_IGN);
+#endif
   TDeviceEnv env;
   env.In = &std::cin;
   env.InFd = STDIN_FILENO;

@@ -10,6 +10,7 @@
 #include "osc_recording.h"
 #include "qor_version.h"
 #include "qorctl.h"
+#include "qorctl_console.h"
 #include "qorctl_lang.h"
 #include "qorctl_signal.h"
 #include "qorctl_trace.h"
@@ -33,7 +34,6 @@
 #include <span>
 #include <sstream>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace qor::cli {
@@ -85,19 +85,15 @@ std::optional<std::string> TTermPasswordPrompt::AskPassword(const TSensorModule&
     return FGiven;
   FErr << module.GetStr("STR_PSWF_LABEL") << ": " << std::flush;
   // The password is never shown: echo stays off while it is typed.
-  termios saved{};
-  const bool tty = FInFd >= 0 && ::isatty(FInFd) && ::tcgetattr(FInFd, &saved) == 0;
-  if (tty) {
-    termios quiet = saved;
-    quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
-    quiet.c_lflag |= ECHONL;
-    ::tcsetattr(FInFd, TCSAFLUSH, &quiet);
-  }
   std::string line;
-  const bool got = static_cast<bool>(std::getline(FIn, line));
-  if (tty)
-    ::tcsetattr(FInFd, TCSAFLUSH, &saved);
-  else
+  bool got = false;
+  bool newlineEchoed = false;
+  {
+    const TEchoOff quiet(FInFd);
+    got = static_cast<bool>(std::getline(FIn, line));
+    newlineEchoed = quiet.NewlineEchoed();
+  }
+  if (!newlineEchoed)
     FErr << "\n";
   if (!got)
     return std::nullopt;

@@ -5,6 +5,13 @@
 // number. A second signal while the first is being handled ends the program at once.
 #pragma once
 
+#include <csignal>
+
+// Windows has no SIGHUP: closing the console stands for it (qorctl_signal_win32.cpp).
+#ifndef SIGHUP
+#define SIGHUP 1
+#endif
+
 namespace qor::cli {
 
 class TStopSignalGuard {

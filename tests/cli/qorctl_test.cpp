@@ -1,5 +1,6 @@
 // qorctl's commands, run in-process with argument lists and string streams.
 #include "qorctl.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -29,13 +30,6 @@ struct TResult {
 
 class QorCtl : public ::testing::Test {
 protected:
-  void SetUp() override {
-    std::string templ = (fs::temp_directory_path() / "qorctl_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-    FDir = templ;
-  }
-  void TearDown() override { fs::remove_all(FDir); }
-
   std::string P(const std::string& name) const { return (FDir / name).string(); }
 
   TResult Run(const std::vector<std::string>& args) const {
@@ -49,7 +43,8 @@ protected:
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
-  fs::path FDir;
+  test::TTempDir FTemp;
+  fs::path FDir = FTemp.Path();
 };
 
 std::vector<std::string> Lines(const std::string& text) {

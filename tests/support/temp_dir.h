@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,10 +15,23 @@ namespace qor::test {
 class TTempDir {
 public:
   TTempDir() {
+#ifdef _WIN32
+    // No mkdtemp: a fresh name from a random number, created exclusively.
+    static std::random_device random;
+    for (int attempt = 0; attempt < 100 && FPath.empty(); ++attempt) {
+      const auto p = std::filesystem::temp_directory_path() /
+                     ("qor-test-" + std::to_string(random()) + "-" + std::to_string(attempt));
+      if (std::filesystem::create_directory(p))
+        FPath = p;
+    }
+    if (FPath.empty())
+      throw std::runtime_error("no temporary folder");
+#else
     std::string t = (std::filesystem::temp_directory_path() / "qor-test-XXXXXX").string();
     if (!::mkdtemp(t.data()))
       throw std::runtime_error("mkdtemp failed");
     FPath = t;
+#endif
   }
   ~TTempDir() {
     std::error_code ec;
@@ -28,7 +42,9 @@ public:
   TTempDir(const TTempDir&) = delete;
   TTempDir& operator=(const TTempDir&) = delete;
 
-  const std::filesystem::path& Path() const { return FPath; }
+  const std::filesystem::path& Path() const {
+    return FPath;
+  }
 
 private:
   std::filesystem::path FPath;
@@ -40,20 +56,28 @@ public:
     if (const char* old = std::getenv(name))
       FOld = old;
     if (value)
-      ::setenv(name, value, 1);
+      setenv(name, value, 1);
     else
-      ::unsetenv(name);
+      unsetenv(name);
   }
   ~TScopedEnv() {
     if (FOld)
-      ::setenv(FName.c_str(), FOld->c_str(), 1);
+      setenv(FName.c_str(), FOld->c_str(), 1);
     else
-      ::unsetenv(FName.c_str());
+      unsetenv(FName.c_str());
   }
   TScopedEnv(const TScopedEnv&) = delete;
   TScopedEnv& operator=(const TScopedEnv&) = delete;
 
 private:
+#ifdef _WIN32
+  static void setenv(const char* name, const char* value, int) {
+    ::_putenv_s(name, value);
+  }
+  static void unsetenv(const char* name) {
+    ::_putenv_s(name, "");
+  }
+#endif
   std::string FName;
   std::optional<std::string> FOld;
 };

@@ -1,6 +1,6 @@
 // The operating system's side of a serial port, behind one small interface: the port
 // object (TqeRS232) keeps its codes, events and listener above it, the termios device
-// implements it on Linux, and tests put an in-memory fake in its place.
+// implements it on Linux, the Win32 API on Windows, and tests put an in-memory fake in its place.
 #pragma once
 
 #include "qeCOMProperties.h"
@@ -74,7 +74,8 @@ public:
   virtual int LastError() const = 0;
 };
 
-// The Linux serial device (termios).
+// The system's serial device: termios on Linux (serial_port_posix.cpp), the Win32
+// communications API on Windows (serial_port_win32.cpp).
 std::unique_ptr<ISerialPort> MakePosixSerialPort();
 
 } // namespace qor

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -184,9 +183,15 @@ bool T_ROM_Module::RM_Load_ROM_From_File(const std::string& File_Name) {
   }
   // Non-blocking, so that a named pipe given by mistake cannot hang the program
   // before it is refused below.
-  TFd fd(::open(File_Name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  TFd fd(OpenFd(File_Name, O_RDONLY | OpenNonBlocking));
+  const int openErr = errno;
+  // Windows refuses to open a folder at all ("permission denied"): the same text as the
+  // check below gives where it opens.
+  if (fd.Get() < 0 && std::filesystem::is_directory(File_Name, ec))
+    throw EROMFileError(
+        IOErrorText("RM_IO_READ_ERROR", File_Name, FLang.GetStr("RM_IO_NOT_REGULAR")));
   if (fd.Get() < 0)
-    throw EROMFileError(IOErrorText("RM_IO_READ_ERROR", File_Name, ErrnoText(errno)));
+    throw EROMFileError(IOErrorText("RM_IO_READ_ERROR", File_Name, ErrnoText(openErr)));
   struct stat st {};
   if (::fstat(fd.Get(), &st) != 0)
     throw EROMFileError(IOErrorText("RM_IO_READ_ERROR", File_Name, ErrnoText(errno)));

@@ -1,4 +1,5 @@
-// COM names on Linux. The settings keep a port as "COM" + number, as on Windows; this
+// COM names. The settings keep a port as "COM" + number. On Windows those are the
+// system's own names (com_names_win32.cpp). On Linux (com_names_linux.cpp) this
 // resolves a number to a device file and lists the ports present. A link named COMn
 // in the per-user ports folder wins (the simulator and the user register devices
 // there); otherwise COMn is /dev/ttyS(n-1), the Wine convention. A USB serial adapter
@@ -47,12 +48,17 @@ std::string ComPortName(std::int32_t number);
 // or 0 when the text is neither or the number is outside 1 .. MaxComPortNumber.
 std::int32_t ParseComPortText(std::string_view text);
 
-// The device to open for COMn: the ports-folder link's target, else /dev/ttyS(n-1).
-// Empty for a number below 1.
+// The Windows device name of COMn, "\\.\COM12": the only form that opens COM10 and
+// above, and valid for every number. Empty for a number below 1.
+std::string Win32ComDeviceName(std::int32_t number);
+
+// The device to open for COMn (Windows: its device name, see Win32ComDeviceName): the ports-folder
+// link's target, else /dev/ttyS(n-1). Empty for a number below 1.
 std::filesystem::path ResolveComPort(std::int32_t number);
 std::filesystem::path ResolveComPort(std::int32_t number, const TComPortRoots& roots);
 
-// Every COM name present, sorted by number: ports-folder links whose device exists,
+// Every COM name present, sorted by number (Windows: the ports the system lists under
+// HKLM\HARDWARE\DEVICEMAP\SERIALCOMM, roots unused): ports-folder links whose device exists,
 // and /dev/ttyS ports that the kernel knows as real serial hardware. New USB adapters
 // get their link here.
 std::vector<TComPortInfo> ListComPorts();

@@ -1,4 +1,4 @@
-// Where the current user's settings live on Linux: the settings file and the folder
+// Where the current user's settings live: the settings file and the folder
 // of COM-name links. $QOR_CONFIG_DIR overrides the place (tests, demonstrations).
 #pragma once
 

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -183,7 +182,7 @@ TRegFileRegistry::TRegFileRegistry(std::filesystem::path file)
 void TRegFileRegistry::BeginPass() {
   FOriginal.reset();
   FOriginalKept = false;
-  const int fd = ::open(FFile.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenFd(FFile, O_RDONLY);
   if (fd < 0) {
     const int err = errno;
     if (err == ENOENT) {
@@ -229,7 +228,8 @@ void TRegFileRegistry::BeginPass() {
   if (const auto aside = KeepAside("damaged", reason)) {
     // Gone from its place, so the next pass does not find it damaged again; the
     // next write puts a sound file there.
-    ::unlink(FFile.c_str());
+    std::error_code ec;
+    std::filesystem::remove(FFile, ec);
     FOriginal.reset();
     FWarning.Add("REG_WARN_DAMAGED", {FWhere, line, aside->string()});
   } else {
@@ -253,28 +253,31 @@ void TRegFileRegistry::OnWrongKind(TSettingsMessage& message) {
 
 std::optional<std::filesystem::path> TRegFileRegistry::KeepAside(const char* tag,
                                                                  std::string& reason) {
-  const std::string base = FFile.string() + "." + tag + "-" + TimeStamp();
-  std::string path = base;
+  std::filesystem::path base = FFile;
+  base += std::string(".") + tag + "-" + TimeStamp();
+  std::filesystem::path path = base;
   // Earlier copies are never overwritten: a copy of the same second gets a number.
   for (int n = 1; n < 1000; ++n) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd = OpenFd(path, O_WRONLY | O_CREAT | O_EXCL, 0600);
     if (fd < 0 && errno == EEXIST) {
-      path = base + "-" + std::to_string(n);
+      path = base;
+      path += "-" + std::to_string(n);
       continue;
     }
     if (fd < 0) {
       reason = ErrnoText(errno);
       return std::nullopt;
     }
-    const bool ok = WriteAll(fd, FOriginal.value_or(std::string{})) && ::fsync(fd) == 0;
+    const bool ok = WriteAll(fd, FOriginal.value_or(std::string{})) && SyncFd(fd);
     const int err = errno;
     ::close(fd);
     if (!ok) {
-      ::unlink(path.c_str());
+      std::error_code ec;
+      std::filesystem::remove(path, ec);
       reason = ErrnoText(err);
       return std::nullopt;
     }
-    return std::filesystem::path(path);
+    return path;
   }
   reason = ErrnoText(EEXIST);
   return std::nullopt;
