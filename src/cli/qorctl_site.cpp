@@ -19,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 
@@ -383,11 +384,17 @@ class TWorkDir {
 public:
   TWorkDir() {
     std::error_code ec;
-    std::string pattern = (fs::temp_directory_path(ec) / "qorctl-site-XXXXXX").string();
+    fs::path base = fs::temp_directory_path(ec);
     if (ec)
-      pattern = "/tmp/qorctl-site-XXXXXX";
-    if (::mkdtemp(pattern.data()))
-      FPath = pattern;
+      base = fs::current_path(ec);
+    // A name nobody has: create_directory says whether this call made it.
+    std::random_device rd;
+    for (int attempt = 0; attempt < 100 && FPath.empty(); ++attempt) {
+      char name[32];
+      std::snprintf(name, sizeof name, "qorctl-site-%08x", static_cast<unsigned>(rd()));
+      if (fs::create_directory(base / name, ec))
+        FPath = base / name;
+    }
   }
   ~TWorkDir() {
     std::error_code ec;
