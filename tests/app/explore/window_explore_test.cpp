@@ -1136,7 +1136,6 @@ private:
     for (QWidget* top : QApplication::topLevelWidgets())
       if (top != &w && top->isVisible() && top->windowType() != Qt::ToolTip)
         return; // a dialog of the window is open: the user cannot save now
-    const auto shown = ShownValues(w);
     const auto path = X->Dir() / "check.data";
     std::filesystem::remove(path);
     X->SetQuiet(true);
@@ -1145,6 +1144,9 @@ private:
     w.AskSaveFileName = [&] { return QString::fromStdString(path.string()); };
     w.AskOpenFileName = [&] { return QString::fromStdString(path.string()); };
     w.SaveClick();
+    // What the window shows once saved: Save confirms a value still being typed, as
+    // leaving the field would (config seeds 1215127, 1215128 saved the value before it).
+    const auto shown = ShownValues(w);
     if (std::filesystem::exists(path)) {
       std::filesystem::copy_file(path, X->Dir() / "saved.data",
                                  std::filesystem::copy_options::overwrite_existing);
