@@ -19,6 +19,7 @@
 #include "sensor_unit.h"
 #include "sensor_unit_forms.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -1147,7 +1148,15 @@ void TConfMainForm::OpenClick() {
   ReloadCharact();
 }
 
+void TConfMainForm::ConfirmTypedValue() {
+  // The tool bar's buttons and their shortcuts leave the focus in the field.
+  QWidget* f = QApplication::focusWidget();
+  if (qobject_cast<TEditNumBase*>(f) && PCG_PageControl->isAncestorOf(f))
+    f->clearFocus();
+}
+
 void TConfMainForm::SaveClick() {
+  ConfirmTypedValue();
   // What goes to the file is what the editor shows, or the editor shows what goes.
   if (!SettleCharact())
     return;
@@ -1202,6 +1211,7 @@ void TConfMainForm::ReadClick() {
 }
 
 void TConfMainForm::WriteClick() {
+  ConfirmTypedValue();
   if (!SettleCharact())
     return;
   if (!CheckData()) {

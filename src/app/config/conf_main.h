@@ -175,6 +175,9 @@ private:
   // Before the image is saved or written: the open editor's unapplied changes are
   // applied or discarded (then the editor shows the image again); false on cancel.
   bool SettleCharact();
+  // A value typed into a field of the pages but not yet confirmed (Enter, leaving the
+  // field) is what the field shows: it is confirmed before Save or Write takes the image.
+  void ConfirmTypedValue();
   void Message(TMsgKind kind, const QString& text);
 
   // ---- Compare, default marks, the write with its options ----

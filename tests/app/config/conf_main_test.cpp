@@ -346,6 +346,27 @@ private slots:
     QCOMPARE(Find<QComboBox>("PG_Meas_ComboBox2")->currentIndex(), -1);
   }
 
+  // A value typed but not confirmed is what the field shows: the tool bar's Save (its
+  // button and Ctrl+S leave the focus in the field) saves it, not the value before.
+  void saveTakesTheValueStillBeingTyped() {
+    Open(MakeFile("new.data", ROM_VER_0210));
+    SelectNode("Measurement");
+    W->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(W.get()));
+    TEditInt* min = Find<TEditInt>("PG_Meas_EditInt1");
+    min->setFocus();
+    QVERIFY(min->hasFocus());
+    min->selectAll();
+    QTest::keyClicks(min, "123");
+    FSaveName = FDir->filePath("typed.data");
+    W->SaveClick();
+    QCOMPARE(min->text(), QStringLiteral("123"));
+    T_ROM_Module saved;
+    QVERIFY(saved.RM_Load_ROM_From_File(FSaveName.toStdString()));
+    QCOMPARE(FloatParam(saved, "Calc_Dist_Min"), 123.0f);
+    QCOMPARE(FloatParam(W->ROM(), "Calc_Dist_Min"), 123.0f);
+  }
+
   void saveAndWriteRefuseABrokenPair() {
     const TEdit broken = [](T_ROM_Module& m) {
       m.RM_Set_Float_Value("Calc_Dist_Max", 500);

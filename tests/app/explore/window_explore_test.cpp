@@ -52,6 +52,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
@@ -308,6 +309,12 @@ public:
   }
   bool Quiet() const { return FQuiet; }
   void SetQuiet(bool q) { FQuiet = q; }
+  // Work that deletes windows (the program's end and its restart) waits for a step of
+  // the outermost loop: a step inside a dialog's own loop, or inside an action's wait
+  // (qWaitForWindowActive spins events), has callers on the stack that still use the
+  // windows. Launcher seed 1215536 deleted the configuration window, and with it the
+  // folder dialog whose exec was still on the stack.
+  void Defer(std::function<void()> task) { FDeferred.push_back(std::move(task)); }
 
   // Answers a message of the window: at random shown as a real modal box (answered by
   // the explorer like any dialog) or only noted.
@@ -371,6 +378,7 @@ public:
     sample.start(20);
     QEventLoop loop;
     FLoop = &loop;
+    FBaseLevel = QThread::currentThread()->loopLevel() + 1;
     QTimer::singleShot(0, [this] { Tick(); });
     loop.exec();
     FLoop = nullptr;
@@ -621,7 +629,26 @@ private:
 
   // ---------------------------------------------------------------- the steps
 
+  void RunDeferred() {
+    if (FDeferred.empty() || FTickDepth != 1 ||
+        QThread::currentThread()->loopLevel() != FBaseLevel || QApplication::activeModalWidget() ||
+        QApplication::activePopupWidget())
+      return;
+    auto tasks = std::move(FDeferred);
+    FDeferred.clear();
+    for (auto& task : tasks)
+      task();
+  }
+
   void Tick() {
+    struct TDepth {
+      int& D;
+      explicit TDepth(int& d) : D(d) { ++D; }
+      ~TDepth() { --D; }
+      TDepth(const TDepth&) = delete;
+      TDepth& operator=(const TDepth&) = delete;
+    } depth(FTickDepth);
+    RunDeferred();
     if (!FFailure.empty() && ModalBoxes().empty() && !QApplication::activePopupWidget()) {
       if (FLoop)
         FLoop->quit();
@@ -1015,6 +1042,9 @@ private:
   std::optional<Clock::time_point> FAllIdleSince;
   std::set<QString> FModuleBoxTexts;
   QEventLoop* FLoop = nullptr;
+  std::vector<std::function<void()>> FDeferred;
+  int FTickDepth = 0; // Tick calls on the stack
+  int FBaseLevel = 0; // the event loop level of the run's own loop
 };
 
 TUtilGenSettings SimSettings(TUtilGenSettings g) {
@@ -1136,7 +1166,6 @@ private:
     for (QWidget* top : QApplication::topLevelWidgets())
       if (top != &w && top->isVisible() && top->windowType() != Qt::ToolTip)
         return; // a dialog of the window is open: the user cannot save now
-    const auto shown = ShownValues(w);
     const auto path = X->Dir() / "check.data";
     std::filesystem::remove(path);
     X->SetQuiet(true);
@@ -1145,6 +1174,9 @@ private:
     w.AskSaveFileName = [&] { return QString::fromStdString(path.string()); };
     w.AskOpenFileName = [&] { return QString::fromStdString(path.string()); };
     w.SaveClick();
+    // What the window shows once saved: Save confirms a value still being typed, as
+    // leaving the field would (config seeds 1215127, 1215128 saved the value before it).
+    const auto shown = ShownValues(w);
     if (std::filesystem::exists(path)) {
       std::filesystem::copy_file(path, X->Dir() / "saved.data",
                                  std::filesystem::copy_options::overwrite_existing);
@@ -1187,6 +1219,18 @@ private:
   }
 
   void SetUpOsc(TOscMainForm& w) {
+    HookOscFiles(w);
+    w.SetUtilGenSettings(SimSettings(w.UtilGenSettings()));
+    w.resize(1000, 700);
+    w.show();
+    X->Reopen.push_back([&w] { w.show(); });
+    X->Modules.push_back(Watch([&w] { return &w.Sensor(); }, [&w] { return &w.ROM(); },
+                               [&w] { return &w.PcsForm(); }));
+  }
+
+  // The window's messages and file names come from the explorer; Qt's own file dialog
+  // (and its own boxes over it) is no window of ours.
+  void HookOscFiles(TOscMainForm& w) {
     w.ShowMessage = [this, &w](const QString& m) { X->Message(&w, m); };
     // Record, Play, the reference's file and the export: the same files as the
     // configuration window's (one saved here, a damaged one, a missing folder, none).
@@ -1202,12 +1246,6 @@ private:
         return QSize(1200, 800);
       }
     };
-    w.SetUtilGenSettings(SimSettings(w.UtilGenSettings()));
-    w.resize(1000, 700);
-    w.show();
-    X->Reopen.push_back([&w] { w.show(); });
-    X->Modules.push_back(Watch([&w] { return &w.Sensor(); }, [&w] { return &w.ROM(); },
-                               [&w] { return &w.PcsForm(); }));
   }
 
 private slots:
@@ -1329,15 +1367,16 @@ private slots:
     auto open = [&] {
       start = std::make_unique<TStartForm>(TStartMode{});
       conf = std::make_unique<TConfMainForm>();
+      // File and folder names as in the windows' own runs (seeds 1215532, 1215542).
       conf->AskOpenFileName = [this] { return X->FileName(); };
       conf->AskSaveFileName = [this] { return X->FileName(); };
+      conf->AskCompareFileName = [this] { return X->FileName(); };
+      conf->AskBackupFolder = [this] { return X->FolderName(); };
       conf->ShowMessage = [this, &conf](TConfMainForm::TMsgKind, const QString& t) {
         X->Message(conf.get(), t);
       };
       start->SetConfMainForm(conf.get());
-      start->OscForm()->ShowMessage = [this, &start](const QString& m) {
-        X->Message(start->OscForm(), m);
-      };
+      HookOscFiles(*start->OscForm());
       start->show();
     };
     open();
@@ -1360,9 +1399,7 @@ private slots:
       if (!(stored.FUtilStn.Gen == held))
         endViolations.push_back(
             {"settings-not-stored", "the settings stored at the end differ from the launcher's"});
-      QTimer::singleShot(0, [&] {
-        if (QApplication::activeModalWidget())
-          return;
+      X->Defer([&] {
         conf.reset();
         start.reset();
         open();
