@@ -1456,6 +1456,7 @@ void TConfMainForm::IntOPClick() {
 void TConfMainForm::CompareWithFileClick() {
   if (FJob != TDeviceJob::None)
     return;
+  ConfirmTypedValue(); // the list compares what the fields show
   QString name;
   if (AskCompareFileName)
     name = AskCompareFileName();
@@ -1476,6 +1477,7 @@ void TConfMainForm::CompareWithFileClick() {
 void TConfMainForm::CompareWithSensorClick() {
   if (FJob != TDeviceJob::None || FSensor->SM_Status() != st_SM_Idle)
     return;
+  ConfirmTypedValue();
   FDeviceModes.reset();
   PrepareLink();
   FJob = TDeviceJob::Compare;
