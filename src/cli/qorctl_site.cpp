@@ -31,21 +31,30 @@ namespace fs = std::filesystem;
 
 namespace {
 
+struct TJsonMember;
+
 struct TJson {
   enum TKind { Null, Bool, Number, String, Array, Object } Kind = Null;
   bool Flag = false;
   double Num = 0;
   std::string Str;
   std::vector<TJson> Items;
-  std::vector<std::pair<std::string, TJson>> Members;
+  std::vector<TJsonMember> Members; // an object's members in their order
 
-  const TJson* Get(std::string_view key) const {
-    for (const auto& [k, v] : Members)
-      if (k == key)
-        return &v;
-    return nullptr;
-  }
+  const TJson* Get(std::string_view key) const;
 };
+
+struct TJsonMember {
+  std::string Key;
+  TJson Value;
+};
+
+const TJson* TJson::Get(std::string_view key) const {
+  for (const TJsonMember& m : Members)
+    if (m.Key == key)
+      return &m.Value;
+  return nullptr;
+}
 
 class TJsonReader {
 public:
@@ -168,7 +177,7 @@ private:
         TJson item;
         if (!Text(key) || !Take(':') || !Value(item, depth + 1))
           return false;
-        v.Members.emplace_back(std::move(key), std::move(item));
+        v.Members.push_back({std::move(key), std::move(item)});
       } while (Take(','));
       return Take('}');
     }
