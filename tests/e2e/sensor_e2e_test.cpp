@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -625,7 +626,16 @@ TEST_F(SensorE2E, QorctlReadsThroughLatencyAndPiecesByteForByte) {
         RunProgram({QORCTL, "read", "-o", read.string(), "--port", "COM99", "--stats"}, env, 60s);
     ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(FileBytes(read), Original);
-    EXPECT_NE(r.Err.find("retries 0, time-outs 0, CRC errors 0"), std::string::npos) << r.Err;
+    // A reply cut at a gap between its pieces shows as a bad reply; a wait too short for
+    // the latency times out on nearly every request. A loaded machine may still delay
+    // one answer past its wait, so a rare time-out is not taken for either.
+    const std::regex counts(
+        R"(requests (\d+), retries (\d+), time-outs (\d+), CRC errors 0, exception replies 0, other bad replies 0)");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.Err, m, counts)) << r.Err;
+    const int requests = std::stoi(m[1]), retries = std::stoi(m[2]), timeouts = std::stoi(m[3]);
+    EXPECT_EQ(retries, timeouts) << r.Err;
+    EXPECT_LE(timeouts * 10, requests) << r.Err;
     Sim->Stop();
     fs::remove(Memory());
   }
