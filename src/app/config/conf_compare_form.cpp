@@ -46,6 +46,9 @@ void TConfCompareForm::Fill(const TTexts& texts, const std::vector<TRow>& rows) 
   FList->setAccessibleName(texts.ListLabel);
   FClose->setText(texts.Close);
   FList->setHeaderLabels(texts.Headers);
+  // The line in hand stays in hand when the same list is filled again (a language change).
+  const QTreeWidgetItem* current = FList->currentItem();
+  const QString keep = current ? current->data(0, Qt::UserRole).toString() : QString();
   FList->clear();
   for (const TRow& r : rows) {
     auto* item = new QTreeWidgetItem(
@@ -54,8 +57,12 @@ void TConfCompareForm::Fill(const TTexts& texts, const std::vector<TRow>& rows) 
   }
   for (int c = 0; c < FList->columnCount(); ++c)
     FList->resizeColumnToContents(c);
-  if (FList->topLevelItemCount() > 0)
-    FList->setCurrentItem(FList->topLevelItem(0));
+  QTreeWidgetItem* select = FList->topLevelItemCount() > 0 ? FList->topLevelItem(0) : nullptr;
+  for (int i = 0; i < FList->topLevelItemCount(); ++i)
+    if (!keep.isEmpty() && FList->topLevelItem(i)->data(0, Qt::UserRole).toString() == keep)
+      select = FList->topLevelItem(i);
+  if (select)
+    FList->setCurrentItem(select);
 }
 
 void TConfCompareForm::GoTo(QTreeWidgetItem* item) {

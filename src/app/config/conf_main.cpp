@@ -667,6 +667,8 @@ void TConfMainForm::SetLang(int code) {
     FSensor->SetLang(static_cast<std::uint32_t>(code));
   FROM.SetLang(static_cast<std::uint32_t>(code));
   UpdateForm();
+  // An open compare list keeps its rows and speaks the new language.
+  FillCompare();
 }
 
 void TConfMainForm::UpdateForm() {
@@ -1284,7 +1286,7 @@ void TConfMainForm::ReadAllDone() {
   // Information page as they are.
   if (FJob == TDeviceJob::Compare) {
     FDeviceModes.reset();
-    ShowCompare(FSensor->ROM, T("STR_CMP_SOURCE_SENSOR"), true);
+    ShowCompare(FSensor->ROM, std::nullopt);
     return;
   }
   if (FJob == TDeviceJob::SafeWrite) {
@@ -1471,7 +1473,7 @@ void TConfMainForm::CompareWithFileClick() {
     Message(TMsgKind::Error, Fmt(T("STR_CMP_ERROR_MS"), {Q(r.Msg)}));
     return;
   }
-  ShowCompare(file.RM_ROMMem(), Fmt(T("STR_CMP_SOURCE_FILE"), {QFileInfo(name).fileName()}), false);
+  ShowCompare(file.RM_ROMMem(), QFileInfo(name).fileName());
 }
 
 void TConfMainForm::CompareWithSensorClick() {
@@ -1485,29 +1487,39 @@ void TConfMainForm::CompareWithSensorClick() {
   FSensor->SM_Read_All();
 }
 
-void TConfMainForm::ShowCompare(TROMMemView other, const QString& source, bool sensor) {
+void TConfMainForm::ShowCompare(TROMMemView other, const std::optional<QString>& file) {
   std::array<std::uint8_t, ROM_MEM_SIZE> mine{};
   ConfImageForDevice(FROM, mine);
-  const TConfCompareResult r = ConfCompareImages(mine, other);
+  TConfCompareResult r = ConfCompareImages(mine, other);
   if (!r.Error.empty()) {
     Message(TMsgKind::Error, Fmt(T("STR_CMP_ERROR_MS"), {Q(r.Error)}));
     return;
   }
+  FCompareShown = TCompareShown{std::move(r.Rows), file};
+  FillCompare();
+  FCompareForm->show();
+  FCompareForm->raise();
+  FCompareForm->activateWindow();
+}
+
+void TConfMainForm::FillCompare() {
+  if (!FCompareShown)
+    return;
+  const TCompareShown& c = *FCompareShown;
+  const bool sensor = !c.File.has_value();
   std::vector<TConfCompareForm::TRow> rows;
-  for (const TConfDiffRow& d : r.Rows)
+  for (const TConfDiffRow& d : c.Rows)
     rows.push_back({d.Name, d.CaptionId.empty() ? QString() : T(d.CaptionId.c_str()), Q(d.Mine),
                     Q(d.Other), d.UnitId.empty() ? QString() : T(d.UnitId.c_str())});
   TConfCompareForm::TTexts texts;
-  texts.Title = Fmt(T("STR_CMP_FORM_NAME"), {source});
+  texts.Title = Fmt(T("STR_CMP_FORM_NAME"), {sensor ? T("STR_CMP_SOURCE_SENSOR")
+                                                    : Fmt(T("STR_CMP_SOURCE_FILE"), {*c.File})});
   texts.ListLabel = Fmt(T("STR_CMP_LIST_LB"), {QString::number(rows.size())});
   texts.Empty = T("STR_CMP_SAME_LB");
   texts.Close = T("STR_CMP_BTN_CLOSE");
   texts.Headers = {T("STR_CMP_COL_NAME"), T("STR_CMP_COL_CAPTION"), T("STR_CMP_COL_MINE"),
                    T(sensor ? "STR_CMP_COL_SENSOR" : "STR_CMP_COL_FILE"), T("STR_CMP_COL_UNIT")};
   FCompareForm->Fill(texts, rows);
-  FCompareForm->show();
-  FCompareForm->raise();
-  FCompareForm->activateWindow();
 }
 
 TConfMainForm::TParamField TConfMainForm::ParamField(std::string_view param) const {

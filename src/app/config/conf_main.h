@@ -181,7 +181,10 @@ private:
   void Message(TMsgKind kind, const QString& text);
 
   // ---- Compare, default marks, the write with its options ----
-  void ShowCompare(TROMMemView other, const QString& source, bool sensor);
+  // file: the data file's name, or none for the sensor.
+  void ShowCompare(TROMMemView other, const std::optional<QString>& file);
+  // (Re)fills the compare list from the last comparison in the current language.
+  void FillCompare();
   void GoToField(const std::string& param);
   // The page field of a parameter and the offset of its list (-1 for no list).
   struct TParamField {
@@ -225,6 +228,11 @@ private:
   TConfConvertForm* FConvForm = nullptr;
   TConfIntOPForm* FIntOPForm = nullptr;
   TConfCompareForm* FCompareForm = nullptr;
+  struct TCompareShown {
+    std::vector<TConfDiffRow> Rows;
+    std::optional<QString> File;
+  };
+  std::optional<TCompareShown> FCompareShown;
 
   // What the sensor module's running operation belongs to, beyond a plain read or write.
   enum class TDeviceJob : std::uint8_t { None, Compare, SafeWrite };

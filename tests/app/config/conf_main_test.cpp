@@ -897,12 +897,23 @@ private slots:
     W->CompareWithFileClick();
     QCOMPARE(FMessages.size(), 1);
     QVERIFY2(FMessages[0].startsWith("Cannot compare: "), qPrintable(FMessages[0]));
-    // Russian texts.
+    // Russian texts, for a new list and for the list already open, which keeps its rows
+    // and the line in hand.
     W->SetLang(1);
     W->AskCompareFileName = [&] { return other; };
     W->CompareWithFileClick();
     QCOMPARE(list->headerItem()->text(3), QStringLiteral("Файл"));
     QCOMPARE(list->topLevelItem(0)->text(4), QStringLiteral("мм"));
+    const QString russianTitle = f.windowTitle();
+    list->setCurrentItem(list->topLevelItem(1));
+    W->SetLang(0);
+    QCOMPARE(f.windowTitle(), QStringLiteral("Compare with the file other.data"));
+    QCOMPARE(list->headerItem()->text(3), QStringLiteral("File"));
+    QCOMPARE(row(0), (QStringList{"Calc_Dist_Max", "Maximum, mm", "4000", "4500", "mm"}));
+    QCOMPARE(list->currentItem(), list->topLevelItem(1));
+    W->SetLang(1);
+    QCOMPARE(f.windowTitle(), russianTitle);
+    QCOMPARE(list->topLevelItemCount(), 3);
   }
 
   // Every parameter the compare list and the marks know has its caption and unit in the
