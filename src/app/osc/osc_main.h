@@ -32,6 +32,7 @@
 
 class QAction;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QMenu;
 class QToolButton;
@@ -227,6 +228,7 @@ private:
   // The strip above the display: record, play, reference, export.
   void BuildServiceBar();
   void UpdateServiceBar();
+  void PlaceServiceLabel();
   void RecordClick();
   void PlayClick();
   void RecordFrame(const TOscMeasData& M);
@@ -339,6 +341,8 @@ private:
   QToolButton* FRefBtn = nullptr;
   QToolButton* FExportBtn = nullptr;
   QLabel* FServiceLbl = nullptr;
+  QHBoxLayout* FServiceRow = nullptr;  // the buttons, and the label when it fits
+  QHBoxLayout* FServiceLine = nullptr; // the label's own line below them
   QMenu* FRefMenu = nullptr;
   QMenu* FExportMenu = nullptr;
   std::array<QAction*, 4> FRefActs{};    // keep, clear, save, load

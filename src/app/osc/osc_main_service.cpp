@@ -17,6 +17,7 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QDialog>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -27,9 +28,11 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,14 +64,35 @@ QString Decimal(double v) {
   return QString::fromStdString(PlotFormatNumber(v, 1));
 }
 
+// Calls back when the watched widget changes its size.
+class TResizeWatch final : public QObject {
+public:
+  TResizeWatch(QObject* parent, std::function<void()> f) : QObject(parent), F(std::move(f)) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize)
+      F();
+    return QObject::eventFilter(watched, event);
+  }
+
+private:
+  std::function<void()> F;
+};
+
 } // namespace
 
 void TOscMainForm::BuildServiceBar() {
   FServiceBar = new QWidget(this);
   FServiceBar->setObjectName(QStringLiteral("FServiceBar"));
-  auto* row = new QHBoxLayout(FServiceBar);
-  row->setContentsMargins(3, 3, 3, 0);
+  auto* lines = new QVBoxLayout(FServiceBar);
+  lines->setContentsMargins(3, 3, 3, 0);
+  lines->setSpacing(2);
+  auto* row = new QHBoxLayout;
   row->setSpacing(3);
+  lines->addLayout(row);
+  FServiceRow = row;
+  FServiceLine = new QHBoxLayout;
+  lines->addLayout(FServiceLine);
+  FServiceBar->installEventFilter(new TResizeWatch(FServiceBar, [this] { PlaceServiceLabel(); }));
   FRecordBtn = StripButton(FServiceBar, "FRecordBtn", true);
   FPlayBtn = StripButton(FServiceBar, "FPlayBtn", true);
   FPauseBtn = StripButton(FServiceBar, "FPauseBtn", true);
@@ -238,6 +262,37 @@ void TOscMainForm::UpdateServiceBar() {
   }
   FServiceLbl->setText(text);
   FServiceLbl->setToolTip(text);
+  PlaceServiceLabel();
+}
+
+void TOscMainForm::PlaceServiceLabel() {
+  if (!FServiceLbl)
+    return;
+  // Beside the buttons while the text fits there, on a line of its own below them when
+  // the window is too narrow; no line of its own when there is nothing to say.
+  int used = 0;
+  for (int i = 0; i < FServiceRow->count(); ++i) {
+    const QWidget* w = FServiceRow->itemAt(i)->widget();
+    if (w && w != FServiceLbl && !w->isHidden())
+      used += w->sizeHint().width() + FServiceRow->spacing();
+  }
+  const QMargins m = FServiceBar->layout()->contentsMargins();
+  const int room = FServiceBar->width() - m.left() - m.right() - used;
+  const QString text = FServiceLbl->text();
+  const bool below =
+      !text.isEmpty() && FServiceLbl->fontMetrics().horizontalAdvance(text) + 4 > room;
+  const bool isBelow = FServiceLine->indexOf(FServiceLbl) >= 0;
+  if (below == isBelow)
+    return;
+  if (below) {
+    FServiceRow->removeWidget(FServiceLbl);
+    FServiceRow->addStretch(1); // the buttons keep to the left
+    FServiceLine->addWidget(FServiceLbl, 1);
+  } else {
+    FServiceLine->removeWidget(FServiceLbl);
+    delete FServiceRow->takeAt(FServiceRow->count() - 1); // the stretch
+    FServiceRow->addWidget(FServiceLbl, 1);
+  }
 }
 
 QString TOscMainForm::FileError(const QString& path, const QString& reason) const {

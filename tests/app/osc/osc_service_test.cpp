@@ -164,6 +164,39 @@ private slots:
     QVERIFY(b.w.Streaming());
   }
 
+  // The play position is readable at the window's least width in both languages: the
+  // label takes a line of its own there, and goes back beside the buttons (no empty line)
+  // when there is room or nothing to say.
+  void playStatusIsReadableAtTheLeastWidth() {
+    TBench b;
+    const auto file = b.dir.Path() / "tank7.qrec";
+    WriteRecording(file);
+    QVERIFY(b.w.Play(Path(file)));
+    QLabel* label = b.w.ServiceLabel();
+    const auto fullyShown = [&] {
+      return label->isVisible() &&
+             label->width() >= label->fontMetrics().horizontalAdvance(label->text());
+    };
+    const auto besideButtons = [&] {
+      return label->geometry().center().y() == b.w.RecordBtn()->geometry().center().y();
+    };
+    for (int lang : {0, 1}) {
+      b.w.SetLang(lang);
+      b.w.resize(b.w.minimumSize());
+      QTRY_VERIFY2(fullyShown(), qPrintable(label->text()));
+      QVERIFY(!besideButtons());
+      b.w.resize(1600, 700);
+      QTRY_VERIFY(besideButtons());
+      QVERIFY2(fullyShown(), qPrintable(label->text()));
+    }
+    b.w.resize(b.w.minimumSize());
+    QTRY_VERIFY(!besideButtons());
+    const int below = b.w.RecordBtn()->parentWidget()->height();
+    QVERIFY(b.StreamFrames(b.w.FramesShown() + 1)); // Start ends the playback
+    QTRY_VERIFY(label->text().isEmpty());
+    QTRY_VERIFY(b.w.RecordBtn()->parentWidget()->height() < below);
+  }
+
   void damagedRecordingsPlayWhatIsIntact() {
     TBench b;
     const auto cut = b.dir.Path() / "cut.qrec";
