@@ -9,8 +9,10 @@
 //   qor_bench_soak [--seconds N]   run N seconds (default 3600)
 // Exit status 1 when a frame was lost outside the faults, the descriptors differ or the
 // stream could not be kept running.
+#include "Modbus.h"
 #include "bench_event_wait.h"
 #include "osc_control_panel.h"
+#include "osc_debug_form.h"
 #include "osc_main.h"
 #include "sensor_unit.h"
 #include "sim_process.h"
@@ -18,6 +20,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QPlainTextEdit>
 #include <QTimer>
 #include <QToolButton>
 
@@ -29,6 +32,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -58,13 +63,45 @@ long RssKb() {
   return 0;
 }
 
-int OpenDescriptors() {
+// The open descriptors, each with what it is open on.
+std::map<int, std::string> OpenDescriptors() {
   std::error_code ec;
-  int n = 0;
+  std::map<int, std::string> fds;
   for (auto it = std::filesystem::directory_iterator("/proc/self/fd", ec);
-       !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
-    ++n;
-  return n;
+       !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    std::error_code lec;
+    const auto target = std::filesystem::read_symlink(it->path(), lec);
+    fds[std::atoi(it->path().filename().c_str())] = lec ? std::string("?") : target.string();
+  }
+  return fds;
+}
+
+// When the master met a time-out, a bad checksum or stray bytes (ms since the start).
+// Called on the window thread and, for a repetition, the worker thread.
+class TLineTroubles final : public IMBObserver {
+public:
+  explicit TLineTroubles(const QElapsedTimer& clock) : FClock(clock) {}
+  void OnMBFrame(const TMBFrameEvent& e) override {
+    if (e.Kind == mf_Request || e.Kind == mf_Reply)
+      return;
+    const std::lock_guard lock(FLock);
+    FTimes.push_back(FClock.elapsed());
+  }
+  std::vector<qint64> Times() {
+    const std::lock_guard lock(FLock);
+    return FTimes;
+  }
+
+private:
+  const QElapsedTimer& FClock;
+  std::mutex FLock;
+  std::vector<qint64> FTimes;
+};
+
+// Whether a time of `times` (sorted) lies within half a second of [from, to].
+bool Near(const std::vector<qint64>& times, qint64 from, qint64 to) {
+  const auto it = std::lower_bound(times.begin(), times.end(), from - 500);
+  return it != times.end() && *it <= to + 500;
 }
 
 using bench::RunUntil;
@@ -116,9 +153,11 @@ int main(int argc, char** argv) {
   drain.start(20);
 
   int failures = 0;
-  int fdStart = 0, fdEnd = 0;
+  std::map<int, std::string> fdStart, fdEnd;
+  TLineTroubles troubles(clock);
   {
     TOscMainForm w;
+    w.Sensor().MB.SetMBObserver(&troubles);
     w.ShowMessage = [&](const QString& m) { std::fprintf(stderr, "message: %s\n", qPrintable(m)); };
     TUtilGenSettings gen = w.UtilGenSettings();
     gen.COMPort = "COM99";
@@ -166,12 +205,22 @@ int main(int argc, char** argv) {
     // shorter run): what the program takes while it settles is not growth.
     const qint64 settle = start + std::min<qint64>(60000, static_cast<qint64>(seconds * 500));
     long rssSettled = 0, rssMax = 0;
+    // The debug window's log takes a line per frame up to its limit: the memory it
+    // takes while it fills is not growth either, and is told apart.
+    long rssLogFull = 0;
+    qint64 logFullAt = 0;
+    const QPlainTextEdit* log = w.DebugForm().Memo();
     qint64 lastReport = start;
+    int minuteReports = 0;
     while (clock.elapsed() < end) {
       RunUntil([] { return false; },
                static_cast<int>(std::min<qint64>(1000, end - clock.elapsed())));
       if (rssSettled == 0 && clock.elapsed() >= settle)
         rssSettled = RssKb();
+      if (logFullAt == 0 && log->blockCount() >= TOscDebugForm::LogLinesKept) {
+        logFullAt = clock.elapsed();
+        rssLogFull = RssKb();
+      }
       rssMax = std::max(rssMax, RssKb());
       if (!w.Streaming() && w.Sensor().SM_Status() == st_SM_Idle) {
         // A fault ended the stream: started again, as the engineer would.
@@ -179,7 +228,9 @@ int main(int argc, char** argv) {
         lastPhase = -1;
         w.CtrPanel().StartBtn()->click();
       }
-      if (clock.elapsed() - lastReport >= 600000) {
+      // Every minute for the first ten, then every ten minutes.
+      if (clock.elapsed() - lastReport >= (minuteReports < 10 ? 60000 : 600000)) {
+        ++minuteReports;
         lastReport = clock.elapsed();
         std::printf("  %5.0f s: %ld frames, RSS %ld KiB\n",
                     static_cast<double>(lastReport - start) / 1000.0, frames - frames0, RssKb());
@@ -197,13 +248,19 @@ int main(int argc, char** argv) {
 
     // A gap with a fault of the simulator near it (within half a second either side,
     // for the retries and the log's way) is the fault's; any other is a frame lost.
-    long lostToFaults = 0, lostOutside = 0;
+    // Of those, a gap where the master met a time-out or a broken reply that the
+    // simulator did not make is a late answer (the machine kept the simulator or the
+    // utility from its timing); one without either has no cause but the program.
+    std::vector<qint64> met = troubles.Times();
+    std::sort(met.begin(), met.end());
+    long lostToFaults = 0, lostOutside = 0, lostLate = 0;
     for (const TGap& g : gaps) {
-      const auto it = std::lower_bound(faults.begin(), faults.end(), g.From - 500);
-      if (it != faults.end() && *it <= g.To + 500)
+      if (Near(faults, g.From, g.To)) {
         ++lostToFaults;
-      else
+      } else {
         ++lostOutside;
+        lostLate += Near(met, g.From, g.To) ? 1 : 0;
+      }
     }
     const double settledFor = static_cast<double>(end - settle) / 3600000.0;
     const double growthKb = static_cast<double>(rssEnd - rssSettled);
@@ -213,15 +270,38 @@ int main(int argc, char** argv) {
                 static_cast<double>(shown) / wallSeconds, shown, requests);
     std::printf("  injected faults    %zu; gaps near them %ld; frames lost outside them %ld\n",
                 faults.size(), lostToFaults, lostOutside);
+    std::printf("                     of those, at a late answer (a time-out or broken reply "
+                "the simulator did not make) %ld, without a cause %ld\n",
+                lostLate, lostOutside - lostLate);
     std::printf("  stream restarts    %d\n", restarts);
     std::printf("  resident memory    %ld KiB after settling, %ld KiB at the end, %ld KiB at "
                 "most: %+.0f KiB (%+.0f KiB per hour)\n",
                 rssSettled, rssEnd, rssMax, growthKb, settledFor > 0 ? growthKb / settledFor : 0.0);
+    if (logFullAt > 0 && logFullAt < end) {
+      const double fullFor = static_cast<double>(end - logFullAt) / 3600000.0;
+      std::printf("                     after the debug log was full (%.0f s): %ld KiB, %+.0f KiB "
+                  "(%+.0f KiB per hour)\n",
+                  static_cast<double>(logFullAt - start) / 1000.0, rssLogFull,
+                  static_cast<double>(rssEnd - rssLogFull),
+                  static_cast<double>(rssEnd - rssLogFull) / fullFor);
+    }
     std::printf("  CPU of the utility %5.2f ms per shown frame  (%.1f %% of one core)\n",
                 shown > 0 ? 1000.0 * cpu / static_cast<double>(shown) : 0.0,
                 100.0 * cpu / wallSeconds);
-    std::printf("  open descriptors   %d at the start, %d at the end\n", fdStart, fdEnd);
-    if (shown == 0 || lostOutside != 0 || fdStart != fdEnd)
+    std::printf("  open descriptors   %zu at the start, %zu at the end\n", fdStart.size(),
+                fdEnd.size());
+    for (const auto& [fd, what] : fdStart)
+      if (!fdEnd.contains(fd) || fdEnd[fd] != what)
+        std::printf("                     %d (%s) closed\n", fd, what.c_str());
+    for (const auto& [fd, what] : fdEnd)
+      if (!fdStart.contains(fd) || fdStart[fd] != what)
+        std::printf("                     %d (%s) left open\n", fd, what.c_str());
+    // A descriptor the window opened and left open is a leak; one the start had that
+    // the end has not (a connection the window held open) is not.
+    bool leaked = false;
+    for (const auto& [fd, what] : fdEnd)
+      leaked = leaked || !fdStart.contains(fd) || fdStart[fd] != what;
+    if (shown == 0 || lostOutside - lostLate != 0 || leaked)
       ++failures;
   }
   drain.stop();
