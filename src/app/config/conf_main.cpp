@@ -680,6 +680,8 @@ void TConfMainForm::UpdateForm() {
     Update_PG_Meas();
     Update_PG_Data();
   }
+  // The marks' tooltips name the factory setting in words (a list's entry).
+  MarkDefaults();
 }
 
 void TConfMainForm::UpdateTexts() {

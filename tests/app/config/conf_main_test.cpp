@@ -956,6 +956,16 @@ private slots:
     QVERIFY(!Find<QRadioButton>("PG_Data_RadioButton1")->font().bold());
     QCOMPARE(Find<QRadioButton>("PG_Data_RadioButton4")->toolTip(),
              QStringLiteral("Factory setting: Ratio 1:1; Physical"));
+    // A language change names the factory setting in the new language, lists included.
+    W->SetLang(1);
+    QCOMPARE(edit->toolTip(), QStringLiteral("Заводское значение: 500"));
+    QCOMPARE(Find<QRadioButton>("PG_Data_RadioButton4")->toolTip(),
+             "Заводское значение: " + Find<QRadioButton>("PG_Data_RadioButton1")->text() + "; " +
+                 Find<QRadioButton>("PG_Data_RadioButton3")->text());
+    QVERIFY(label->font().bold());
+    W->SetLang(0);
+    QCOMPARE(Find<QRadioButton>("PG_Data_RadioButton4")->toolTip(),
+             QStringLiteral("Factory setting: Ratio 1:1; Physical"));
     edit->SetValue(500);
     QVERIFY(!label->font().bold());
     QCOMPARE(edit->toolTip(), QString());
