@@ -669,6 +669,11 @@ void TConfMainForm::SetLang(int code) {
   UpdateForm();
   // An open compare list keeps its rows and speaks the new language.
   FillCompare();
+  // So does an open characteristic editor, with its tank calculator and their input.
+  if (FChForm && FChForm->isVisible()) {
+    CharactTexts();
+    FChForm->SetLang(code);
+  }
 }
 
 void TConfMainForm::UpdateForm() {
@@ -1367,22 +1372,9 @@ void TConfMainForm::OpenCharact(int code, bool reload) {
     }
     f.ResetBase();
   }
-  const QString mm = T("STR_PCG_UNITS_DISTANCE_MM"), us = T("STR_PCG_UNITS_TIME_US"),
-                grad = T("STR_PCG_UNITS_TEMP_GRADC"), l = T("STR_PCG_UNITS_VOLUME_L");
   f.SetLang(Lang());
-  if (speed) {
-    f.setWindowTitle(T("STR_CHR_FORM_NAME_LIQUID") + QStringLiteral(" ( (") + mm +
-                     QStringLiteral("/") + us + QStringLiteral(") / ") + grad +
-                     QStringLiteral(" )"));
-    f.SetDataXName(QStringLiteral("T, ") + grad);
-    f.SetDataYName(QStringLiteral("C, ") + mm + QStringLiteral("/") + us);
-  } else {
-    f.setWindowTitle(T("STR_CHR_FORM_NAME_VOLUME") + QStringLiteral(" (") + l +
-                     QStringLiteral("/") + mm + QStringLiteral(")"));
-    f.SetDataXName(QStringLiteral("L, ") + mm);
-    f.SetDataYName(QStringLiteral("V, ") + l);
-  }
   f.SetCharactCode(code);
+  CharactTexts();
   const std::string factors = speed ? "Calc_US_Speed_Factors_" : "Calc_Vol_Factors_";
   const std::string table = speed ? "Calc_US_Speed_Table_" : "Calc_Vol_Table_";
   const auto idx = ROMIdx;
@@ -1409,6 +1401,24 @@ void TConfMainForm::OpenCharact(int code, bool reload) {
     f.show();
   }
   f.activateWindow();
+}
+
+void TConfMainForm::CharactTexts() {
+  TConfCharactForm& f = *FChForm;
+  const QString mm = T("STR_PCG_UNITS_DISTANCE_MM"), us = T("STR_PCG_UNITS_TIME_US"),
+                grad = T("STR_PCG_UNITS_TEMP_GRADC"), l = T("STR_PCG_UNITS_VOLUME_L");
+  if (f.CharactCode() == 1) {
+    f.setWindowTitle(T("STR_CHR_FORM_NAME_LIQUID") + QStringLiteral(" ( (") + mm +
+                     QStringLiteral("/") + us + QStringLiteral(") / ") + grad +
+                     QStringLiteral(" )"));
+    f.SetDataXName(QStringLiteral("T, ") + grad);
+    f.SetDataYName(QStringLiteral("C, ") + mm + QStringLiteral("/") + us);
+  } else {
+    f.setWindowTitle(T("STR_CHR_FORM_NAME_VOLUME") + QStringLiteral(" (") + l +
+                     QStringLiteral("/") + mm + QStringLiteral(")"));
+    f.SetDataXName(QStringLiteral("L, ") + mm);
+    f.SetDataYName(QStringLiteral("V, ") + l);
+  }
 }
 
 void TConfMainForm::closeEvent(QCloseEvent* event) {

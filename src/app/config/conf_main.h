@@ -172,6 +172,8 @@ private:
   // a new image without asking (the flow asked before replacing the image).
   void OpenCharact(int code, bool reload = false);
   void ReloadCharact();
+  // The editor's title and axis names for its characteristic, in the window's language.
+  void CharactTexts();
   // Before the image is saved or written: the open editor's unapplied changes are
   // applied or discarded (then the editor shows the image again); false on cancel.
   bool SettleCharact();
