@@ -9,6 +9,7 @@
 #include "conf_convert_form.h"
 #include "conf_main.h"
 #include "qor_application.h"
+#include "rom_param_text.h"
 #include "sensor_unit.h"
 #include "sensor_unit_forms.h"
 #include "sim_process.h"
@@ -23,6 +24,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 
@@ -274,12 +276,24 @@ private slots:
     W->AskBackupFolder = [dir] { return QString::fromStdString((dir / "backups").string()); };
     W->SetBackupEnabled(true);
     W->SetVerifyEnabled(true);
+    // Backups of the same sensor from the same seconds (two writes in a row): each one
+    // is kept, the new one is named apart.
+    std::filesystem::create_directories(dir / "backups");
+    std::vector<std::filesystem::path> earlier;
+    for (std::int64_t t = std::time(nullptr), end = t + 120; t <= end; ++t) {
+      earlier.push_back(dir / "backups" / BackupFileName("QOR-E2E-0042", t));
+      std::ofstream(earlier.back()) << "earlier";
+    }
     SafeWrite();
     QVERIFY(!W->LastBackupPath().isEmpty());
     const std::filesystem::path backup = W->LastBackupPath().toStdString();
     QCOMPARE(backup.parent_path(), dir / "backups");
     QVERIFY2(backup.filename().string().starts_with("QOR-E2E-0042-"), backup.c_str());
+    QVERIFY2(backup.stem().string().ends_with("-2"), backup.c_str());
     QCOMPARE(FileBytes(backup), old);
+    for (const std::filesystem::path& p : earlier)
+      QVERIFY2(FileBytes(p) == std::vector<std::uint8_t>({'e', 'a', 'r', 'l', 'i', 'e', 'r'}),
+               p.c_str());
     QCOMPARE(FMessages, QStringList{"Backup saved: " + W->LastBackupPath() +
                                     "\nVerified: the sensor holds what was written."});
     T_ROM_Module stored;
