@@ -1239,6 +1239,7 @@ void TConfMainForm::WriteClick() {
     FWriteOptions = options;
     FBackupPath.clear();
     FJob = TDeviceJob::SafeWrite;
+    FJobClosed = false;
     RunWriteStep(ConfWriteFirstStep(options));
     ShowPage(PG_Inf);
     return;
@@ -1293,7 +1294,8 @@ void TConfMainForm::ReadAllDone() {
   // Information page as they are.
   if (FJob == TDeviceJob::Compare) {
     FDeviceModes.reset();
-    ShowCompare(FSensor->ROM, std::nullopt);
+    if (!FJobClosed)
+      ShowCompare(FSensor->ROM, std::nullopt);
     return;
   }
   if (FJob == TDeviceJob::SafeWrite) {
@@ -1432,6 +1434,11 @@ void TConfMainForm::closeEvent(QCloseEvent* event) {
     }
     FChForm->close();
   }
+  // The compare list goes with the window; a device job under way ends with the step it
+  // is in and shows nothing more, also when the window is shown again before it ends.
+  FCompareForm->close();
+  if (FJob != TDeviceJob::None)
+    FJobClosed = true;
   QWidget::closeEvent(event);
 }
 
@@ -1496,6 +1503,7 @@ void TConfMainForm::CompareWithSensorClick() {
   PrepareLink();
   FJob = TDeviceJob::Compare;
   FJobFailed = false;
+  FJobClosed = false;
   FSensor->SM_Read_All();
 }
 
@@ -1734,7 +1742,7 @@ void TConfMainForm::DeviceIdle() {
   }
   // A window closed in the middle starts no further operation: what was done stands
   // (a backup read is dropped before anything was written).
-  if (!isVisible()) {
+  if (FJobClosed || !isVisible()) {
     FinishWrite(std::nullopt);
     return;
   }
@@ -1798,9 +1806,15 @@ void TConfMainForm::FinishWrite(std::optional<TConfWriteStep> failed, const QStr
       lines << Fmt(T(id), {detail.isEmpty() ? FBackupPath : detail});
       error = true;
     }
+  } else if (!wrote) {
+    // Only a window closed after the backup read ends a sequence here.
+    lines << T("STR_SAFE_CLOSED_NOTHING_MS");
   } else {
     if (!FBackupPath.isEmpty())
       lines << Fmt(T("STR_SAFE_BACKUP_SAVED_MS"), {FBackupPath});
+    // The read-back asked for and not done: the window was closed during the write.
+    if (last == TConfWriteStep::Write && FWriteOptions.Verify)
+      lines << T("STR_SAFE_CLOSED_NO_VERIFY_MS");
     if (last == TConfWriteStep::Verify) {
       const TConfCompareResult r = ConfCompareImages(FWriteImage, FSensor->ROM);
       QStringList names;

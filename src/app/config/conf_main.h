@@ -240,6 +240,8 @@ private:
   enum class TDeviceJob : std::uint8_t { None, Compare, SafeWrite };
   TDeviceJob FJob = TDeviceJob::None;
   bool FJobFailed = false;
+  // The window was closed while the job ran: it starts no further step and shows nothing.
+  bool FJobClosed = false;
   TConfWriteStep FWriteStep = TConfWriteStep::Done;
   TConfWriteOptions FWriteOptions;
   std::array<std::uint8_t, ROM_MEM_SIZE> FWriteImage{};

@@ -301,6 +301,53 @@ private slots:
     QCOMPARE(ConfReadParam(stored, "Calc_Dist_Min")->Value, 123.0);
   }
 
+  // The window closed while the sensor is busy for it: the compare list goes with it and a
+  // compare under way shows none; a write with a backup goes no further than the step
+  // under way, also when the window is shown again before that step ends; a write with a
+  // verify ends unverified, and says so.
+  void closingTheWindowMidwayStartsNothingMore() {
+    const std::filesystem::path dir = FConfig->Path().toStdString();
+    const auto old = FileBytes(FMemory);
+    OpenNewFile("Calc_Dist_Min", 126);
+    W->AskCompareFileName = [dir] { return QString::fromStdString((dir / "file.data").string()); };
+    W->CompareWithFileClick();
+    QVERIFY(W->CompareForm().isVisible());
+    W->CompareWithSensorClick();
+    QVERIFY(W->DeviceJobActive());
+    W->close();
+    QVERIFY(!W->CompareForm().isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!W->DeviceJobActive(), 30000);
+    QVERIFY(!W->CompareForm().isVisible());
+
+    W->show();
+    OpenNewFile("Calc_Dist_Min", 126);
+    W->AskBackupFolder = [dir] { return QString::fromStdString((dir / "backups").string()); };
+    W->SetBackupEnabled(true);
+    W->WriteClick();
+    QVERIFY(W->DeviceJobActive());
+    W->close();
+    W->show();
+    QTRY_VERIFY_WITH_TIMEOUT(!W->DeviceJobActive(), 30000);
+    QTRY_VERIFY(Idle());
+    QCOMPARE(FileBytes(FMemory), old);
+    QVERIFY(W->LastBackupPath().isEmpty());
+    QCOMPARE(FMessages,
+             QStringList{"The window was closed before the write: nothing was written."});
+
+    FMessages.clear();
+    W->SetBackupEnabled(false);
+    W->SetVerifyEnabled(true);
+    W->WriteClick();
+    QVERIFY(W->DeviceJobActive());
+    W->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!W->DeviceJobActive(), 30000);
+    QCOMPARE(FMessages,
+             QStringList{"The window was closed during the write: it was not verified."});
+    T_ROM_Module stored;
+    QVERIFY(stored.RM_Load_ROM_From_File(FMemory.string()));
+    QCOMPARE(ConfReadParam(stored, "Calc_Dist_Min")->Value, 126.0);
+  }
+
   // The sensor refuses to store: nothing changes in it, the backup stays and is named.
   void aRefusedStoreKeepsTheBackup() {
     Restart({"--fail-command", "1:5"});
