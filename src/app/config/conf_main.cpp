@@ -1754,9 +1754,20 @@ void TConfMainForm::RunWriteStep(TConfWriteStep step) {
   FJobFailed = false;
   switch (step) {
   case TConfWriteStep::Backup:
-  case TConfWriteStep::Verify:
     FSensor->SM_Read_All();
     break;
+  case TConfWriteStep::Verify: {
+    // The written address and baud rate take effect at the restart that ends the write:
+    // the read-back goes there (as qorctl's), not to where the sensor was.
+    T_ROM_Module written;
+    written.RM_Load_To_ROMMem(FWriteImage);
+    if (std::uint8_t v = 0; written.RM_Get_UInt8_Value("Int_MB_Address", v) && v != 0)
+      FSensor->SetSM_Dev_Addr(v);
+    if (std::uint16_t v = 0; written.RM_Get_UInt16_Value("Int_UART_Baudrate", v) && v != 0)
+      FSensor->MB.ComPort().Properties().SetBaudRate(v * 100u);
+    FSensor->SM_Read_All();
+    break;
+  }
   case TConfWriteStep::SaveBackup: {
     const std::string serial(FSensor->RAM_Ext.Dev_SN.data(), FSensor->RAM_Ext.Dev_SN.size());
     const std::filesystem::path dir = FUtilGenStn.ConfBackupDir;

@@ -268,11 +268,13 @@ private slots:
   }
 
   // Back up, write, read back: the backup holds the sensor's memory before the write,
-  // its path and the verify are told, and the sensor holds the window's image.
+  // its path and the verify are told, and the sensor holds the window's image. The
+  // image gives the sensor a new address: the read-back goes to it.
   void writeWithBackupAndVerify() {
     const std::filesystem::path dir = FConfig->Path().toStdString();
     const auto old = FileBytes(FMemory);
     OpenNewFile("Calc_Dist_Min", 123);
+    W->findChild<TEditInt*>("PG_Int_EditInt1")->SetValue(5);
     W->AskBackupFolder = [dir] { return QString::fromStdString((dir / "backups").string()); };
     W->SetBackupEnabled(true);
     W->SetVerifyEnabled(true);
@@ -299,6 +301,7 @@ private slots:
     T_ROM_Module stored;
     QVERIFY(stored.RM_Load_ROM_From_File(FMemory.string()));
     QCOMPARE(ConfReadParam(stored, "Calc_Dist_Min")->Value, 123.0);
+    QCOMPARE(ConfReadParam(stored, "Int_MB_Address")->Value, 5.0);
   }
 
   // The window closed while the sensor is busy for it: the compare list goes with it and a
