@@ -1812,6 +1812,9 @@ void TConfMainForm::FinishWrite(std::optional<TConfWriteStep> failed, const QStr
   QStringList lines;
   bool error = false;
   if (failed) {
+    // A read-back that failed comes after the write: the backup before it is named too.
+    if (*failed == TConfWriteStep::Verify && !FBackupPath.isEmpty())
+      lines << Fmt(T("STR_SAFE_BACKUP_SAVED_MS"), {FBackupPath});
     const char* id = ConfWriteFailureTextId(*failed, !FBackupPath.isEmpty());
     if (*id) {
       lines << Fmt(T(id), {detail.isEmpty() ? FBackupPath : detail});

@@ -351,6 +351,37 @@ private slots:
     QCOMPARE(ConfReadParam(stored, "Calc_Dist_Min")->Value, 126.0);
   }
 
+  // The line dies during the read-back: the write is told as done and not verified, and
+  // the backup taken before it is named.
+  void aReadBackThatDiesVerifiesNothingAndNamesTheBackup() {
+    Restart({"--verbose"});
+    const std::filesystem::path dir = FConfig->Path().toStdString();
+    OpenNewFile("Calc_Dist_Min", 127);
+    W->AskBackupFolder = [dir] { return QString::fromStdString((dir / "backups").string()); };
+    W->SetBackupEnabled(true);
+    W->SetVerifyEnabled(true);
+    QStringList reported;
+    TQorApplication::SetErrorReporter([&](const QString& t) { reported << t; });
+    const auto noReporter = qScopeGuard([] { TQorApplication::SetErrorReporter({}); });
+    W->WriteClick();
+    // The memory's second page asked for the second time: the read-back is under way.
+    int asked = 0;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+          while (const auto line = FSim->ReadLine(std::chrono::milliseconds(20)))
+            if (line->find("<- 01 03 1F 60 00 20") != std::string::npos)
+              ++asked;
+          return asked >= 2;
+        }(),
+        90000);
+    FSim->Stop(SIGKILL);
+    QTRY_VERIFY_WITH_TIMEOUT(!W->DeviceJobActive(), 60000);
+    QVERIFY(!W->LastBackupPath().isEmpty());
+    QCOMPARE(FMessages, QStringList{"Backup saved: " + W->LastBackupPath() +
+                                    "\nThe configuration was written, but it could not be "
+                                    "read back to verify it."});
+  }
+
   // The sensor refuses to store: nothing changes in it, the backup stays and is named.
   void aRefusedStoreKeepsTheBackup() {
     Restart({"--fail-command", "1:5"});
