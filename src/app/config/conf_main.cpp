@@ -1230,10 +1230,16 @@ void TConfMainForm::WriteClick() {
   // A write under way (its options make several operations of it) is not started again.
   if (FJob != TDeviceJob::None || FSensor->SM_Status() != st_SM_Idle)
     return;
+  // A backup asked for (the box is checked) without a folder (a settings file that lost
+  // it): the folder is asked for now; a cancel switches the backup off and writes nothing.
+  if (FUtilGenStn.ConfBackupEn && FUtilGenStn.ConfBackupDir.empty()) {
+    SetBackupEnabled(true);
+    if (!FUtilGenStn.ConfBackupEn)
+      return;
+  }
   FDeviceModes.reset();
   PrepareLink();
-  const TConfWriteOptions options{FUtilGenStn.ConfBackupEn && !FUtilGenStn.ConfBackupDir.empty(),
-                                  FUtilGenStn.ConfVerifyEn};
+  const TConfWriteOptions options{FUtilGenStn.ConfBackupEn, FUtilGenStn.ConfVerifyEn};
   if (options.Backup || options.Verify) {
     ConfImageForDevice(FROM, FWriteImage);
     FWriteOptions = options;
