@@ -669,6 +669,11 @@ void TConfMainForm::SetLang(int code) {
   UpdateForm();
   // An open compare list keeps its rows and speaks the new language.
   FillCompare();
+  // So does an open characteristic editor, with its tank calculator and their input.
+  if (FChForm && FChForm->isVisible()) {
+    CharactTexts();
+    FChForm->SetLang(code);
+  }
 }
 
 void TConfMainForm::UpdateForm() {
@@ -680,6 +685,8 @@ void TConfMainForm::UpdateForm() {
     Update_PG_Meas();
     Update_PG_Data();
   }
+  // The marks' tooltips name the factory setting in words (a list's entry).
+  MarkDefaults();
 }
 
 void TConfMainForm::UpdateTexts() {
@@ -1223,15 +1230,22 @@ void TConfMainForm::WriteClick() {
   // A write under way (its options make several operations of it) is not started again.
   if (FJob != TDeviceJob::None || FSensor->SM_Status() != st_SM_Idle)
     return;
+  // A backup asked for (the box is checked) without a folder (a settings file that lost
+  // it): the folder is asked for now; a cancel switches the backup off and writes nothing.
+  if (FUtilGenStn.ConfBackupEn && FUtilGenStn.ConfBackupDir.empty()) {
+    SetBackupEnabled(true);
+    if (!FUtilGenStn.ConfBackupEn)
+      return;
+  }
   FDeviceModes.reset();
   PrepareLink();
-  const TConfWriteOptions options{FUtilGenStn.ConfBackupEn && !FUtilGenStn.ConfBackupDir.empty(),
-                                  FUtilGenStn.ConfVerifyEn};
+  const TConfWriteOptions options{FUtilGenStn.ConfBackupEn, FUtilGenStn.ConfVerifyEn};
   if (options.Backup || options.Verify) {
     ConfImageForDevice(FROM, FWriteImage);
     FWriteOptions = options;
     FBackupPath.clear();
     FJob = TDeviceJob::SafeWrite;
+    FJobClosed = false;
     RunWriteStep(ConfWriteFirstStep(options));
     ShowPage(PG_Inf);
     return;
@@ -1286,7 +1300,8 @@ void TConfMainForm::ReadAllDone() {
   // Information page as they are.
   if (FJob == TDeviceJob::Compare) {
     FDeviceModes.reset();
-    ShowCompare(FSensor->ROM, std::nullopt);
+    if (!FJobClosed)
+      ShowCompare(FSensor->ROM, std::nullopt);
     return;
   }
   if (FJob == TDeviceJob::SafeWrite) {
@@ -1365,22 +1380,9 @@ void TConfMainForm::OpenCharact(int code, bool reload) {
     }
     f.ResetBase();
   }
-  const QString mm = T("STR_PCG_UNITS_DISTANCE_MM"), us = T("STR_PCG_UNITS_TIME_US"),
-                grad = T("STR_PCG_UNITS_TEMP_GRADC"), l = T("STR_PCG_UNITS_VOLUME_L");
   f.SetLang(Lang());
-  if (speed) {
-    f.setWindowTitle(T("STR_CHR_FORM_NAME_LIQUID") + QStringLiteral(" ( (") + mm +
-                     QStringLiteral("/") + us + QStringLiteral(") / ") + grad +
-                     QStringLiteral(" )"));
-    f.SetDataXName(QStringLiteral("T, ") + grad);
-    f.SetDataYName(QStringLiteral("C, ") + mm + QStringLiteral("/") + us);
-  } else {
-    f.setWindowTitle(T("STR_CHR_FORM_NAME_VOLUME") + QStringLiteral(" (") + l +
-                     QStringLiteral("/") + mm + QStringLiteral(")"));
-    f.SetDataXName(QStringLiteral("L, ") + mm);
-    f.SetDataYName(QStringLiteral("V, ") + l);
-  }
   f.SetCharactCode(code);
+  CharactTexts();
   const std::string factors = speed ? "Calc_US_Speed_Factors_" : "Calc_Vol_Factors_";
   const std::string table = speed ? "Calc_US_Speed_Table_" : "Calc_Vol_Table_";
   const auto idx = ROMIdx;
@@ -1409,6 +1411,24 @@ void TConfMainForm::OpenCharact(int code, bool reload) {
   f.activateWindow();
 }
 
+void TConfMainForm::CharactTexts() {
+  TConfCharactForm& f = *FChForm;
+  const QString mm = T("STR_PCG_UNITS_DISTANCE_MM"), us = T("STR_PCG_UNITS_TIME_US"),
+                grad = T("STR_PCG_UNITS_TEMP_GRADC"), l = T("STR_PCG_UNITS_VOLUME_L");
+  if (f.CharactCode() == 1) {
+    f.setWindowTitle(T("STR_CHR_FORM_NAME_LIQUID") + QStringLiteral(" ( (") + mm +
+                     QStringLiteral("/") + us + QStringLiteral(") / ") + grad +
+                     QStringLiteral(" )"));
+    f.SetDataXName(QStringLiteral("T, ") + grad);
+    f.SetDataYName(QStringLiteral("C, ") + mm + QStringLiteral("/") + us);
+  } else {
+    f.setWindowTitle(T("STR_CHR_FORM_NAME_VOLUME") + QStringLiteral(" (") + l +
+                     QStringLiteral("/") + mm + QStringLiteral(")"));
+    f.SetDataXName(QStringLiteral("L, ") + mm);
+    f.SetDataYName(QStringLiteral("V, ") + l);
+  }
+}
+
 void TConfMainForm::closeEvent(QCloseEvent* event) {
   // The editor goes with the window, once its unapplied changes are settled.
   if (FChForm->isVisible()) {
@@ -1420,6 +1440,11 @@ void TConfMainForm::closeEvent(QCloseEvent* event) {
     }
     FChForm->close();
   }
+  // The compare list goes with the window; a device job under way ends with the step it
+  // is in and shows nothing more, also when the window is shown again before it ends.
+  FCompareForm->close();
+  if (FJob != TDeviceJob::None)
+    FJobClosed = true;
   QWidget::closeEvent(event);
 }
 
@@ -1484,6 +1509,7 @@ void TConfMainForm::CompareWithSensorClick() {
   PrepareLink();
   FJob = TDeviceJob::Compare;
   FJobFailed = false;
+  FJobClosed = false;
   FSensor->SM_Read_All();
 }
 
@@ -1684,6 +1710,21 @@ void TConfMainForm::SetVerifyEnabled(bool on) {
 
 // ---------------------------------------------------------------- the write's steps
 
+namespace {
+
+// A backup never replaces another: a name already taken (the same sensor backed up twice
+// in one second) gets "-2", "-3", ... before its extension.
+std::filesystem::path FreeBackupPath(const std::filesystem::path& path) {
+  std::filesystem::path candidate = path;
+  std::error_code ec;
+  for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(candidate, ec)); ++n)
+    candidate = path.parent_path() /
+                (path.stem().string() + "-" + std::to_string(n) + path.extension().string());
+  return candidate;
+}
+
+} // namespace
+
 void TConfMainForm::DeviceError() {
   if (FJob != TDeviceJob::None)
     FJobFailed = true;
@@ -1707,7 +1748,7 @@ void TConfMainForm::DeviceIdle() {
   }
   // A window closed in the middle starts no further operation: what was done stands
   // (a backup read is dropped before anything was written).
-  if (!isVisible()) {
+  if (FJobClosed || !isVisible()) {
     FinishWrite(std::nullopt);
     return;
   }
@@ -1719,14 +1760,25 @@ void TConfMainForm::RunWriteStep(TConfWriteStep step) {
   FJobFailed = false;
   switch (step) {
   case TConfWriteStep::Backup:
-  case TConfWriteStep::Verify:
     FSensor->SM_Read_All();
     break;
+  case TConfWriteStep::Verify: {
+    // The written address and baud rate take effect at the restart that ends the write:
+    // the read-back goes there (as qorctl's), not to where the sensor was.
+    T_ROM_Module written;
+    written.RM_Load_To_ROMMem(FWriteImage);
+    if (std::uint8_t v = 0; written.RM_Get_UInt8_Value("Int_MB_Address", v) && v != 0)
+      FSensor->SetSM_Dev_Addr(v);
+    if (std::uint16_t v = 0; written.RM_Get_UInt16_Value("Int_UART_Baudrate", v) && v != 0)
+      FSensor->MB.ComPort().Properties().SetBaudRate(v * 100u);
+    FSensor->SM_Read_All();
+    break;
+  }
   case TConfWriteStep::SaveBackup: {
     const std::string serial(FSensor->RAM_Ext.Dev_SN.data(), FSensor->RAM_Ext.Dev_SN.size());
     const std::filesystem::path dir = FUtilGenStn.ConfBackupDir;
     const std::filesystem::path path =
-        dir / BackupFileName(serial, static_cast<std::int64_t>(std::time(nullptr)));
+        FreeBackupPath(dir / BackupFileName(serial, static_cast<std::int64_t>(std::time(nullptr))));
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (!ec)
@@ -1766,14 +1818,23 @@ void TConfMainForm::FinishWrite(std::optional<TConfWriteStep> failed, const QStr
   QStringList lines;
   bool error = false;
   if (failed) {
+    // A read-back that failed comes after the write: the backup before it is named too.
+    if (*failed == TConfWriteStep::Verify && !FBackupPath.isEmpty())
+      lines << Fmt(T("STR_SAFE_BACKUP_SAVED_MS"), {FBackupPath});
     const char* id = ConfWriteFailureTextId(*failed, !FBackupPath.isEmpty());
     if (*id) {
       lines << Fmt(T(id), {detail.isEmpty() ? FBackupPath : detail});
       error = true;
     }
+  } else if (!wrote) {
+    // Only a window closed after the backup read ends a sequence here.
+    lines << T("STR_SAFE_CLOSED_NOTHING_MS");
   } else {
     if (!FBackupPath.isEmpty())
       lines << Fmt(T("STR_SAFE_BACKUP_SAVED_MS"), {FBackupPath});
+    // The read-back asked for and not done: the window was closed during the write.
+    if (last == TConfWriteStep::Write && FWriteOptions.Verify)
+      lines << T("STR_SAFE_CLOSED_NO_VERIFY_MS");
     if (last == TConfWriteStep::Verify) {
       const TConfCompareResult r = ConfCompareImages(FWriteImage, FSensor->ROM);
       QStringList names;

@@ -172,6 +172,8 @@ private:
   // a new image without asking (the flow asked before replacing the image).
   void OpenCharact(int code, bool reload = false);
   void ReloadCharact();
+  // The editor's title and axis names for its characteristic, in the window's language.
+  void CharactTexts();
   // Before the image is saved or written: the open editor's unapplied changes are
   // applied or discarded (then the editor shows the image again); false on cancel.
   bool SettleCharact();
@@ -238,6 +240,8 @@ private:
   enum class TDeviceJob : std::uint8_t { None, Compare, SafeWrite };
   TDeviceJob FJob = TDeviceJob::None;
   bool FJobFailed = false;
+  // The window was closed while the job ran: it starts no further step and shows nothing.
+  bool FJobClosed = false;
   TConfWriteStep FWriteStep = TConfWriteStep::Done;
   TConfWriteOptions FWriteOptions;
   std::array<std::uint8_t, ROM_MEM_SIZE> FWriteImage{};

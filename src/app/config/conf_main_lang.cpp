@@ -163,6 +163,12 @@ constexpr TLangTextRow Rows[] = {
     {"STR_SAFE_VERIFY_DIFF_MS",
      {"Verify failed: the sensor holds other values in %1 parameters: %2",
       "Проверка не пройдена: датчик содержит другие значения параметров (%1): %2"}},
+    {"STR_SAFE_CLOSED_NOTHING_MS",
+     {"The window was closed before the write: nothing was written.",
+      "Окно закрыто до записи: ничего не записано."}},
+    {"STR_SAFE_CLOSED_NO_VERIFY_MS",
+     {"The window was closed during the write: it was not verified.",
+      "Окно закрыто во время записи: запись не проверена."}},
 };
 const TLangTable Table{"conf_main_lang", Rows};
 } // namespace

@@ -127,6 +127,14 @@ void TConfTankForm::UpdateUI() {
   FOkBtn->setText(T("STR_OK_BTN"));
   FCancelBtn->setText(T("STR_CANCEL_BTN"));
   ShowShape();
+  // A reason on show is told again in the new language, for the input as it stands.
+  if (!FErrorLbl->isHidden()) {
+    const TChecked c = Check();
+    if (c.Error.isEmpty())
+      FErrorLbl->hide();
+    else
+      Error(c.Error);
+  }
 }
 
 void TConfTankForm::SetPointsMax(std::int32_t value) {
@@ -164,47 +172,60 @@ void TConfTankForm::Error(const QString& text) {
   adjustSize();
 }
 
-void TConfTankForm::OkClick() {
+TConfTankForm::TChecked TConfTankForm::Check() const {
+  TChecked c;
   const TTankShape shape = Shape();
   TTankDims dims;
   for (TTankDim d : TankShapeDims(shape)) {
     QLineEdit* e = DimEdit(d);
     float v = 0;
     if (!ConfCharactParseNumber(e->text().toStdString(), v)) {
-      Error(T("STR_ER_NUMFORMAT") + QStringLiteral(": ") + DimLabel(d)->text());
-      e->setFocus();
-      return;
+      c.Error = T("STR_ER_NUMFORMAT") + QStringLiteral(": ") + DimLabel(d)->text();
+      c.Field = e;
+      return c;
     }
     dims[d] = v;
   }
-  TTankTable t = TankTable(shape, dims, FPointsEdit->Value(), FPointsEdit->MaxValue());
+  c.Table = TankTable(shape, dims, FPointsEdit->Value(), FPointsEdit->MaxValue());
+  const TTankTable& t = c.Table;
   switch (t.Error) {
   case TTankError::None:
     break;
   case TTankError::BadPointCount:
-    Error(T("STR_TANK_ER_POINTS").arg(FPointsEdit->MaxValue()));
-    return;
+    c.Error = T("STR_TANK_ER_POINTS").arg(FPointsEdit->MaxValue());
+    break;
   case TTankError::BadDimension:
-    Error(T("STR_TANK_ER_DIM") + QStringLiteral(": ") + DimLabel(t.BadDim)->text());
-    DimEdit(t.BadDim)->setFocus();
-    return;
+    c.Error = T("STR_TANK_ER_DIM") + QStringLiteral(": ") + DimLabel(t.BadDim)->text();
+    c.Field = DimEdit(t.BadDim);
+    break;
   case TTankError::DishTooDeep:
-    Error(T("STR_TANK_ER_DISH"));
-    DimEdit(TTankDim::DishDepth)->setFocus();
-    return;
+    c.Error = T("STR_TANK_ER_DISH");
+    c.Field = DimEdit(TTankDim::DishDepth);
+    break;
   case TTankError::LevelTooLarge:
-    Error(T("STR_TANK_ER_LEVEL")
-              .arg(Number(t.FullLevel), QString::number(TankTableValueMax, 'f', 0)));
-    return;
+    c.Error =
+        T("STR_TANK_ER_LEVEL").arg(Number(t.FullLevel), QString::number(TankTableValueMax, 'f', 0));
+    break;
   case TTankError::VolumeTooLarge:
-    Error(T("STR_TANK_ER_VOLUME")
-              .arg(Number(t.FullVolume), QString::number(TankTableValueMax, 'f', 0)));
-    return;
+    c.Error = T("STR_TANK_ER_VOLUME")
+                  .arg(Number(t.FullVolume), QString::number(TankTableValueMax, 'f', 0));
+    break;
   case TTankError::LevelsTooClose:
-    Error(T("STR_TANK_ER_SMALL"));
+    c.Error = T("STR_TANK_ER_SMALL");
+    break;
+  }
+  return c;
+}
+
+void TConfTankForm::OkClick() {
+  TChecked c = Check();
+  if (!c.Error.isEmpty()) {
+    Error(c.Error);
+    if (c.Field)
+      c.Field->setFocus();
     return;
   }
-  FResult = std::move(t);
+  FResult = std::move(c.Table);
   FErrorLbl->clear();
   FErrorLbl->hide();
   accept();

@@ -50,6 +50,13 @@ private:
   TTankShape Shape() const;
   void ShowShape();
   void OkClick();
+  // The input as it stands: the table, or what is wrong and the field to correct.
+  struct TChecked {
+    TTankTable Table;
+    QString Error;
+    QLineEdit* Field = nullptr;
+  };
+  TChecked Check() const;
   void Error(const QString& text);
   QString T(const char* id) const;
 

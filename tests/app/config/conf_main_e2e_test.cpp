@@ -9,6 +9,7 @@
 #include "conf_convert_form.h"
 #include "conf_main.h"
 #include "qor_application.h"
+#include "rom_param_text.h"
 #include "sensor_unit.h"
 #include "sensor_unit_forms.h"
 #include "sim_process.h"
@@ -23,6 +24,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 
@@ -266,25 +268,118 @@ private slots:
   }
 
   // Back up, write, read back: the backup holds the sensor's memory before the write,
-  // its path and the verify are told, and the sensor holds the window's image.
+  // its path and the verify are told, and the sensor holds the window's image. The
+  // image gives the sensor a new address: the read-back goes to it.
   void writeWithBackupAndVerify() {
     const std::filesystem::path dir = FConfig->Path().toStdString();
     const auto old = FileBytes(FMemory);
     OpenNewFile("Calc_Dist_Min", 123);
+    W->findChild<TEditInt*>("PG_Int_EditInt1")->SetValue(5);
     W->AskBackupFolder = [dir] { return QString::fromStdString((dir / "backups").string()); };
     W->SetBackupEnabled(true);
     W->SetVerifyEnabled(true);
+    // Backups of the same sensor from the same seconds (two writes in a row): each one
+    // is kept, the new one is named apart.
+    std::filesystem::create_directories(dir / "backups");
+    std::vector<std::filesystem::path> earlier;
+    for (std::int64_t t = std::time(nullptr), end = t + 120; t <= end; ++t) {
+      earlier.push_back(dir / "backups" / BackupFileName("QOR-E2E-0042", t));
+      std::ofstream(earlier.back()) << "earlier";
+    }
     SafeWrite();
     QVERIFY(!W->LastBackupPath().isEmpty());
     const std::filesystem::path backup = W->LastBackupPath().toStdString();
     QCOMPARE(backup.parent_path(), dir / "backups");
     QVERIFY2(backup.filename().string().starts_with("QOR-E2E-0042-"), backup.c_str());
+    QVERIFY2(backup.stem().string().ends_with("-2"), backup.c_str());
     QCOMPARE(FileBytes(backup), old);
+    for (const std::filesystem::path& p : earlier)
+      QVERIFY2(FileBytes(p) == std::vector<std::uint8_t>({'e', 'a', 'r', 'l', 'i', 'e', 'r'}),
+               p.c_str());
     QCOMPARE(FMessages, QStringList{"Backup saved: " + W->LastBackupPath() +
                                     "\nVerified: the sensor holds what was written."});
     T_ROM_Module stored;
     QVERIFY(stored.RM_Load_ROM_From_File(FMemory.string()));
     QCOMPARE(ConfReadParam(stored, "Calc_Dist_Min")->Value, 123.0);
+    QCOMPARE(ConfReadParam(stored, "Int_MB_Address")->Value, 5.0);
+  }
+
+  // The window closed while the sensor is busy for it: the compare list goes with it and a
+  // compare under way shows none; a write with a backup goes no further than the step
+  // under way, also when the window is shown again before that step ends; a write with a
+  // verify ends unverified, and says so.
+  void closingTheWindowMidwayStartsNothingMore() {
+    const std::filesystem::path dir = FConfig->Path().toStdString();
+    const auto old = FileBytes(FMemory);
+    OpenNewFile("Calc_Dist_Min", 126);
+    W->AskCompareFileName = [dir] { return QString::fromStdString((dir / "file.data").string()); };
+    W->CompareWithFileClick();
+    QVERIFY(W->CompareForm().isVisible());
+    W->CompareWithSensorClick();
+    QVERIFY(W->DeviceJobActive());
+    W->close();
+    QVERIFY(!W->CompareForm().isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!W->DeviceJobActive(), 30000);
+    QVERIFY(!W->CompareForm().isVisible());
+
+    W->show();
+    OpenNewFile("Calc_Dist_Min", 126);
+    W->AskBackupFolder = [dir] { return QString::fromStdString((dir / "backups").string()); };
+    W->SetBackupEnabled(true);
+    W->WriteClick();
+    QVERIFY(W->DeviceJobActive());
+    W->close();
+    W->show();
+    QTRY_VERIFY_WITH_TIMEOUT(!W->DeviceJobActive(), 30000);
+    QTRY_VERIFY(Idle());
+    QCOMPARE(FileBytes(FMemory), old);
+    QVERIFY(W->LastBackupPath().isEmpty());
+    QCOMPARE(FMessages,
+             QStringList{"The window was closed before the write: nothing was written."});
+
+    FMessages.clear();
+    W->SetBackupEnabled(false);
+    W->SetVerifyEnabled(true);
+    W->WriteClick();
+    QVERIFY(W->DeviceJobActive());
+    W->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!W->DeviceJobActive(), 30000);
+    QCOMPARE(FMessages,
+             QStringList{"The window was closed during the write: it was not verified."});
+    T_ROM_Module stored;
+    QVERIFY(stored.RM_Load_ROM_From_File(FMemory.string()));
+    QCOMPARE(ConfReadParam(stored, "Calc_Dist_Min")->Value, 126.0);
+  }
+
+  // The line dies during the read-back: the write is told as done and not verified, and
+  // the backup taken before it is named.
+  void aReadBackThatDiesVerifiesNothingAndNamesTheBackup() {
+    Restart({"--verbose"});
+    const std::filesystem::path dir = FConfig->Path().toStdString();
+    OpenNewFile("Calc_Dist_Min", 127);
+    W->AskBackupFolder = [dir] { return QString::fromStdString((dir / "backups").string()); };
+    W->SetBackupEnabled(true);
+    W->SetVerifyEnabled(true);
+    QStringList reported;
+    TQorApplication::SetErrorReporter([&](const QString& t) { reported << t; });
+    const auto noReporter = qScopeGuard([] { TQorApplication::SetErrorReporter({}); });
+    W->WriteClick();
+    // The memory's second page asked for the second time: the read-back is under way.
+    int asked = 0;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+          while (const auto line = FSim->ReadLine(std::chrono::milliseconds(20)))
+            if (line->find("<- 01 03 1F 60 00 20") != std::string::npos)
+              ++asked;
+          return asked >= 2;
+        }(),
+        90000);
+    FSim->Stop(SIGKILL);
+    QTRY_VERIFY_WITH_TIMEOUT(!W->DeviceJobActive(), 60000);
+    QVERIFY(!W->LastBackupPath().isEmpty());
+    QCOMPARE(FMessages, QStringList{"Backup saved: " + W->LastBackupPath() +
+                                    "\nThe configuration was written, but it could not be "
+                                    "read back to verify it."});
   }
 
   // The sensor refuses to store: nothing changes in it, the backup stays and is named.

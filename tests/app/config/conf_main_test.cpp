@@ -956,6 +956,16 @@ private slots:
     QVERIFY(!Find<QRadioButton>("PG_Data_RadioButton1")->font().bold());
     QCOMPARE(Find<QRadioButton>("PG_Data_RadioButton4")->toolTip(),
              QStringLiteral("Factory setting: Ratio 1:1; Physical"));
+    // A language change names the factory setting in the new language, lists included.
+    W->SetLang(1);
+    QCOMPARE(edit->toolTip(), QStringLiteral("Заводское значение: 500"));
+    QCOMPARE(Find<QRadioButton>("PG_Data_RadioButton4")->toolTip(),
+             "Заводское значение: " + Find<QRadioButton>("PG_Data_RadioButton1")->text() + "; " +
+                 Find<QRadioButton>("PG_Data_RadioButton3")->text());
+    QVERIFY(label->font().bold());
+    W->SetLang(0);
+    QCOMPARE(Find<QRadioButton>("PG_Data_RadioButton4")->toolTip(),
+             QStringLiteral("Factory setting: Ratio 1:1; Physical"));
     edit->SetValue(500);
     QVERIFY(!label->font().bold());
     QCOMPARE(edit->toolTip(), QString());
@@ -991,6 +1001,37 @@ private slots:
     gen.ConfVerifyEn = false;
     W->SetUtilGenSettings(gen);
     QVERIFY(!backup->isChecked() && !verify->isChecked());
+
+    // Settings that ask for a backup but lost its folder: Write asks for the folder
+    // first; a cancel writes nothing and switches the backup off, a folder backs up.
+    gen.ConfBackupEn = true;
+    gen.ConfBackupDir.clear();
+    W->SetUtilGenSettings(gen);
+    QVERIFY(backup->isChecked());
+    Open(MakeFile("plain.data", ROM_VER_0210));
+    W->Sensor().MB.ComPort().SetPortResolver([this](std::int32_t) {
+      return std::filesystem::path(FDir->filePath("no-port").toStdString());
+    });
+    W->PcsForm().OnErrorMessage = [](const std::string&) { return true; };
+    int asked = 0;
+    folder.clear();
+    W->AskBackupFolder = [&] {
+      ++asked;
+      return folder;
+    };
+    W->WriteClick();
+    QCOMPARE(asked, 1);
+    QCOMPARE(W->Sensor().SM_Status(), st_SM_Idle);
+    QVERIFY(!W->DeviceJobActive());
+    QVERIFY(!backup->isChecked());
+    gen.ConfBackupEn = true;
+    W->SetUtilGenSettings(gen);
+    folder = FDir->path();
+    W->WriteClick();
+    QCOMPARE(asked, 2);
+    QVERIFY(W->DeviceJobActive());
+    QCOMPARE(QString::fromStdString(W->UtilGenSettings().ConfBackupDir), FDir->path());
+    QTRY_VERIFY(!W->DeviceJobActive());
   }
 
   // Each label names its control: the accessible name is the text beside it.

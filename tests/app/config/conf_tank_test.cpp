@@ -229,8 +229,18 @@ private slots:
       QVERIFY2(named, qPrintable(w->objectName()));
     }
     QCOMPARE(t.windowTitle(), QStringLiteral("Tank calculator"));
-    Editor().SetLang(1);
+    // The language changed in the settings while the calculator is open: the editor and
+    // the calculator speak it at once, the reason on show too, the input stays.
+    Enter(t, TTankShape::VerticalCylinder,
+          {{TTankDim::Diameter, "1234"}, {TTankDim::Height, "12o"}}, 5);
+    t.OkButton()->click();
+    QCOMPARE(t.ErrorLabel()->text(), QStringLiteral("Error: Invalid number format: Height, mm"));
+    W->SetLang(1);
+    QCOMPARE(t.ErrorLabel()->text(), QStringLiteral("Ошибка: Неверный формат числа: Высота, мм"));
     QCOMPARE(t.windowTitle(), QStringLiteral("Расчет емкости"));
+    QCOMPARE(Editor().windowTitle(), QStringLiteral("Характеристика объема (л/мм)"));
+    QCOMPARE(Editor().Grid()->horizontalHeaderItem(1)->text(), QStringLiteral("L, мм"));
+    QCOMPARE(t.DimEdit(TTankDim::Diameter)->text(), QStringLiteral("1234"));
     QCOMPARE(t.DimLabel(TTankDim::DishDepth)->text(), QStringLiteral("Глубина днища, мм"));
     QCOMPARE(Editor().TankButton()->text(), QStringLiteral("Расчет емкости..."));
     // Closing the editor closes the calculator too.
