@@ -235,6 +235,9 @@ private:
   void PlayedFrame(const TOscMeasData& M, std::uint64_t stampUs);
   void PlayEnded();
   QString FileError(const QString& path, const QString& reason) const;
+  // A name that is no file (a device such as /dev/null, a pipe, a socket): true with
+  // a message. The window's files are read back later; such a target never is.
+  bool NotAFile(const QString& path);
   QString AskSave(TFileKind kind);
   QString AskOpen(TFileKind kind);
   void ApplyGenSettings();

@@ -299,6 +299,13 @@ QString TOscMainForm::FileError(const QString& path, const QString& reason) cons
   return FormatQ(T("STR_MSG_FILE_ERROR"), {path, reason});
 }
 
+bool TOscMainForm::NotAFile(const QString& path) {
+  if (!IsDirectTarget(FsPath(path)))
+    return false;
+  Message(FileError(path, T("STR_MSG_NOT_FILE")));
+  return true;
+}
+
 QString TOscMainForm::AskSave(TFileKind kind) {
   QString name;
   if (AskSaveFileName) {
@@ -364,6 +371,8 @@ bool TOscMainForm::StartRecord(const QString& path) {
     UpdateServiceBar();
     return false;
   }
+  if (NotAFile(path))
+    return false;
   auto writer = std::make_unique<TOscRecFileWriter>(FsPath(path));
   TOscRecHeader h;
   h.StartTime = static_cast<std::int64_t>(std::time(nullptr));
@@ -566,6 +575,8 @@ void TOscMainForm::ClearReference() {
 }
 
 bool TOscMainForm::SaveReference(const QString& path) {
+  if (NotAFile(path))
+    return false;
   const TOscRefError e = SaveOscReference(FsPath(path), Reference());
   if (!e.Ok()) {
     Message(FileError(
@@ -614,6 +625,8 @@ bool TOscMainForm::ExportPng(const QString& path, QSize size) {
   if (!size.isEmpty() && (size.width() < OscExportSizeMin || size.height() < OscExportSizeMin ||
                           size.width() > OscExportSizeMax || size.height() > OscExportSizeMax))
     return false;
+  if (NotAFile(path))
+    return false;
   const QImage image = ChartImage(size);
   QByteArray bytes;
   QBuffer buffer(&bytes);
@@ -636,6 +649,8 @@ bool TOscMainForm::ExportCsv(const QString& path) {
     Message(T("STR_MSG_NO_FRAME"));
     return false;
   }
+  if (NotAFile(path))
+    return false;
   const std::string text = OscCsvHeader() + OscCsvRow(FLastFrameNo, FLastFrameMs, *FLastFrame);
   if (const std::error_code ec = WriteFileAtomic(FsPath(path), text)) {
     Message(FileError(path, QString::fromStdString(ec.message())));

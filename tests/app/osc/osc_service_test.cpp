@@ -121,6 +121,42 @@ private slots:
     QVERIFY(!b.w.Recording());
   }
 
+  // Targets that cannot hold a recording or an export are refused before anything is
+  // claimed: a folder in the file's place, a device (/dev/null stays what it is), and a
+  // folder deleted while the recording runs ends it at the next frame, not at Stop.
+  void filesThatCannotBeWrittenAreRefusedAtOnce() {
+    TBench b;
+    QVERIFY(b.StreamFrames(4));
+    QVERIFY(b.w.KeepReference());
+    b.messages.clear();
+    std::filesystem::create_directory(b.dir.Path() / "tank7.qrec");
+    QVERIFY(!b.w.StartRecord(Path(b.dir.Path() / "tank7.qrec")));
+    QCOMPARE(b.messages.size(), 1);
+    QVERIFY(!b.w.Recording());
+    const QString null = QStringLiteral("/dev/null");
+    QVERIFY(!b.w.StartRecord(null));
+    QVERIFY(!b.w.SaveReference(null));
+    QVERIFY(!b.w.ExportPng(null));
+    QVERIFY(!b.w.ExportCsv(null));
+    QCOMPARE(b.messages.size(), 5);
+    QVERIFY(!b.w.Recording());
+    QVERIFY(std::filesystem::is_character_file("/dev/null"));
+
+    const auto folder = b.dir.Path() / "site";
+    std::filesystem::create_directory(folder);
+    QVERIFY(b.w.StartRecord(Path(folder / "a.qrec")));
+    const int shown = b.w.FramesShown();
+    QVERIFY(b.rt.AdvanceUntil([&] { return b.w.FramesShown() >= shown + 2; }, 10s, 5ms));
+    std::filesystem::remove_all(folder);
+    b.messages.clear();
+    QVERIFY(b.rt.AdvanceUntil([&] { return b.w.FramesShown() >= shown + 4; }, 10s, 5ms));
+    QVERIFY(!b.w.Recording());
+    QCOMPARE(b.messages.size(), 1);
+    QVERIFY(b.messages[0].contains("a.qrec"));
+    QVERIFY(!b.w.ServiceLabel()->text().contains("a.qrec"));
+    QVERIFY(b.w.Streaming()); // the stream goes on
+  }
+
   void playFeedsTheDisplayWithoutTheSensor() {
     TBench b;
     const auto file = b.dir.Path() / "tank7.qrec";
