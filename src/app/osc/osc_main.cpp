@@ -287,9 +287,16 @@ void TOscMainForm::SetAdminEnable(bool value) {
 }
 
 void TOscMainForm::SetUtilGenSettings(const TUtilGenSettings& value) {
+  // A language or port change leaves a running stream or a playback at its period,
+  // offset and amplification: the sensor (or the recording) goes on with them, and the
+  // display must draw its frames at their times.
+  const bool shown = Streaming() || Playing();
+  const TOscControlData ctr = FOscPanel->GetOscCtrlParam();
   FUtilGenStn = value;
   SetLang(value.Lang);
   ApplyGenSettings();
+  if (shown && FOscPanel->GetOscCtrlParam() != ctr)
+    FOscPanel->SetOscCtrlParam(ctr);
 }
 
 void TOscMainForm::ApplyGenSettings() {

@@ -351,7 +351,12 @@ private:
   std::array<QAction*, 4> FRefActs{};    // keep, clear, save, load
   std::array<QAction*, 3> FExportActs{}; // PNG, PNG at a size, CSV
   QString FLastDir;
-  QString FServiceText; // what the strip's label shows beside the play position
+  // The recording last ended, for the strip's label (worded anew in each language).
+  struct TRecSaved {
+    std::uint32_t Frames = 0;
+    QString Name;
+  };
+  std::optional<TRecSaved> FRecSaved;
   // Record: the file being written and when its stream began.
   std::unique_ptr<TOscRecFileWriter> FRecorder;
   QString FRecordPath;

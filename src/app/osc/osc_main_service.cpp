@@ -250,7 +250,9 @@ void TOscMainForm::UpdateServiceBar() {
                                                     Decimal(ref.Ctr.Offset * 0.5), power}));
   }
 
-  QString text = FServiceText;
+  QString text;
+  if (FRecSaved)
+    text = FormatQ(T("STR_REC_SAVED"), {QString::number(FRecSaved->Frames), FRecSaved->Name});
   if (Recording()) {
     text = FormatQ(T("STR_REC_STATUS"), {QString::number(RecordedFrames())});
   } else if (playing) {
@@ -406,7 +408,7 @@ void TOscMainForm::RecordFrame(const TOscMeasData& M) {
     // A full disk: nothing half-written stays behind.
     FRecorder->Abandon();
     FRecorder.reset();
-    FServiceText.clear();
+    FRecSaved.reset();
     Message(FileError(FRecordPath, QString::fromStdString(ec.message())));
   }
   UpdateServiceBar();
@@ -418,11 +420,10 @@ bool TOscMainForm::StopRecord() {
   const std::unique_ptr<TOscRecFileWriter> writer = std::move(FRecorder);
   const std::error_code ec = writer->Finish();
   if (ec) {
-    FServiceText.clear();
+    FRecSaved.reset();
     Message(FileError(FRecordPath, QString::fromStdString(ec.message())));
   } else {
-    FServiceText = FormatQ(T("STR_REC_SAVED"),
-                           {QString::number(writer->Count()), QFileInfo(FRecordPath).fileName()});
+    FRecSaved = TRecSaved{writer->Count(), QFileInfo(FRecordPath).fileName()};
   }
   UpdateServiceBar();
   return !ec;
@@ -480,7 +481,7 @@ bool TOscMainForm::Play(const QString& path) {
   FCtrPanel->SetInfData(inf);
   FPlayer = std::make_unique<TOscPlayer>(*FRuntime, std::move(rec));
   FPlayPath = path;
-  FServiceText.clear();
+  FRecSaved.reset();
   // The envelope takes the recording's frames phase by phase; the zero line stays the
   // one the window has until the recording brings one of its own (a recording begun in
   // the window mid-stream holds no zero-line frame).

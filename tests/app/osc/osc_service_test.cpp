@@ -157,6 +157,39 @@ private slots:
     QVERIFY(b.w.Streaming()); // the stream goes on
   }
 
+  // A language change leaves what is shown alone: the playback (and a running stream)
+  // keep their period and offset, and the label of a recording ended before follows the
+  // new language.
+  void languageChangeDuringRecordAndPlay() {
+    TBench b;
+    const auto otherLanguage = [&] {
+      TUtilGenSettings g = b.w.UtilGenSettings();
+      g.Lang = 1 - g.Lang;
+      b.w.SetUtilGenSettings(g);
+    };
+    b.w.OscPanel().SetOscCtrlParam({.Power = 1, .Period = 7, .Offset = 100}); // not saved
+    QVERIFY(b.StreamFrames(4));
+    otherLanguage();
+    QCOMPARE(b.w.OscPanel().GetOscCtrlParam(), b.w.Sensor().SM_Osc_Control_Data());
+    QVERIFY(b.w.StartRecord(Path(b.dir.Path() / "tank7.qrec")));
+    const int shown = b.w.FramesShown();
+    QVERIFY(b.rt.AdvanceUntil([&] { return b.w.FramesShown() >= shown + 2; }, 10s, 5ms));
+    QVERIFY(b.w.StopRecord());
+    otherLanguage();
+    QVERIFY2(b.w.ServiceLabel()->text().startsWith("Recorded"),
+             qPrintable(b.w.ServiceLabel()->text()));
+    b.w.StopStream();
+    QVERIFY(b.Idle());
+
+    const auto file = b.dir.Path() / "play.qrec";
+    WriteRecording(file);
+    QVERIFY(b.w.Play(Path(file)));
+    b.w.SetPlayPaused(true);
+    otherLanguage();
+    QCOMPARE(b.w.OscPanel().GetOscCtrlParam().Period, 10);
+    QCOMPARE(b.w.OscPanel().GetOscCtrlParam().Offset, 400);
+  }
+
   void playFeedsTheDisplayWithoutTheSensor() {
     TBench b;
     const auto file = b.dir.Path() / "tank7.qrec";
