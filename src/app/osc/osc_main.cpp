@@ -409,6 +409,8 @@ void TOscMainForm::OscConnected() {
   FOscConnected = true;
   FStreamStart = FRuntime->Now();
   FStreamFrames = 0;
+  // The envelope is this stream's: no phase of a playback or a stream before stays in it.
+  FOscCalcModule.ClearEnvelope();
 }
 
 void TOscMainForm::ProcessFrame(const TOscMeasData& M) {
@@ -440,7 +442,9 @@ void TOscMainForm::ProcessFrame(const TOscMeasData& M) {
   // values it was taken at.
   *FLastFrame = M;
   FHaveFrame = true;
-  FEnvCtr = FOscPanel->GetOscCtrlParam();
+  // A recording's frames were taken at its own values, whatever the display's gain list
+  // can show.
+  FEnvCtr = live ? FOscPanel->GetOscCtrlParam() : FPlayer->Control();
   FOscPanel->UpdateCalcData(FOscCalcModule.CalcData());
   FOscPanel->UpdateOscData(M);
   FAccelForm->SetData(M.Conv.IncX, M.Conv.IncY, M.Conv.IncZ);

@@ -482,10 +482,11 @@ bool TOscMainForm::Play(const QString& path) {
   FPlayer = std::make_unique<TOscPlayer>(*FRuntime, std::move(rec));
   FPlayPath = path;
   FRecSaved.reset();
-  // The envelope takes the recording's frames phase by phase; the zero line stays the
-  // one the window has until the recording brings one of its own (a recording begun in
-  // the window mid-stream holds no zero-line frame).
+  // The envelope takes the recording's frames phase by phase, none of the stream's
+  // before; the zero line stays the one the window has until the recording brings one of
+  // its own (a recording begun in the window mid-stream holds no zero-line frame).
   FHaveFrame = false;
+  FOscCalcModule.ClearEnvelope();
   FOscPanel->SetOscCtrlParam(FPlayer->Control());
   FPlayer->OnFrame = [this](const TOscMeasData& frame, std::size_t index, std::uint64_t stampUs) {
     FLastFrameNo = static_cast<std::int64_t>(index);

@@ -190,6 +190,24 @@ private slots:
     QCOMPARE(b.w.OscPanel().GetOscCtrlParam().Offset, 400);
   }
 
+  // The envelope belongs to one stream: a playback begun after the live stream shows
+  // (and keeps as reference) its own frames only, with the recording's values.
+  void aPlaybackStartsItsOwnEnvelope() {
+    TBench fresh, used;
+    const auto file = fresh.dir.Path() / "tank7.qrec";
+    WriteRecording(file);
+    QVERIFY(used.StreamFrames(8));
+    used.w.StopStream();
+    QVERIFY(used.Idle());
+    for (TBench* b : {&fresh, &used}) {
+      QVERIFY(b->w.Play(Path(file)));
+      b->w.SetPlayPaused(true);
+      QVERIFY(b->w.KeepReference());
+      QCOMPARE(b->w.Reference().Ctr, b->w.Player()->Control());
+    }
+    QCOMPARE(used.w.Reference().Envelope, fresh.w.Reference().Envelope);
+  }
+
   void playFeedsTheDisplayWithoutTheSensor() {
     TBench b;
     const auto file = b.dir.Path() / "tank7.qrec";
