@@ -450,6 +450,12 @@ bool TOscMainForm::Play(const QString& path) {
     return false;
   }
   StopPlay();
+  // A pipe or a device is no recording: a pipe without a writer would hold the window
+  // waiting for one.
+  if (NotAFile(path)) {
+    UpdateServiceBar();
+    return false;
+  }
   TOscRecording rec;
   const TOscRecError e = LoadOscRecording(FsPath(path), rec);
   const auto lang = static_cast<std::uint32_t>(Lang());

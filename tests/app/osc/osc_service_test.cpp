@@ -26,6 +26,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/stat.h>
+
 using namespace qor;
 using namespace std::chrono_literals;
 
@@ -301,6 +303,12 @@ private slots:
     QCOMPARE(b.messages.size(), 1);
     QVERIFY(!b.w.Playing());
     QVERIFY(!b.w.Play(Path(b.dir.Path() / "none.qrec")));
+    // A named pipe is refused at once, not waited on for a writer.
+    const auto pipe = b.dir.Path() / "pipe.qrec";
+    QCOMPARE(::mkfifo(pipe.c_str(), 0600), 0);
+    b.messages.clear();
+    QVERIFY(!b.w.Play(Path(pipe)));
+    QCOMPARE(b.messages.size(), 1);
   }
 
   // A reference taken at 10 us from 200 us lands at its own times whatever the display's
