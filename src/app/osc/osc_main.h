@@ -234,6 +234,7 @@ private:
   void RecordFrame(const TOscMeasData& M);
   void PlayedFrame(const TOscMeasData& M, std::uint64_t stampUs);
   void PlayEnded();
+  void KeepPlayProfile();
   QString FileError(const QString& path, const QString& reason) const;
   // A name that is no file (a device such as /dev/null, a pipe, a socket): true with
   // a message. The window's files are read back later; such a target never is.
@@ -364,7 +365,9 @@ private:
   // Play: the player and the display's control values from before.
   std::unique_ptr<TOscPlayer> FPlayer;
   QString FPlayPath;
-  TOscControlData FPlayCtrBuf{};
+  // The profiles' own control values, each kept when the playback first put the
+  // recording's in its place (the profile in use, and any chosen during the playback).
+  std::array<std::optional<TOscControlData>, OscProfSlots> FPlayProfCtr{};
   TOscInfData FPlayInfBuf{};
   // The latest ordinary frame shown and when (ms since its stream or recording began).
   std::unique_ptr<TOscMeasData> FLastFrame = std::make_unique<TOscMeasData>();

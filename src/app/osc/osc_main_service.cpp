@@ -469,7 +469,8 @@ bool TOscMainForm::Play(const QString& path) {
     Message(
         FormatQ(T("STR_MSG_REC_DAMAGED"), {path, QString::fromStdString(OscRecErrorText(e, lang)),
                                            QString::number(rec.Frames.size())}));
-  FPlayCtrBuf = FOscPanel->GetOscCtrlParam();
+  FPlayProfCtr = {};
+  KeepPlayProfile();
   FPlayInfBuf = FCtrPanel->InfData();
   TOscInfData inf;
   const TOscRecIdentity& id = rec.Header.Identity;
@@ -511,6 +512,7 @@ void TOscMainForm::PlayedFrame(const TOscMeasData& M, std::uint64_t stampUs) {
   // them while it plays (a change on the display would draw them at the wrong times).
   // (The amplification may fall back to automatic when the display's gain list is
   // shorter than the sensor's; it places nothing.)
+  KeepPlayProfile(); // another profile may have been chosen since the frame before
   const TOscControlData want = FPlayer->Control();
   const TOscControlData shown = FOscPanel->GetOscCtrlParam();
   if (shown.Period != want.Period || shown.Offset != want.Offset)
@@ -518,6 +520,15 @@ void TOscMainForm::PlayedFrame(const TOscMeasData& M, std::uint64_t stampUs) {
   FPlayStampMs = static_cast<std::int64_t>(stampUs / 1000);
   ProcessFrame(M);
   UpdateServiceBar();
+}
+
+void TOscMainForm::KeepPlayProfile() {
+  const int i = FOscPanel->OscSettings().ProfIndex;
+  if (i < 0 || i >= OscProfSlots)
+    return;
+  std::optional<TOscControlData>& kept = FPlayProfCtr[static_cast<std::size_t>(i)];
+  if (!kept)
+    kept = FOscPanel->GetOscCtrlParam();
 }
 
 void TOscMainForm::PlayEnded() {
@@ -529,7 +540,12 @@ void TOscMainForm::StopPlay() {
     return;
   FPlayer->Stop();
   FPlayer.reset();
-  FOscPanel->SetOscCtrlParam(FPlayCtrBuf);
+  // Each profile gets its own values back, the one in use with them.
+  TOscGenSettings own = FOscPanel->OscSettings();
+  for (std::size_t i = 0; i < FPlayProfCtr.size(); ++i)
+    if (FPlayProfCtr[i])
+      own.Prof[i].Ctr = *FPlayProfCtr[i];
+  FOscPanel->SetOscSettings(own);
   FCtrPanel->SetInfData(FPlayInfBuf);
   UpdateServiceBar();
 }

@@ -253,6 +253,29 @@ private slots:
     QVERIFY(b.w.Streaming());
   }
 
+  // Another profile chosen while a recording plays: when the playback ends, each
+  // profile has its own period, offset and amplification again.
+  void profilesKeepTheirValuesAcrossAPlayback() {
+    TBench b;
+    TOscSettings stn = DefaultOscSettings();
+    stn.Osc.Prof[0].Ctr = {.Power = 1, .Period = 4, .Offset = 20};
+    stn.Osc.Prof[1].Ctr = {.Power = 1, .Period = 6, .Offset = 60};
+    b.w.SetOscSettings(stn);
+    b.w.SetUtilGenSettings(b.w.UtilGenSettings());
+    const auto file = b.dir.Path() / "tank7.qrec";
+    WriteRecording(file);
+    QVERIFY(b.w.Play(Path(file)));
+    auto* second = b.w.OscPanel().findChild<QToolButton*>("FProfBtn2");
+    QVERIFY(second);
+    QTest::mouseClick(second, Qt::LeftButton);
+    b.rt.Advance(100ms);
+    QCOMPARE(b.w.OscPanel().GetOscCtrlParam().Period, 10); // the recording's
+    b.w.StopPlay();
+    QCOMPARE(b.w.OscPanel().GetOscCtrlParam(), stn.Osc.Prof[1].Ctr);
+    for (std::size_t i : {0u, 1u})
+      QCOMPARE(b.w.OscPanel().OscSettings().Prof[i].Ctr, stn.Osc.Prof[i].Ctr);
+  }
+
   // The play position is readable at the window's least width in both languages: the
   // label takes a line of its own there, and goes back beside the buttons (no empty line)
   // when there is room or nothing to say.
