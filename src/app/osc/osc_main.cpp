@@ -287,9 +287,16 @@ void TOscMainForm::SetAdminEnable(bool value) {
 }
 
 void TOscMainForm::SetUtilGenSettings(const TUtilGenSettings& value) {
+  // A language or port change leaves a running stream or a playback at its period,
+  // offset and amplification: the sensor (or the recording) goes on with them, and the
+  // display must draw its frames at their times.
+  const bool shown = Streaming() || Playing();
+  const TOscControlData ctr = FOscPanel->GetOscCtrlParam();
   FUtilGenStn = value;
   SetLang(value.Lang);
   ApplyGenSettings();
+  if (shown && FOscPanel->GetOscCtrlParam() != ctr)
+    FOscPanel->SetOscCtrlParam(ctr);
 }
 
 void TOscMainForm::ApplyGenSettings() {
@@ -402,6 +409,8 @@ void TOscMainForm::OscConnected() {
   FOscConnected = true;
   FStreamStart = FRuntime->Now();
   FStreamFrames = 0;
+  // The envelope is this stream's: no phase of a playback or a stream before stays in it.
+  FOscCalcModule.ClearEnvelope();
 }
 
 void TOscMainForm::ProcessFrame(const TOscMeasData& M) {
@@ -433,7 +442,9 @@ void TOscMainForm::ProcessFrame(const TOscMeasData& M) {
   // values it was taken at.
   *FLastFrame = M;
   FHaveFrame = true;
-  FEnvCtr = FOscPanel->GetOscCtrlParam();
+  // A recording's frames were taken at its own values, whatever the display's gain list
+  // can show.
+  FEnvCtr = live ? FOscPanel->GetOscCtrlParam() : FPlayer->Control();
   FOscPanel->UpdateCalcData(FOscCalcModule.CalcData());
   FOscPanel->UpdateOscData(M);
   FAccelForm->SetData(M.Conv.IncX, M.Conv.IncY, M.Conv.IncZ);

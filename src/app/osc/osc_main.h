@@ -234,7 +234,11 @@ private:
   void RecordFrame(const TOscMeasData& M);
   void PlayedFrame(const TOscMeasData& M, std::uint64_t stampUs);
   void PlayEnded();
+  void KeepPlayProfile();
   QString FileError(const QString& path, const QString& reason) const;
+  // A name that is no file (a device such as /dev/null, a pipe, a socket): true with
+  // a message. The window's files are read back later; such a target never is.
+  bool NotAFile(const QString& path);
   QString AskSave(TFileKind kind);
   QString AskOpen(TFileKind kind);
   void ApplyGenSettings();
@@ -348,7 +352,12 @@ private:
   std::array<QAction*, 4> FRefActs{};    // keep, clear, save, load
   std::array<QAction*, 3> FExportActs{}; // PNG, PNG at a size, CSV
   QString FLastDir;
-  QString FServiceText; // what the strip's label shows beside the play position
+  // The recording last ended, for the strip's label (worded anew in each language).
+  struct TRecSaved {
+    std::uint32_t Frames = 0;
+    QString Name;
+  };
+  std::optional<TRecSaved> FRecSaved;
   // Record: the file being written and when its stream began.
   std::unique_ptr<TOscRecFileWriter> FRecorder;
   QString FRecordPath;
@@ -356,7 +365,9 @@ private:
   // Play: the player and the display's control values from before.
   std::unique_ptr<TOscPlayer> FPlayer;
   QString FPlayPath;
-  TOscControlData FPlayCtrBuf{};
+  // The profiles' own control values, each kept when the playback first put the
+  // recording's in its place (the profile in use, and any chosen during the playback).
+  std::array<std::optional<TOscControlData>, OscProfSlots> FPlayProfCtr{};
   TOscInfData FPlayInfBuf{};
   // The latest ordinary frame shown and when (ms since its stream or recording began).
   std::unique_ptr<TOscMeasData> FLastFrame = std::make_unique<TOscMeasData>();

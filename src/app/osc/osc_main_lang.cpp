@@ -5,7 +5,7 @@
 namespace qor {
 
 namespace {
-constexpr std::array<TLangTextRow, 52> Rows{{
+constexpr std::array<TLangTextRow, 53> Rows{{
     {"STR_MAIN_FORM_NAME", {"QOR Oscilloscope", "QOR Oscilloscope"}},
     {"STR_ERROR", {"Error", "Ошибка"}},
     {"STR_DACWRN_NAME", {"Warning", "Внимание"}},
@@ -89,6 +89,9 @@ constexpr std::array<TLangTextRow, 52> Rows{{
     {"STR_FILTER_PNG", {"PNG pictures (*.png)", "Рисунки PNG (*.png)"}},
     {"STR_FILTER_CSV", {"CSV tables (*.csv)", "Таблицы CSV (*.csv)"}},
     {"STR_MSG_FILE_ERROR", {"The file \"%1\": %2", "Файл \"%1\": %2"}},
+    {"STR_MSG_NOT_FILE",
+     {"it is a device, a pipe or a socket, not a file; choose a file name",
+      "это устройство, канал или сокет, а не файл; выберите имя файла"}},
     {"STR_MSG_REC_EMPTY", {"The recording \"%1\" holds no frames.", "В записи \"%1\" нет кадров."}},
     {"STR_MSG_REC_DAMAGED",
      {"The recording \"%1\" is damaged: %2. The %3 frames before the damage are played.",

@@ -250,7 +250,9 @@ void TOscMainForm::UpdateServiceBar() {
                                                     Decimal(ref.Ctr.Offset * 0.5), power}));
   }
 
-  QString text = FServiceText;
+  QString text;
+  if (FRecSaved)
+    text = FormatQ(T("STR_REC_SAVED"), {QString::number(FRecSaved->Frames), FRecSaved->Name});
   if (Recording()) {
     text = FormatQ(T("STR_REC_STATUS"), {QString::number(RecordedFrames())});
   } else if (playing) {
@@ -297,6 +299,13 @@ void TOscMainForm::PlaceServiceLabel() {
 
 QString TOscMainForm::FileError(const QString& path, const QString& reason) const {
   return FormatQ(T("STR_MSG_FILE_ERROR"), {path, reason});
+}
+
+bool TOscMainForm::NotAFile(const QString& path) {
+  if (!IsDirectTarget(FsPath(path)))
+    return false;
+  Message(FileError(path, T("STR_MSG_NOT_FILE")));
+  return true;
 }
 
 QString TOscMainForm::AskSave(TFileKind kind) {
@@ -364,6 +373,8 @@ bool TOscMainForm::StartRecord(const QString& path) {
     UpdateServiceBar();
     return false;
   }
+  if (NotAFile(path))
+    return false;
   auto writer = std::make_unique<TOscRecFileWriter>(FsPath(path));
   TOscRecHeader h;
   h.StartTime = static_cast<std::int64_t>(std::time(nullptr));
@@ -397,7 +408,7 @@ void TOscMainForm::RecordFrame(const TOscMeasData& M) {
     // A full disk: nothing half-written stays behind.
     FRecorder->Abandon();
     FRecorder.reset();
-    FServiceText.clear();
+    FRecSaved.reset();
     Message(FileError(FRecordPath, QString::fromStdString(ec.message())));
   }
   UpdateServiceBar();
@@ -409,11 +420,10 @@ bool TOscMainForm::StopRecord() {
   const std::unique_ptr<TOscRecFileWriter> writer = std::move(FRecorder);
   const std::error_code ec = writer->Finish();
   if (ec) {
-    FServiceText.clear();
+    FRecSaved.reset();
     Message(FileError(FRecordPath, QString::fromStdString(ec.message())));
   } else {
-    FServiceText = FormatQ(T("STR_REC_SAVED"),
-                           {QString::number(writer->Count()), QFileInfo(FRecordPath).fileName()});
+    FRecSaved = TRecSaved{writer->Count(), QFileInfo(FRecordPath).fileName()};
   }
   UpdateServiceBar();
   return !ec;
@@ -440,6 +450,12 @@ bool TOscMainForm::Play(const QString& path) {
     return false;
   }
   StopPlay();
+  // A pipe or a device is no recording: a pipe without a writer would hold the window
+  // waiting for one.
+  if (NotAFile(path)) {
+    UpdateServiceBar();
+    return false;
+  }
   TOscRecording rec;
   const TOscRecError e = LoadOscRecording(FsPath(path), rec);
   const auto lang = static_cast<std::uint32_t>(Lang());
@@ -453,7 +469,8 @@ bool TOscMainForm::Play(const QString& path) {
     Message(
         FormatQ(T("STR_MSG_REC_DAMAGED"), {path, QString::fromStdString(OscRecErrorText(e, lang)),
                                            QString::number(rec.Frames.size())}));
-  FPlayCtrBuf = FOscPanel->GetOscCtrlParam();
+  FPlayProfCtr = {};
+  KeepPlayProfile();
   FPlayInfBuf = FCtrPanel->InfData();
   TOscInfData inf;
   const TOscRecIdentity& id = rec.Header.Identity;
@@ -471,11 +488,12 @@ bool TOscMainForm::Play(const QString& path) {
   FCtrPanel->SetInfData(inf);
   FPlayer = std::make_unique<TOscPlayer>(*FRuntime, std::move(rec));
   FPlayPath = path;
-  FServiceText.clear();
-  // The envelope takes the recording's frames phase by phase; the zero line stays the
-  // one the window has until the recording brings one of its own (a recording begun in
-  // the window mid-stream holds no zero-line frame).
+  FRecSaved.reset();
+  // The envelope takes the recording's frames phase by phase, none of the stream's
+  // before; the zero line stays the one the window has until the recording brings one of
+  // its own (a recording begun in the window mid-stream holds no zero-line frame).
   FHaveFrame = false;
+  FOscCalcModule.ClearEnvelope();
   FOscPanel->SetOscCtrlParam(FPlayer->Control());
   FPlayer->OnFrame = [this](const TOscMeasData& frame, std::size_t index, std::uint64_t stampUs) {
     FLastFrameNo = static_cast<std::int64_t>(index);
@@ -494,6 +512,7 @@ void TOscMainForm::PlayedFrame(const TOscMeasData& M, std::uint64_t stampUs) {
   // them while it plays (a change on the display would draw them at the wrong times).
   // (The amplification may fall back to automatic when the display's gain list is
   // shorter than the sensor's; it places nothing.)
+  KeepPlayProfile(); // another profile may have been chosen since the frame before
   const TOscControlData want = FPlayer->Control();
   const TOscControlData shown = FOscPanel->GetOscCtrlParam();
   if (shown.Period != want.Period || shown.Offset != want.Offset)
@@ -501,6 +520,15 @@ void TOscMainForm::PlayedFrame(const TOscMeasData& M, std::uint64_t stampUs) {
   FPlayStampMs = static_cast<std::int64_t>(stampUs / 1000);
   ProcessFrame(M);
   UpdateServiceBar();
+}
+
+void TOscMainForm::KeepPlayProfile() {
+  const int i = FOscPanel->OscSettings().ProfIndex;
+  if (i < 0 || i >= OscProfSlots)
+    return;
+  std::optional<TOscControlData>& kept = FPlayProfCtr[static_cast<std::size_t>(i)];
+  if (!kept)
+    kept = FOscPanel->GetOscCtrlParam();
 }
 
 void TOscMainForm::PlayEnded() {
@@ -512,7 +540,12 @@ void TOscMainForm::StopPlay() {
     return;
   FPlayer->Stop();
   FPlayer.reset();
-  FOscPanel->SetOscCtrlParam(FPlayCtrBuf);
+  // Each profile gets its own values back, the one in use with them.
+  TOscGenSettings own = FOscPanel->OscSettings();
+  for (std::size_t i = 0; i < FPlayProfCtr.size(); ++i)
+    if (FPlayProfCtr[i])
+      own.Prof[i].Ctr = *FPlayProfCtr[i];
+  FOscPanel->SetOscSettings(own);
   FCtrPanel->SetInfData(FPlayInfBuf);
   UpdateServiceBar();
 }
@@ -566,6 +599,8 @@ void TOscMainForm::ClearReference() {
 }
 
 bool TOscMainForm::SaveReference(const QString& path) {
+  if (NotAFile(path))
+    return false;
   const TOscRefError e = SaveOscReference(FsPath(path), Reference());
   if (!e.Ok()) {
     Message(FileError(
@@ -614,6 +649,8 @@ bool TOscMainForm::ExportPng(const QString& path, QSize size) {
   if (!size.isEmpty() && (size.width() < OscExportSizeMin || size.height() < OscExportSizeMin ||
                           size.width() > OscExportSizeMax || size.height() > OscExportSizeMax))
     return false;
+  if (NotAFile(path))
+    return false;
   const QImage image = ChartImage(size);
   QByteArray bytes;
   QBuffer buffer(&bytes);
@@ -636,6 +673,8 @@ bool TOscMainForm::ExportCsv(const QString& path) {
     Message(T("STR_MSG_NO_FRAME"));
     return false;
   }
+  if (NotAFile(path))
+    return false;
   const std::string text = OscCsvHeader() + OscCsvRow(FLastFrameNo, FLastFrameMs, *FLastFrame);
   if (const std::error_code ec = WriteFileAtomic(FsPath(path), text)) {
     Message(FileError(path, QString::fromStdString(ec.message())));

@@ -91,6 +91,12 @@ TAtomicFileWriter::TAtomicFileWriter(const std::filesystem::path& path,
     if (!ec)
       FTarget = real;
   }
+  // A folder can never be replaced by a file: refused before anything is written, so
+  // that a writer in parts (a recording) does not learn it only at Commit.
+  if (struct stat st{}; ::stat(FTarget.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    FError = Errno(EISDIR);
+    return;
+  }
   FDir = FTarget.parent_path();
   if (FDir.empty())
     FDir = ".";
@@ -130,6 +136,10 @@ std::error_code TAtomicFileWriter::Write(std::span<const std::byte> bytes) {
     FError = Errno(EBADF);
   if (!FError && !WriteAll(FFd, bytes))
     FError = Errno(errno);
+  // The temporary file removed under the writer (its folder deleted): what follows
+  // could never take the name, so the loss shows now rather than at Commit.
+  if (struct stat st{}; !FError && !FDirect && ::fstat(FFd, &st) == 0 && st.st_nlink == 0)
+    FError = Errno(ENOENT);
   return FError;
 }
 

@@ -21,7 +21,9 @@ struct TAtomicWriteOptions {
 // flushes the folder. A symbolic link as target stays a link: the file it points to is
 // replaced. Until Commit a reader sees the old file or none; a writer destroyed
 // without Commit removes its temporary file. Every call returns the operating system's
-// error; after one failure the writer only reports it again.
+// error; after one failure the writer only reports it again. A folder as target fails
+// at once (EISDIR), and a write finds that its temporary file was removed under it (its
+// folder deleted: ENOENT) rather than Commit.
 //
 // A target that is not a file cannot be replaced and is written directly, never
 // renamed over, with nothing created beside it: a device node, a named pipe, a socket,

@@ -86,6 +86,11 @@ TAtomicFileWriter::TAtomicFileWriter(const std::filesystem::path& path,
     if (!ec)
       FTarget = real;
   }
+  // A folder can never be replaced by a file: refused before anything is written.
+  if (fs::is_directory(FTarget, ec)) {
+    FError = Errno(EISDIR);
+    return;
+  }
   FDir = FTarget.parent_path();
   if (FDir.empty())
     FDir = ".";

@@ -329,8 +329,11 @@ std::error_code TOscRecFileWriter::Header(const TOscRecHeader& header) {
 }
 
 std::error_code TOscRecFileWriter::Frame(const TOscRecFrame& frame) {
+  // Counted once written: the end record never claims a frame that is not in the file.
+  if (const std::error_code ec = FFile->Write(OscRecFrameBytes(frame)))
+    return ec;
   ++FCount;
-  return FFile->Write(OscRecFrameBytes(frame));
+  return {};
 }
 
 std::error_code TOscRecFileWriter::Finish() {

@@ -22,6 +22,9 @@ public:
   // Recomputes the ADC offset from a noise frame: the noise mean is then shown three
   // standard deviations above zero. A frame without samples changes nothing.
   void CalculateOscOffsetData(const TOscMeasData& Data);
+  // Forgets the envelope, every phase of it; the ADC offset stays. A new stream starts
+  // here, so that no phase of the stream before lingers in its picture.
+  void ClearEnvelope() { FOscToolCalcData.ADCAverMax = {}; }
 
   const TOscCalcData& CalcData() const { return FOscToolCalcData; }
   std::int32_t OscADCOffset() const { return FOscADCOffset; }

@@ -26,6 +26,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/stat.h>
+
 using namespace qor;
 using namespace std::chrono_literals;
 
@@ -121,6 +123,93 @@ private slots:
     QVERIFY(!b.w.Recording());
   }
 
+  // Targets that cannot hold a recording or an export are refused before anything is
+  // claimed: a folder in the file's place, a device (/dev/null stays what it is), and a
+  // folder deleted while the recording runs ends it at the next frame, not at Stop.
+  void filesThatCannotBeWrittenAreRefusedAtOnce() {
+    TBench b;
+    QVERIFY(b.StreamFrames(4));
+    QVERIFY(b.w.KeepReference());
+    b.messages.clear();
+    std::filesystem::create_directory(b.dir.Path() / "tank7.qrec");
+    QVERIFY(!b.w.StartRecord(Path(b.dir.Path() / "tank7.qrec")));
+    QCOMPARE(b.messages.size(), 1);
+    QVERIFY(!b.w.Recording());
+    const QString null = QStringLiteral("/dev/null");
+    QVERIFY(!b.w.StartRecord(null));
+    QVERIFY(!b.w.SaveReference(null));
+    QVERIFY(!b.w.ExportPng(null));
+    QVERIFY(!b.w.ExportCsv(null));
+    QCOMPARE(b.messages.size(), 5);
+    QVERIFY(!b.w.Recording());
+    QVERIFY(std::filesystem::is_character_file("/dev/null"));
+
+    const auto folder = b.dir.Path() / "site";
+    std::filesystem::create_directory(folder);
+    QVERIFY(b.w.StartRecord(Path(folder / "a.qrec")));
+    const int shown = b.w.FramesShown();
+    QVERIFY(b.rt.AdvanceUntil([&] { return b.w.FramesShown() >= shown + 2; }, 10s, 5ms));
+    std::filesystem::remove_all(folder);
+    b.messages.clear();
+    QVERIFY(b.rt.AdvanceUntil([&] { return b.w.FramesShown() >= shown + 4; }, 10s, 5ms));
+    QVERIFY(!b.w.Recording());
+    QCOMPARE(b.messages.size(), 1);
+    QVERIFY(b.messages[0].contains("a.qrec"));
+    QVERIFY(!b.w.ServiceLabel()->text().contains("a.qrec"));
+    QVERIFY(b.w.Streaming()); // the stream goes on
+  }
+
+  // A language change leaves what is shown alone: the playback (and a running stream)
+  // keep their period and offset, and the label of a recording ended before follows the
+  // new language.
+  void languageChangeDuringRecordAndPlay() {
+    TBench b;
+    const auto otherLanguage = [&] {
+      TUtilGenSettings g = b.w.UtilGenSettings();
+      g.Lang = 1 - g.Lang;
+      b.w.SetUtilGenSettings(g);
+    };
+    b.w.OscPanel().SetOscCtrlParam({.Power = 1, .Period = 7, .Offset = 100}); // not saved
+    QVERIFY(b.StreamFrames(4));
+    otherLanguage();
+    QCOMPARE(b.w.OscPanel().GetOscCtrlParam(), b.w.Sensor().SM_Osc_Control_Data());
+    QVERIFY(b.w.StartRecord(Path(b.dir.Path() / "tank7.qrec")));
+    const int shown = b.w.FramesShown();
+    QVERIFY(b.rt.AdvanceUntil([&] { return b.w.FramesShown() >= shown + 2; }, 10s, 5ms));
+    QVERIFY(b.w.StopRecord());
+    otherLanguage();
+    QVERIFY2(b.w.ServiceLabel()->text().startsWith("Recorded"),
+             qPrintable(b.w.ServiceLabel()->text()));
+    b.w.StopStream();
+    QVERIFY(b.Idle());
+
+    const auto file = b.dir.Path() / "play.qrec";
+    WriteRecording(file);
+    QVERIFY(b.w.Play(Path(file)));
+    b.w.SetPlayPaused(true);
+    otherLanguage();
+    QCOMPARE(b.w.OscPanel().GetOscCtrlParam().Period, 10);
+    QCOMPARE(b.w.OscPanel().GetOscCtrlParam().Offset, 400);
+  }
+
+  // The envelope belongs to one stream: a playback begun after the live stream shows
+  // (and keeps as reference) its own frames only, with the recording's values.
+  void aPlaybackStartsItsOwnEnvelope() {
+    TBench fresh, used;
+    const auto file = fresh.dir.Path() / "tank7.qrec";
+    WriteRecording(file);
+    QVERIFY(used.StreamFrames(8));
+    used.w.StopStream();
+    QVERIFY(used.Idle());
+    for (TBench* b : {&fresh, &used}) {
+      QVERIFY(b->w.Play(Path(file)));
+      b->w.SetPlayPaused(true);
+      QVERIFY(b->w.KeepReference());
+      QCOMPARE(b->w.Reference().Ctr, b->w.Player()->Control());
+    }
+    QCOMPARE(used.w.Reference().Envelope, fresh.w.Reference().Envelope);
+  }
+
   void playFeedsTheDisplayWithoutTheSensor() {
     TBench b;
     const auto file = b.dir.Path() / "tank7.qrec";
@@ -162,6 +251,29 @@ private slots:
     QVERIFY(!b.w.Play(Path(file)));
     QCOMPARE(b.messages.size(), 1);
     QVERIFY(b.w.Streaming());
+  }
+
+  // Another profile chosen while a recording plays: when the playback ends, each
+  // profile has its own period, offset and amplification again.
+  void profilesKeepTheirValuesAcrossAPlayback() {
+    TBench b;
+    TOscSettings stn = DefaultOscSettings();
+    stn.Osc.Prof[0].Ctr = {.Power = 1, .Period = 4, .Offset = 20};
+    stn.Osc.Prof[1].Ctr = {.Power = 1, .Period = 6, .Offset = 60};
+    b.w.SetOscSettings(stn);
+    b.w.SetUtilGenSettings(b.w.UtilGenSettings());
+    const auto file = b.dir.Path() / "tank7.qrec";
+    WriteRecording(file);
+    QVERIFY(b.w.Play(Path(file)));
+    auto* second = b.w.OscPanel().findChild<QToolButton*>("FProfBtn2");
+    QVERIFY(second);
+    QTest::mouseClick(second, Qt::LeftButton);
+    b.rt.Advance(100ms);
+    QCOMPARE(b.w.OscPanel().GetOscCtrlParam().Period, 10); // the recording's
+    b.w.StopPlay();
+    QCOMPARE(b.w.OscPanel().GetOscCtrlParam(), stn.Osc.Prof[1].Ctr);
+    for (std::size_t i : {0u, 1u})
+      QCOMPARE(b.w.OscPanel().OscSettings().Prof[i].Ctr, stn.Osc.Prof[i].Ctr);
   }
 
   // The play position is readable at the window's least width in both languages: the
@@ -214,6 +326,12 @@ private slots:
     QCOMPARE(b.messages.size(), 1);
     QVERIFY(!b.w.Playing());
     QVERIFY(!b.w.Play(Path(b.dir.Path() / "none.qrec")));
+    // A named pipe is refused at once, not waited on for a writer.
+    const auto pipe = b.dir.Path() / "pipe.qrec";
+    QCOMPARE(::mkfifo(pipe.c_str(), 0600), 0);
+    b.messages.clear();
+    QVERIFY(!b.w.Play(Path(pipe)));
+    QCOMPARE(b.messages.size(), 1);
   }
 
   // A reference taken at 10 us from 200 us lands at its own times whatever the display's

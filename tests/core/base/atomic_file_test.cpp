@@ -67,6 +67,17 @@ TEST(AtomicFile, AFileWrittenInPartsAppearsOnlyAtCommit) {
   EXPECT_TRUE(missing.Error());
   EXPECT_TRUE(missing.Write("x"));
   EXPECT_TRUE(missing.Commit());
+  // A folder in the target's place fails before the first part, not at Commit.
+  fs::create_directory(dir.Path() / "isdir");
+  TAtomicFileWriter folder(dir.Path() / "isdir");
+  EXPECT_EQ(folder.Error(), std::errc::is_a_directory);
+  // The folder deleted while the parts go in: the next part says so.
+  fs::create_directory(dir.Path() / "gone");
+  TAtomicFileWriter gone(dir.Path() / "gone" / "x.csv");
+  ASSERT_FALSE(gone.Write("a"));
+  fs::remove_all(dir.Path() / "gone");
+  EXPECT_EQ(gone.Write("b"), std::errc::no_such_file_or_directory);
+  EXPECT_TRUE(gone.Commit());
 }
 
 TEST(AtomicFile, PermissionsKeptAndNewFileModeApplied) {

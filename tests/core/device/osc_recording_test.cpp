@@ -207,5 +207,22 @@ TEST(OscRecording, AFileThatCannotBeOpenedSaysWhy) {
   EXPECT_EQ(rec.Frames.size(), 3u);
 }
 
+// A write refused halfway (the folder deleted under the recording): the count is of the
+// frames written, nothing is finished under the name.
+TEST(OscRecording, AWriterCountsOnlyTheFramesItWrote) {
+  test::TTempDir dir;
+  const std::filesystem::path folder = dir.Path() / "site";
+  std::filesystem::create_directory(folder);
+  TOscRecFileWriter w(folder / "a.qrec");
+  ASSERT_FALSE(w.Header(SampleHeader()));
+  const std::vector<TOscRecFrame> frames = SampleFrames();
+  ASSERT_FALSE(w.Frame(frames[0]));
+  std::filesystem::remove_all(folder);
+  EXPECT_TRUE(w.Frame(frames[1]));
+  EXPECT_EQ(w.Count(), 1u);
+  EXPECT_TRUE(w.Finish());
+  EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
 } // namespace
 } // namespace qor
