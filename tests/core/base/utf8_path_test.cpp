@@ -67,8 +67,7 @@ TEST(Utf8Path, AFileInACyrillicFolderIsWrittenFoundAndReadUnderItsName) {
   EXPECT_EQ(PathFromUtf8(text), file);
   EXPECT_EQ(test::ReadText(PathFromUtf8(text)), bytes);
   // Text put together from the folder's text and a name, with a "/" between.
-  EXPECT_EQ(test::ReadText(PathFromUtf8(PathToUtf8(dir) + "/Резерв 測定.data")),
-            bytes);
+  EXPECT_EQ(test::ReadText(PathFromUtf8(PathToUtf8(dir) + "/Резерв 測定.data")), bytes);
 }
 
 } // namespace
