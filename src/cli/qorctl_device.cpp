@@ -437,9 +437,11 @@ std::optional<std::string> TDeviceRun::GivenPassword() const {
     if (!in)
       Fail("QC_ERR_PASSWORD_FILE", {*A.PasswordFile, FileOpenReason(*A.PasswordFile, FLang)});
     // As ssh with its keys: a secret that others can read is no secret.
-    if (struct stat st{}; ::stat(A.PasswordFile->c_str(), &st) == 0 && (st.st_mode & 077)) {
+    std::error_code ec;
+    const fs::file_status st = fs::status(PathFromUtf8(*A.PasswordFile), ec);
+    if (const auto bits = static_cast<unsigned>(st.permissions()) & 07777u; !ec && (bits & 077)) {
       char mode[8];
-      std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+      std::snprintf(mode, sizeof mode, "%04o", bits);
       Note("QC_WARN_PASSWORD_FILE_MODE", {*A.PasswordFile, mode});
     }
     std::getline(in, line);
