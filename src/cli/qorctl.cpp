@@ -8,6 +8,7 @@
 #include "qorctl_scan.h"
 #include "qorctl_signal.h"
 #include "qorctl_site.h"
+#include "utf8_path.h"
 
 #include <algorithm>
 #include <array>
@@ -396,9 +397,10 @@ int TCtl::Info(const TArgs& a) {
   // The report is built from the bytes themselves, so that it also explains a file
   // the image module refused.
   std::error_code ec;
-  const auto size = std::filesystem::file_size(file, ec);
+  const std::filesystem::path path = PathFromUtf8(file);
+  const auto size = std::filesystem::file_size(path, ec);
   std::array<std::uint8_t, ROM_MEM_SIZE> img{};
-  std::ifstream in(file, std::ios::binary);
+  std::ifstream in(path, std::ios::binary);
   if (ec || !in.is_open())
     throw ECliFailure{file + ": " + T("QC_ERR_NO_SUCH_FILE")};
   in.read(reinterpret_cast<char*>(img.data()), static_cast<std::streamsize>(img.size()));
@@ -841,7 +843,7 @@ std::string JsonString(std::string_view s) {
 }
 
 std::string FileOpenReason(const std::string& file, const TLangModule& lang) {
-  const int fd = OpenFd(file, O_RDONLY);
+  const int fd = OpenFd(PathFromUtf8(file), O_RDONLY);
   if (fd < 0)
     return errno == ENOENT ? lang.GetStr("QC_ERR_NO_SUCH_FILE") : std::strerror(errno);
   struct stat st {};

@@ -59,7 +59,8 @@ std::string JsonString(std::string_view s);
 using qor::ParseWholeNumber;
 
 // Why a file cannot be opened for reading: "no such file" in the module's language, else
-// the operating system's words ("Permission denied", "Is a directory").
+// the operating system's words ("Permission denied", "Is a directory"). The file's name
+// is UTF-8 text, as every file name qorctl is given.
 std::string FileOpenReason(const std::string& file, const TLangModule& lang);
 
 // A layout named on the command line ("2.04", "02.10"): its version number, if any.

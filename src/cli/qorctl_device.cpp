@@ -17,6 +17,7 @@
 #include "reg_file.h"
 #include "sensor_identity.h"
 #include "sensor_unit.h"
+#include "utf8_path.h"
 #include "util_settings.h"
 
 #include <algorithm>
@@ -106,7 +107,7 @@ std::optional<std::string> TTermPasswordPrompt::AskPassword(const TSensorModule&
 
 void WriteOutputFile(const fs::path& path, const std::string& bytes) {
   if (const std::error_code ec = WriteFileAtomic(path, bytes))
-    throw ECliFailure(path.string() + ": " + ec.message());
+    throw ECliFailure(PathToUtf8(path) + ": " + ec.message());
 }
 
 TDeviceFailure DescribeDeviceFailure(const TDeviceOutcome& o, TDeviceOp op) {
@@ -157,13 +158,13 @@ TUtilitySettingsModule LoadUtilitySettings(const TDeviceEnv& env, bool noteMissi
     if (!error)
       doc = std::move(parsed);
     else
-      err << "qorctl: " << FormatLangText(lang.GetStr("QC_NOTE_SETTINGS_DAMAGED"), {file.string()})
-          << "\n";
+      err << "qorctl: "
+          << FormatLangText(lang.GetStr("QC_NOTE_SETTINGS_DAMAGED"), {PathToUtf8(file)}) << "\n";
   } else if (noteMissing) {
-    err << "qorctl: " << FormatLangText(lang.GetStr("QC_NOTE_SETTINGS_MISSING"), {file.string()})
+    err << "qorctl: " << FormatLangText(lang.GetStr("QC_NOTE_SETTINGS_MISSING"), {PathToUtf8(file)})
         << "\n";
   }
-  TUtilitySettingsModule stn(std::make_unique<TRegMemoryRegistry>(file.string(), doc));
+  TUtilitySettingsModule stn(std::make_unique<TRegMemoryRegistry>(PathToUtf8(file), doc));
   try {
     stn.LoadReg();
   } catch (const std::exception&) {
@@ -178,7 +179,7 @@ TPortChoice ChooseDevicePort(const std::string& text, const TDeviceEnv& env,
   TPortChoice c;
   const auto list = [&] { return env.ListPorts ? env.ListPorts() : ListComPorts(); };
   if (text.starts_with('/')) {
-    c.Device = text;
+    c.Device = PathFromUtf8(text);
     c.Name = text;
     std::error_code ec;
     const fs::path real = fs::weakly_canonical(c.Device, ec);
@@ -431,14 +432,16 @@ std::optional<std::string> TDeviceRun::GivenPassword() const {
     return A.Password;
   }
   if (A.PasswordFile) {
-    std::ifstream in(*A.PasswordFile, std::ios::binary);
+    std::ifstream in(PathFromUtf8(*A.PasswordFile), std::ios::binary);
     std::string line;
     if (!in)
       Fail("QC_ERR_PASSWORD_FILE", {*A.PasswordFile, FileOpenReason(*A.PasswordFile, FLang)});
     // As ssh with its keys: a secret that others can read is no secret.
-    if (struct stat st{}; ::stat(A.PasswordFile->c_str(), &st) == 0 && (st.st_mode & 077)) {
+    std::error_code ec;
+    const fs::file_status st = fs::status(PathFromUtf8(*A.PasswordFile), ec);
+    if (const auto bits = static_cast<unsigned>(st.permissions()) & 07777u; !ec && (bits & 077)) {
       char mode[8];
-      std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+      std::snprintf(mode, sizeof mode, "%04o", bits);
       Note("QC_WARN_PASSWORD_FILE_MODE", {*A.PasswordFile, mode});
     }
     std::getline(in, line);
@@ -543,11 +546,11 @@ int TDeviceRun::Operate(TSensorModule& sm, TTermPcsView& view, const std::functi
       FPortError.uin == qeRS232_OPEN_ERROR || FPortError.uin == qeRS232_PROPERTIES_ERROR;
   const TDeviceFailure f = DescribeDeviceFailure(
       {FError, FRefused, FDeviceError, FError != SM_ERR_NONE && notOpened, interruptedSeen}, FOp);
-  const std::string target =
-      T("QC_TARGET", {FPortName, FDevice.string(), std::to_string(FBaud), std::to_string(FAddr)});
+  const std::string target = T(
+      "QC_TARGET", {FPortName, PathToUtf8(FDevice), std::to_string(FBaud), std::to_string(FAddr)});
   // The line is not what the echo or RS-485 option says: that, not a silent sensor.
   if (const int rs485 = sm.MB.ComPort().RS485Error(); rs485 != 0 && notOpened) {
-    Note("QC_ERR_RS485", {FPortName, FDevice.string(), std::strerror(rs485)});
+    Note("QC_ERR_RS485", {FPortName, PathToUtf8(FDevice), std::strerror(rs485)});
     return QORCTL_DEVICE_ERROR;
   }
   if (const std::uint32_t echo = sm.MB.MBEchoFault();
@@ -557,7 +560,7 @@ int TDeviceRun::Operate(TSensorModule& sm, TTermPcsView& view, const std::functi
   }
   if (std::string_view(f.TextId) == "QC_ERR_PORT_OPEN") {
     const std::string device =
-        FPortError.device.empty() ? FDevice.string() : FPortError.device.string();
+        FPortError.device.empty() ? PathToUtf8(FDevice) : PathToUtf8(FPortError.device);
     FailureNote("QC_ERR_PORT_OPEN", {FPortName, device,
                                      FPortError.sysError ? std::strerror(FPortError.sysError)
                                                          : PortText(FPortError.uin)});
@@ -591,7 +594,7 @@ int TDeviceRun::Operate(TSensorModule& sm, TTermPcsView& view, const std::functi
                         : sent       ? "QC_STORE_UNCONFIRMED"
                                      : "QC_STORE_NOTHING");
   if (FBackupPath)
-    stage += "; " + T("QC_STORE_BACKUP", {FBackupPath->string()});
+    stage += "; " + T("QC_STORE_BACKUP", {PathToUtf8(*FBackupPath)});
   FErr << "qorctl: " << stage << "\n";
   if (A.Failure)
     *A.Failure += "; " + stage;
@@ -610,7 +613,7 @@ void TDeviceRun::PrintStatus(const TSensorModule& sm) const {
   const std::string layout = ROMVerToStr(c.Config_ID[3], c.Config_ID[4]);
   if (A.Json) {
     FOut << "{\n  \"port\": " << JsonString(FPortName)
-         << ",\n  \"device\": " << JsonString(FDevice.string()) << ",\n  \"baud\": " << FBaud
+         << ",\n  \"device\": " << JsonString(PathToUtf8(FDevice)) << ",\n  \"baud\": " << FBaud
          << ",\n  \"address\": " << int(FAddr) << ",\n  \"serial_number\": " << JsonString(sn)
          << ",\n  \"firmware\": " << JsonString(firmware)
          << ",\n  \"main_id\": " << JsonString(ids(c.Main_ID))
@@ -689,13 +692,14 @@ int TDeviceRun::SafeWrite(TSensorModule& sm, TTermPcsView& view, TROMMemView ima
       return r;
     if (A.Backup) {
       std::error_code ec;
-      fs::create_directories(*A.Backup, ec);
+      const fs::path dir = PathFromUtf8(*A.Backup);
+      fs::create_directories(dir, ec);
       if (ec)
         throw ECliFailure{*A.Backup + ": " + ec.message()};
-      const fs::path path = fs::path(*A.Backup) / BackupName(sm);
+      const fs::path path = dir / BackupName(sm);
       WriteOutputFile(path, std::string(sm.ROM.begin(), sm.ROM.end()));
       FBackupPath = path;
-      Note("QC_BACKUP_SAVED", {path.string()});
+      Note("QC_BACKUP_SAVED", {PathToUtf8(path)});
     }
     if (A.DryRun) {
       T_ROM_Module sensor;
@@ -747,11 +751,11 @@ int TDeviceRun::Ports() {
     const TComPortInfo& p = ports[i];
     if (A.Json)
       text += "  {\"name\": " + JsonString(p.Name) +
-              ", \"device\": " + JsonString(p.Device.string()) +
-              ", \"link\": " + JsonString(p.Link.string()) + "}" +
+              ", \"device\": " + JsonString(PathToUtf8(p.Device)) +
+              ", \"link\": " + JsonString(PathToUtf8(p.Link)) + "}" +
               (i + 1 < ports.size() ? ",\n" : "\n");
     else
-      text += p.Name + "\t" + p.Device.string() + "\n";
+      text += p.Name + "\t" + PathToUtf8(p.Device) + "\n";
   }
   if (A.Json)
     text += "]\n";
@@ -769,7 +773,7 @@ public:
   TOscSink(std::ostream& out, const std::optional<std::string>& csv, bool toStdout = true)
       : FOut(out), FToStdout(toStdout) {
     if (csv)
-      FFile.emplace(*csv);
+      FFile.emplace(PathFromUtf8(*csv));
   }
   std::error_code Write(const std::string& text) {
     if (FFile)
@@ -801,8 +805,9 @@ void TDeviceRun::BeginTrace() {
     return;
   TLineTrace::TWrite write;
   if (A.Trace) {
-    const fs::path trace = *A.Trace;
-    auto same = [&](const std::string& other) {
+    const fs::path trace = PathFromUtf8(*A.Trace);
+    auto same = [&](const std::string& text) {
+      const fs::path other = PathFromUtf8(text);
       std::error_code e1, e2;
       if (fs::exists(trace, e1) && fs::exists(other, e2))
         return fs::equivalent(trace, other, e1);
@@ -831,7 +836,7 @@ void TDeviceRun::BeginTrace() {
   char version[16];
   std::snprintf(version, sizeof version, "%02u.%02u", QorVersionMajor, QorVersionMinor);
   FTrace->WriteText("# qorctl " + std::string(version) + " " + A.Command + " port=" + FPortName +
-                    " device=" + FDevice.string() + " baud=" + std::to_string(FBaud) +
+                    " device=" + PathToUtf8(FDevice) + " baud=" + std::to_string(FBaud) +
                     " address=" + std::to_string(FAddr) + "\n# started " +
                     UtcText(static_cast<std::uint32_t>(now)) + "\n" + std::string(TraceColumns) +
                     "\n");
@@ -863,7 +868,7 @@ class TRecSink {
 public:
   explicit TRecSink(const std::optional<std::string>& path) {
     if (path)
-      FFile.emplace(*path);
+      FFile.emplace(PathFromUtf8(*path));
   }
   std::error_code Error() const { return FFile ? FFile->Error() : std::error_code(); }
   std::error_code Header(const TOscRecHeader& h) {
@@ -888,7 +893,8 @@ bool SameFile(const std::optional<std::string>& a, const std::optional<std::stri
   if (!a || !b)
     return false;
   std::error_code ea, eb;
-  const fs::path pa = fs::weakly_canonical(*a, ea), pb = fs::weakly_canonical(*b, eb);
+  const fs::path pa = fs::weakly_canonical(PathFromUtf8(*a), ea),
+                 pb = fs::weakly_canonical(PathFromUtf8(*b), eb);
   return !ea && !eb && pa == pb;
 }
 
@@ -910,7 +916,7 @@ int TDeviceRun::FromRecording() {
     frames = Number<std::int32_t>(A.Frames, "--frames", 0, 1, 100000000);
   const std::string& file = *A.From;
   const std::uint32_t lang = FLang.GetLangCodeCur();
-  std::ifstream in(file, std::ios::binary);
+  std::ifstream in(PathFromUtf8(file), std::ios::binary);
   if (!in) {
     TOscRecError e;
     e.Fault = orf_Open;
@@ -1123,7 +1129,7 @@ int TDeviceRun::ReadCommand(TSensorModule& sm, TTermPcsView& view) {
   sm.SetOn_SM_Read_All([&](TSensorModule&) { FDone = true; });
   const int result = Operate(sm, view, [&] { sm.SM_Read_All(); });
   if (result == QORCTL_OK)
-    WriteOutputFile(*A.Output, std::string(sm.ROM.begin(), sm.ROM.end()));
+    WriteOutputFile(PathFromUtf8(*A.Output), std::string(sm.ROM.begin(), sm.ROM.end()));
   return result;
 }
 
@@ -1255,7 +1261,7 @@ int TDeviceRun::Run() {
   TSensorModule sm(*FEnv.Runtime, view, prompt,
                    FEnv.MakePort ? FEnv.MakePort() : MakePosixSerialPort());
   SetUpSensor(sm, plan);
-  FErr << T("QC_TALKING_TO", {T("QC_TARGET", {FPortName, FDevice.string(), std::to_string(FBaud),
+  FErr << T("QC_TALKING_TO", {T("QC_TARGET", {FPortName, PathToUtf8(FDevice), std::to_string(FBaud),
                                               std::to_string(FAddr)})})
        << "\n";
 

@@ -146,7 +146,9 @@ std::string FirmwareText(const T_RAM_Control& c);
 std::string SerialNumberText(const T_RAM_Ext& e);
 
 // Replaces a file with new contents only once they are complete on disk; throws
-// ECliFailure naming the file and the reason.
+// ECliFailure naming the file and the reason. A name from the command line becomes a
+// path through PathFromUtf8 (utf8_path.h), never through path's own std::string
+// constructor, which reads the ANSI code page on Windows.
 void WriteOutputFile(const std::filesystem::path& path, const std::string& bytes);
 
 // The terminal's progress view: the caption and every line that changes, one per

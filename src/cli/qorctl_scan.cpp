@@ -7,6 +7,7 @@
 #include "qorctl_device.h"
 #include "qorctl_lang.h"
 #include "qorctl_signal.h"
+#include "utf8_path.h"
 
 #include <algorithm>
 #include <atomic>
@@ -214,7 +215,7 @@ std::string ScanHitText(const TScanHit& hit, const TLangModule& lang) {
   auto t = [&](const char* id, std::initializer_list<std::string> values) {
     return FormatLangText(lang.GetStr(id), values);
   };
-  const std::string where = t("QC_TARGET", {hit.PortName, hit.Device.string(),
+  const std::string where = t("QC_TARGET", {hit.PortName, PathToUtf8(hit.Device),
                                             std::to_string(hit.Baud), std::to_string(hit.Addr)});
   if (hit.Answer == TScanAnswer::Exception)
     return t("QC_SCAN_EXCEPTION", {where, std::to_string(hit.Exception)});
@@ -242,7 +243,7 @@ std::string ScanHitsJson(const std::vector<TScanHit>& hits) {
                          : ScanIsQorSensor(h.Control)       ? "sensor"
                                                             : "other";
     text += "  {\"port\": " + JsonString(h.PortName) +
-            ", \"device\": " + JsonString(h.Device.string()) +
+            ", \"device\": " + JsonString(PathToUtf8(h.Device)) +
             ", \"baud\": " + std::to_string(h.Baud) + ", \"address\": " + std::to_string(h.Addr) +
             ", \"answer\": " + JsonString(answer) +
             ", \"serial_number\": " + JsonString(id ? SerialNumberText(h.Ext) : "") +
@@ -541,7 +542,7 @@ int RunScan(const TScanArgs& a, std::ostream& out, std::ostream& err, const TDev
     TScanStats total;
     const std::size_t probesPerPort = rateOrder.size() * addrOrder.size();
     for (const TPortChoice& port : ports)
-      err << t("QC_SCAN_PLAN", {port.Name, port.Device.string(), JoinRates(rateOrder),
+      err << t("QC_SCAN_PLAN", {port.Name, PathToUtf8(port.Device), JoinRates(rateOrder),
                                 ScanAddrText(addrs), Seconds(silent)})
           << "\n"
           << std::flush;
@@ -553,7 +554,7 @@ int RunScan(const TScanArgs& a, std::ostream& out, std::ostream& err, const TDev
       std::unique_ptr<ISerialPort> device = env.MakePort ? env.MakePort() : MakePosixSerialPort();
       TScanner scanner(*device, stop);
       if (const int e = scanner.Open(port.Device); e != 0) {
-        note(t("QC_ERR_PORT_OPEN", {port.Name, port.Device.string(), std::strerror(e)}));
+        note(t("QC_ERR_PORT_OPEN", {port.Name, PathToUtf8(port.Device), std::strerror(e)}));
         if (IsPermissionError(e))
           note(ComPortPermissionMessage(port.Name, port.Device).Text(lang.GetLangCodeCur()));
         std::lock_guard lock(outLock);
@@ -623,7 +624,7 @@ int RunScan(const TScanArgs& a, std::ostream& out, std::ostream& err, const TDev
       }
       if (const int e = scanner.PortError(); e != 0) {
         clearProgress();
-        note(t("QC_SCAN_PORT_FAILED", {port.Name, port.Device.string(), std::strerror(e)}));
+        note(t("QC_SCAN_PORT_FAILED", {port.Name, PathToUtf8(port.Device), std::strerror(e)}));
         std::lock_guard lock(outLock);
         portFailed = true;
       }

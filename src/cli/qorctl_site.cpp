@@ -6,6 +6,7 @@
 #include "qorctl_lang.h"
 #include "qorctl_scan.h"
 #include "qorctl_signal.h"
+#include "utf8_path.h"
 
 #include <algorithm>
 #include <cctype>
@@ -578,7 +579,7 @@ std::string ReadWholeFile(const fs::path& path, bool& ok) {
 
 // A module holding an image in the newest layout, to compare parameter by parameter.
 bool LoadNewest(T_ROM_Module& m, const fs::path& file, std::string& reason) {
-  const TRMResult r = m.RM_Try_Load_ROM_From_File(file.string());
+  const TRMResult r = m.RM_Try_Load_ROM_From_File(PathToUtf8(file));
   if (!r.Ok()) {
     reason = r.Msg;
     return false;
@@ -601,7 +602,7 @@ std::string CsvField(const std::string& s) {
 
 TSite TSiteRun::LoadSite(const std::string& file) const {
   bool ok = false;
-  const std::string text = ReadWholeFile(file, ok);
+  const std::string text = ReadWholeFile(PathFromUtf8(file), ok);
   if (!ok)
     throw ECliFailure{file + ": " + FileOpenReason(file, FLang)};
   std::string error;
@@ -623,7 +624,7 @@ std::optional<TSiteResult> TSiteRun::CheckIdentity(const TSite& site, const TSit
   if (const int e = scanner.Open(port.Device); e != 0) {
     r.Outcome = TSiteOutcome::Failed;
     r.Exit = QORCTL_DEVICE_ERROR;
-    r.Detail = T("QC_ERR_PORT_OPEN", {port.Name, port.Device.string(), std::strerror(e)});
+    r.Detail = T("QC_ERR_PORT_OPEN", {port.Name, PathToUtf8(port.Device), std::strerror(e)});
     return r;
   }
   std::optional<TScanHit> hit;
@@ -658,7 +659,7 @@ int TSiteRun::ReadInto(const TSite& site, const TSiteSensor& s, const fs::path& 
   d.Addr = std::to_string(s.Addr);
   d.Timeout = FTimeout;
   d.Wait = FWait;
-  d.Output = file.string();
+  d.Output = PathToUtf8(file);
   d.Lang = FLangCode;
   d.Failure = &reason;
   return RunDeviceCommand(d, FQuiet, FErr, FInner);
@@ -739,7 +740,7 @@ int TSiteRun::Scan(const std::vector<std::string>& args) {
     return scanned; // a wrong option, a failed port, a signal: no site file
   TSite site;
   site.Port = port.Name;
-  site.Device = port.Device.string();
+  site.Device = PathToUtf8(port.Device);
   site.Time = Now();
   for (const TScanHit& h : hits) {
     if (h.Answer != TScanAnswer::Sensor || !h.Identified || !ScanIsQorSensor(h.Control)) {
@@ -770,7 +771,7 @@ int TSiteRun::Scan(const std::vector<std::string>& args) {
     return QORCTL_NO_ANSWER;
   }
   site.Baud = site.Sensors.front().Baud;
-  WriteOutputFile(*output, SiteJson(site));
+  WriteOutputFile(PathFromUtf8(*output), SiteJson(site));
   Note(T("QC_SITE_SAVED", {*output, std::to_string(site.Sensors.size())}));
   return QORCTL_OK;
 }
@@ -784,11 +785,11 @@ int TSiteRun::Backup(const std::vector<std::string>& args) {
   FTimeout = Value(a, "--timeout");
   FWait = Value(a, "--wait").value_or(SiteSensorWait);
   const TSite site = LoadSite(a.Words[0]);
-  const fs::path dir = a.Words[1];
+  const fs::path dir = PathFromUtf8(a.Words[1]);
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec)
-    throw ECliFailure{dir.string() + ": " + ec.message()};
+    throw ECliFailure{PathToUtf8(dir) + ": " + ec.message()};
 
   TStopSignalGuard guard(FEnv.HandleInterrupt);
   std::vector<TSiteResult> results;
@@ -823,7 +824,7 @@ int TSiteRun::Backup(const std::vector<std::string>& args) {
         e.Time = Now();
         e.Checksum = crc;
         r.Outcome = TSiteOutcome::Done;
-        r.Detail = T("QC_SITE_BACKED_UP", {(dir / name).string()});
+        r.Detail = T("QC_SITE_BACKED_UP", {PathToUtf8(dir / name)});
       } else {
         r.Outcome = TSiteOutcome::Failed;
         r.Exit = read;
@@ -852,7 +853,7 @@ int TSiteRun::Diff(const std::vector<std::string>& args) {
   FWait = Value(a, "--wait").value_or(SiteSensorWait);
   T_ROM_Module reference;
   std::string reason;
-  if (!LoadNewest(reference, a.Words[1], reason))
+  if (!LoadNewest(reference, PathFromUtf8(a.Words[1]), reason))
     throw ECliFailure{a.Words[1] + ": " + reason};
   std::set<std::string> only;
   if (const auto list = Value(a, "--only")) {
@@ -879,23 +880,24 @@ int TSiteRun::Diff(const std::vector<std::string>& args) {
   TWorkDir work;
   std::optional<TSite> site;
   std::error_code ec;
-  if (fs::is_directory(a.Words[0], ec)) {
-    const fs::path indexFile = fs::path(a.Words[0]) / SiteIndexName;
+  if (const fs::path folder = PathFromUtf8(a.Words[0]); fs::is_directory(folder, ec)) {
+    const fs::path indexFile = folder / SiteIndexName;
     bool ok = false;
     const std::string text = ReadWholeFile(indexFile, ok);
     if (!ok)
-      throw ECliFailure{indexFile.string() + ": " + FileOpenReason(indexFile.string(), FLang)};
+      throw ECliFailure{PathToUtf8(indexFile) + ": " +
+                        FileOpenReason(PathToUtf8(indexFile), FLang)};
     std::string error;
     const auto index = ParseSiteIndex(text, error);
     if (!index)
-      Fail("QC_SITE_ERR_FILE", {indexFile.string(), error});
+      Fail("QC_SITE_ERR_FILE", {PathToUtf8(indexFile), error});
     for (const TSiteBackupEntry& e : *index) {
       if (!e.Missing.empty()) {
         Note(T("QC_SITE_WHO", {std::to_string(e.Addr), e.Serial}) + ": " +
              T("QC_SITE_MISSING", {e.Missing}));
         continue;
       }
-      images.push_back({e.Serial, e.Addr, fs::path(a.Words[0]) / e.File});
+      images.push_back({e.Serial, e.Addr, folder / PathFromUtf8(e.File)});
     }
   } else {
     site = LoadSite(a.Words[0]);
@@ -931,14 +933,14 @@ int TSiteRun::Diff(const std::vector<std::string>& args) {
   for (const TImage& img : images) {
     T_ROM_Module m;
     if (!LoadNewest(m, img.File, reason)) {
-      Note(img.File.string() + ": " + reason);
+      Note(PathToUtf8(img.File) + ": " + reason);
       exit = QORCTL_ERROR;
       continue;
     }
     if (m.CurVer().FullVer != reference.CurVer().FullVer) {
       const TROMVer v = m.CurVer(), r = reference.CurVer();
       Note(T("QC_SITE_LAYOUTS",
-             {img.File.string(), ROMVerToStr(v.Ver, v.SubVer), ROMVerToStr(r.Ver, r.SubVer)}));
+             {PathToUtf8(img.File), ROMVerToStr(v.Ver, v.SubVer), ROMVerToStr(r.Ver, r.SubVer)}));
       exit = QORCTL_ERROR;
       continue;
     }
@@ -1026,10 +1028,10 @@ int TSiteRun::Set(const std::vector<std::string>& args) {
   {
     const fs::path check = work.Path() / "check.data";
     std::ostringstream sink, why;
-    std::vector<std::string> setArgs{"set", check.string()};
+    std::vector<std::string> setArgs{"set", PathToUtf8(check)};
     setArgs.insert(setArgs.end(), assignments.begin(), assignments.end());
     setArgs.insert(setArgs.end(), {"--lang", FLangCode == 1 ? "ru" : "en"});
-    if (QorCtlRun({"new", "-o", check.string()}, sink, why, FInner) != QORCTL_OK ||
+    if (QorCtlRun({"new", "-o", PathToUtf8(check)}, sink, why, FInner) != QORCTL_OK ||
         QorCtlRun(setArgs, sink, why, FInner) != QORCTL_OK) {
       FErr << why.str();
       return QORCTL_ERROR;
@@ -1039,7 +1041,7 @@ int TSiteRun::Set(const std::vector<std::string>& args) {
   const auto backup = Value(a, "--backup");
   if (backup) {
     std::error_code ec;
-    fs::create_directories(*backup, ec);
+    fs::create_directories(PathFromUtf8(*backup), ec);
     if (ec)
       throw ECliFailure{*backup + ": " + ec.message()};
   }
@@ -1081,19 +1083,19 @@ int TSiteRun::Set(const std::vector<std::string>& args) {
     if (backup) {
       bool ok = false;
       const std::string bytes = ReadWholeFile(before, ok);
-      const fs::path path = fs::path(*backup) / BackupFileName(s.Serial, Now());
+      const fs::path path = PathFromUtf8(*backup) / BackupFileName(s.Serial, Now());
       try {
         if (!ok)
-          throw ECliFailure{before.string() + ": " + FileOpenReason(before.string(), FLang)};
+          throw ECliFailure{PathToUtf8(before) + ": " + FileOpenReason(PathToUtf8(before), FLang)};
         WriteOutputFile(path, bytes);
       } catch (const ECliFailure& e) {
         failed(QORCTL_ERROR, e.what());
         continue;
       }
-      backupNote = "; " + T("QC_STORE_BACKUP", {path.string()});
+      backupNote = "; " + T("QC_STORE_BACKUP", {PathToUtf8(path)});
     }
     std::ostringstream sink, why;
-    std::vector<std::string> setArgs{"set", before.string(), "-o", after.string()};
+    std::vector<std::string> setArgs{"set", PathToUtf8(before), "-o", PathToUtf8(after)};
     setArgs.insert(setArgs.end(), assignments.begin(), assignments.end());
     setArgs.insert(setArgs.end(), {"--lang", FLangCode == 1 ? "ru" : "en"});
     if (const int set = QorCtlRun(setArgs, sink, why, FInner); set != QORCTL_OK) {
@@ -1144,7 +1146,7 @@ int TSiteRun::Set(const std::vector<std::string>& args) {
     }
     TDeviceArgs w;
     w.Command = "write";
-    w.Positional = {after.string()};
+    w.Positional = {PathToUtf8(after)};
     w.Port = site.Port;
     w.Baud = std::to_string(s.Baud);
     w.Addr = std::to_string(s.Addr);

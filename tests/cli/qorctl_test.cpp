@@ -1,6 +1,7 @@
 // qorctl's commands, run in-process with argument lists and string streams.
 #include "qorctl.h"
 #include "temp_dir.h"
+#include "utf8_path.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,8 @@ struct TResult {
 
 class QorCtl : public ::testing::Test {
 protected:
-  std::string P(const std::string& name) const { return (FDir / name).string(); }
+  // A file's name in the test's folder as the command line gives it: UTF-8 text.
+  std::string P(const std::string& name) const { return PathToUtf8(FDir / PathFromUtf8(name)); }
 
   TResult Run(const std::vector<std::string>& args) const {
     std::ostringstream out, err;
@@ -39,7 +41,7 @@ protected:
   }
 
   std::vector<std::uint8_t> Bytes(const std::string& name) const {
-    std::ifstream in(P(name), std::ios::binary);
+    std::ifstream in(FDir / PathFromUtf8(name), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
@@ -215,6 +217,33 @@ TEST_F(QorCtl, InfoReportsWhatIsWrongWithAFile) {
       Lines(shortFile.Out),
       (std::vector<std::string>{"File: " + P("short.data"), "Size: 3 bytes (a data file has 1024)",
                                 "Result: not a valid data file (open file: data error)"}));
+}
+
+// Names with letters outside ASCII, as a Russian user gives them: the file commands
+// find, write and name the files under their own names (on Windows too, where a path
+// made from a std::string would read the ANSI code page).
+TEST_F(QorCtl, FilesInACyrillicFolderKeepTheirNames) {
+  const std::string dir = P("Резервы Ω");
+  ASSERT_TRUE(fs::create_directory(PathFromUtf8(dir)));
+  const std::string a = dir + "/Датчик 1.data", b = dir + "/Датчик 2.data";
+  ASSERT_EQ(Run({"new", "-o", a}).Code, 0);
+  const TResult set = Run({"set", a, "TS_Type=3", "-o", b});
+  ASSERT_EQ(set.Code, 0) << set.Err;
+  ASSERT_EQ(Run({"set", a, "Calc_Dist_Max=1234.5"}).Code, 0); // in place
+  EXPECT_EQ(Run({"get", b, "TS_Type"}).Out, "3\n");
+  const TResult diff = Run({"diff", a, b});
+  EXPECT_EQ(diff.Code, 1);
+  EXPECT_EQ(diff.Out, "Calc_Dist_Max\t1234.5\t500\nTS_Type\t2\t3\n");
+  EXPECT_EQ(Lines(Run({"info", b}).Out).front(), "File: " + b);
+  std::vector<std::string> names;
+  for (const fs::directory_entry& e : fs::directory_iterator(PathFromUtf8(dir)))
+    names.push_back(PathToUtf8(e.path().filename()));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Датчик 1.data", "Датчик 2.data"}));
+  // A file that is not there is named as it was given.
+  const TResult missing = Run({"info", dir + "/Нет.data"});
+  EXPECT_NE(missing.Code, 0);
+  EXPECT_NE(missing.Err.find(dir + "/Нет.data: "), std::string::npos) << missing.Err;
 }
 
 // A JSON object names each key once: a name asked twice is one key; the text form

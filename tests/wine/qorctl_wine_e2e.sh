@@ -12,6 +12,9 @@ sim=$3
 native=${4:-}
 : "${WINEPREFIX:?WINEPREFIX names the Wine prefix}"
 export WINEDEBUG=${WINEDEBUG:--all}
+# Wine takes the command line and the Unix file names in the locale's encoding: UTF-8,
+# so that the Cyrillic names below reach the program and the disk unchanged.
+export LC_ALL=C.UTF-8
 work=$(mktemp -d)
 com=com37
 simpid=""
@@ -47,20 +50,37 @@ export QOR_CONFIG_DIR="$work/cfg"
 w() { "$wine" "$exe" "$@"; }
 q() { w "$@" --port COM37 --baud 19200; }
 
-q status >"$work/status.txt" || fail "status exited with $?"
-grep -q . "$work/status.txt" || fail "status printed nothing"
+# The files go to a folder with Cyrillic letters under Cyrillic names, as a Russian
+# user names them: each must appear under its own name.
+cyr="$work/Папка Ω"
+mkdir "$cyr"
+read="$cyr/Резерв.data"
+backups="$cyr/Резервные копии"
 
-q read -o "$work/read.data" || fail "read exited with $?"
-cmp "$work/read.data" "$work/sensor.data" || fail "read differs from the simulator's memory"
+q status --trace "$cyr/журнал.txt" >"$work/status.txt" || fail "status exited with $?"
+grep -q . "$work/status.txt" || fail "status printed nothing"
+head -n 1 "$cyr/журнал.txt" | grep -q '^# qorctl ' || fail "no trace file under its Cyrillic name"
+
+q read -o "$read" || fail "read exited with $?"
+cmp "$read" "$work/sensor.data" || fail "read differs from the simulator's memory"
 
 # A changed parameter written with the password, then read back.
-w set "$work/read.data" Int_MB_Address=1 Int_OP_Address=77 -o "$work/changed.data" ||
+w set "$read" Int_MB_Address=1 Int_OP_Address=77 -o "$work/changed.data" ||
   fail "set exited with $?"
 status=0
 q write "$work/changed.data" --password 1111 >"$work/wrong.txt" 2>&1 || status=$?
 [ "$status" = 5 ] || fail "write with a wrong password exited with $status, expected 5"
-cmp "$work/read.data" "$work/sensor.data" || fail "a refused write changed the memory"
-q write "$work/changed.data" --password 4321 || fail "write exited with $?"
+cmp "$read" "$work/sensor.data" || fail "a refused write changed the memory"
+# With a backup of the sensor's memory before the write into a Cyrillic folder.
+q write "$work/changed.data" --password 4321 --backup "$backups" 2>"$work/write.txt" || {
+  status=$?
+  cat "$work/write.txt" >&2
+  fail "write exited with $status"
+}
+backup=("$backups"/*.data)
+[ "${#backup[@]}" = 1 ] && [ -f "${backup[0]}" ] || fail "no backup in $backups"
+cmp "${backup[0]}" "$read" || fail "the backup differs from the memory before the write"
+grep -q "Резервные копии" "$work/write.txt" || fail "the backup's folder is misnamed in the output"
 q read -o "$work/back.data" || fail "read after write exited with $?"
 [ "$(w get "$work/back.data" Int_OP_Address | tr -d '\r')" = 77 ] ||
   fail "the written value did not come back"
@@ -71,7 +91,8 @@ q osc --frames 20 >"$work/osc.csv" || fail "osc exited with $?"
 rows=$(grep -c . "$work/osc.csv")
 [ "$rows" -ge 20 ] || fail "osc printed $rows lines, expected 20 frames"
 
-echo "qorctl.exe under Wine: status, read, write with password, osc --frames 20: passed"
+echo "qorctl.exe under Wine: status, read, write with password and backup (Cyrillic file" \
+  "names), osc --frames 20: passed"
 
 if [ -n "$native" ]; then
   # The same reads by the native program through the same pseudo-terminal.

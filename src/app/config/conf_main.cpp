@@ -18,6 +18,7 @@
 #include "sensor_identity.h"
 #include "sensor_unit.h"
 #include "sensor_unit_forms.h"
+#include "utf8_path.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -1776,7 +1777,7 @@ void TConfMainForm::RunWriteStep(TConfWriteStep step) {
   }
   case TConfWriteStep::SaveBackup: {
     const std::string serial(FSensor->RAM_Ext.Dev_SN.data(), FSensor->RAM_Ext.Dev_SN.size());
-    const std::filesystem::path dir = FUtilGenStn.ConfBackupDir;
+    const std::filesystem::path dir = PathFromUtf8(FUtilGenStn.ConfBackupDir);
     const std::filesystem::path path =
         FreeBackupPath(dir / BackupFileName(serial, static_cast<std::int64_t>(std::time(nullptr))));
     std::error_code ec;
@@ -1786,10 +1787,10 @@ void TConfMainForm::RunWriteStep(TConfWriteStep step) {
           WriteFileAtomic(path, std::string_view(reinterpret_cast<const char*>(FSensor->ROM.data()),
                                                  FSensor->ROM.size()));
     if (ec) {
-      FinishWrite(step, Q(path.string() + ": " + ec.message()));
+      FinishWrite(step, Q(PathToUtf8(path) + ": " + ec.message()));
       return;
     }
-    FBackupPath = Q(path.string());
+    FBackupPath = Q(PathToUtf8(path));
     RunWriteStep(ConfWriteNextStep(step, FWriteOptions));
     break;
   }

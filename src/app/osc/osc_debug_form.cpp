@@ -4,6 +4,7 @@
 #include "atomic_file.h"
 #include "osc_debug_file.h"
 #include "osc_debug_form_lang.h"
+#include "utf8_path.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -135,7 +136,7 @@ QString TOscDebugForm::ADCFileName() const {
 bool TOscDebugForm::SaveADCToFile() {
   const QString name = ADCFileName();
   const std::error_code error =
-      WriteFileAtomic(std::filesystem::path(name.toStdString()), OscDebugFileText(*FADCData));
+      WriteFileAtomic(PathFromUtf8(name.toStdString()), OscDebugFileText(*FADCData));
   if (!error)
     return true;
   const QString text = QString::fromStdString(

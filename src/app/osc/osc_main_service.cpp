@@ -13,6 +13,7 @@
 #include "plot_math.h"
 #include "plot_widget.h"
 #include "sensor_unit.h"
+#include "utf8_path.h"
 
 #include <QBuffer>
 #include <QComboBox>
@@ -49,7 +50,7 @@ QToolButton* StripButton(QWidget* parent, const char* name, bool checkable) {
 }
 
 std::filesystem::path FsPath(const QString& path) {
-  return std::filesystem::path(path.toStdString());
+  return PathFromUtf8(path.toStdString());
 }
 
 // A text with %1..%9 replaced, as the language tables write them.

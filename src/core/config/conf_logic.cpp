@@ -2,6 +2,7 @@
 
 #include "conf_info_lang.h"
 #include "sensor_identity.h"
+#include "utf8_path.h"
 
 #include <chrono>
 #include <cmath>
@@ -234,7 +235,7 @@ std::optional<std::array<std::string, 3>> ConfFileInfoText(const T_ROM_Module& r
                                                            std::uint32_t lang) {
   if (!rom.RM_File_Opened())
     return std::nullopt;
-  const std::string name = std::filesystem::path(rom.RM_File_Name()).filename().string();
+  const std::string name = PathToUtf8(PathFromUtf8(rom.RM_File_Name()).filename());
   return std::array<std::string, 3>{
       Lbl("STR_PCG_PG_INF_LB1", lang) + ": " + name,
       Lbl("STR_PCG_PG_INF_LB2", lang) + ": " + rom.RM_Get_FileVersion_Str(),

@@ -4,6 +4,7 @@
 #include "atomic_file.h"
 #include "file_descriptor.h"
 #include "frame_crc.h"
+#include "utf8_path.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -177,17 +178,18 @@ std::string T_ROM_Module::IOErrorText(const char* what, const std::string& path,
 
 bool T_ROM_Module::RM_Load_ROM_From_File(const std::string& File_Name) {
   std::error_code ec;
-  if (File_Name.empty() || !std::filesystem::exists(File_Name, ec)) {
+  const std::filesystem::path path = PathFromUtf8(File_Name);
+  if (File_Name.empty() || !std::filesystem::exists(path, ec)) {
     RM_Error(RM_ERR_OPEN_FILE);
     return false;
   }
   // Non-blocking, so that a named pipe given by mistake cannot hang the program
   // before it is refused below.
-  TFd fd(OpenFd(File_Name, O_RDONLY | OpenNonBlocking));
+  TFd fd(OpenFd(path, O_RDONLY | OpenNonBlocking));
   const int openErr = errno;
   // Windows refuses to open a folder at all ("permission denied"): the same text as the
   // check below gives where it opens.
-  if (fd.Get() < 0 && std::filesystem::is_directory(File_Name, ec))
+  if (fd.Get() < 0 && std::filesystem::is_directory(path, ec))
     throw EROMFileError(
         IOErrorText("RM_IO_READ_ERROR", File_Name, FLang.GetStr("RM_IO_NOT_REGULAR")));
   if (fd.Get() < 0)
@@ -245,7 +247,7 @@ bool T_ROM_Module::RM_Load_ROM_From_Bytes(std::span<const std::uint8_t> Data,
 }
 
 void T_ROM_Module::WriteFileAtomically(const std::string& path, TROMMemView data) const {
-  if (const std::error_code ec = WriteFileAtomic(path, std::as_bytes(data)))
+  if (const std::error_code ec = WriteFileAtomic(PathFromUtf8(path), std::as_bytes(data)))
     throw EROMFileError(IOErrorText("RM_IO_WRITE_ERROR", path, ErrnoText(ec.value())));
 }
 

@@ -136,7 +136,7 @@ public:
 
   // Loads a data file: false with code 2, 3 or 4 reported, and then neither the image
   // nor the file information changes. EROMFileError if the file exists but cannot be
-  // read.
+  // read. File names here are UTF-8 text on every system.
   bool RM_Load_ROM_From_File(const std::string& File_Name);
   // The same checks and effects on file contents already in memory.
   bool RM_Load_ROM_From_Bytes(std::span<const std::uint8_t> Data, const std::string& File_Name);

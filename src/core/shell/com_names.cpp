@@ -1,6 +1,7 @@
 #include "com_names.h"
 
 #include "config_dir.h"
+#include "utf8_path.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -56,7 +57,8 @@ bool IsPermissionError(int err) {
 }
 
 TSettingsMessage ComPortPermissionMessage(std::string_view comName, const fs::path& device) {
-  return TSettingsMessage{}.Add("COM_PORT_NO_PERMISSION", {std::string(comName), device.string()});
+  return TSettingsMessage{}.Add("COM_PORT_NO_PERMISSION",
+                                {std::string(comName), PathToUtf8(device)});
 }
 
 } // namespace qor

@@ -2,6 +2,7 @@
 
 #include "atomic_file.h"
 #include "file_descriptor.h"
+#include "utf8_path.h"
 
 #include <cerrno>
 #include <cstring>
@@ -177,7 +178,7 @@ std::string TimeStamp() {
 } // namespace
 
 TRegFileRegistry::TRegFileRegistry(std::filesystem::path file)
-    : TRegMemoryRegistry(file.string()), FFile(std::move(file)) {}
+    : TRegMemoryRegistry(PathToUtf8(file)), FFile(std::move(file)) {}
 
 void TRegFileRegistry::BeginPass() {
   FOriginal.reset();
@@ -231,7 +232,7 @@ void TRegFileRegistry::BeginPass() {
     std::error_code ec;
     std::filesystem::remove(FFile, ec);
     FOriginal.reset();
-    FWarning.Add("REG_WARN_DAMAGED", {FWhere, line, aside->string()});
+    FWarning.Add("REG_WARN_DAMAGED", {FWhere, line, PathToUtf8(*aside)});
   } else {
     FPendingTag = "damaged";
     FWarning.Add("REG_WARN_DAMAGED_NOT_KEPT", {FWhere, line, reason});
@@ -244,7 +245,7 @@ void TRegFileRegistry::OnWrongKind(TSettingsMessage& message) {
   std::string reason;
   if (const auto aside = KeepAside("backup", reason)) {
     FOriginalKept = true;
-    message.Add("REG_ORIGINAL_KEPT", {aside->string()});
+    message.Add("REG_ORIGINAL_KEPT", {PathToUtf8(*aside)});
   } else {
     FPendingTag = "backup";
     message.Add("REG_ORIGINAL_NOT_KEPT", {reason});
@@ -303,7 +304,7 @@ void TRegFileRegistry::Persist() {
     if (FOriginal) {
       std::string reason;
       if (!KeepAside(FPendingTag, reason)) {
-        const std::string intended = FFile.string() + "." + FPendingTag + "-" + TimeStamp();
+        const std::string intended = PathToUtf8(FFile) + "." + FPendingTag + "-" + TimeStamp();
         throw ERegistryError(
             TSettingsMessage{}.Add("REG_ERR_KEEP_ASIDE", {FWhere, intended, reason}));
       }
