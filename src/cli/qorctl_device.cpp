@@ -696,7 +696,7 @@ int TDeviceRun::SafeWrite(TSensorModule& sm, TTermPcsView& view, TROMMemView ima
       fs::create_directories(dir, ec);
       if (ec)
         throw ECliFailure{*A.Backup + ": " + ec.message()};
-      const fs::path path = dir / BackupName(sm);
+      const fs::path path = FreeBackupPath(dir, BackupName(sm));
       WriteOutputFile(path, std::string(sm.ROM.begin(), sm.ROM.end()));
       FBackupPath = path;
       Note("QC_BACKUP_SAVED", {PathToUtf8(path)});

@@ -1083,7 +1083,7 @@ int TSiteRun::Set(const std::vector<std::string>& args) {
     if (backup) {
       bool ok = false;
       const std::string bytes = ReadWholeFile(before, ok);
-      const fs::path path = PathFromUtf8(*backup) / BackupFileName(s.Serial, Now());
+      const fs::path path = FreeBackupPath(PathFromUtf8(*backup), BackupFileName(s.Serial, Now()));
       try {
         if (!ok)
           throw ECliFailure{PathToUtf8(before) + ": " + FileOpenReason(PathToUtf8(before), FLang)};

@@ -931,6 +931,28 @@ TEST_F(QorCtlDevice, AFailedWriteSaysWhetherTheStoreWasAcknowledged) {
   }
 }
 
+// Two writes with --backup in one second (the wall clock stands still here): the second
+// backup takes "-2" and the first, the only copy of the sensor's memory from before both
+// writes, stays as it was.
+TEST_F(QorCtlDevice, ABackupNeverReplacesOneTakenInTheSameSecond) {
+  ASSERT_EQ(Run({"new", "-o", P("new.data")}).Code, QORCTL_OK);
+  Dev.Memory.fill(0x5A);
+  const auto before = Vec(Dev.Memory);
+  Dev.Control.Status = 1;
+  fs::remove_all(P("backups"));
+  for (int i = 0; i < 2; ++i) {
+    const TResult r = Run({"write", P("new.data"), "--backup", P("backups")});
+    ASSERT_EQ(r.Code, QORCTL_OK) << r.Err;
+  }
+  const auto files = test::FilesIn(P("backups"));
+  ASSERT_EQ(files.size(), 2u);
+  const fs::path first = files[0].string().ends_with("-2.data") ? files[1] : files[0];
+  const fs::path second = first == files[0] ? files[1] : files[0];
+  EXPECT_EQ(second.filename().string(), first.stem().string() + "-2" + first.extension().string());
+  EXPECT_EQ(Bytes("backups/" + first.filename().string()), before);
+  EXPECT_EQ(Bytes("backups/" + second.filename().string()), Vec(Dev.Memory));
+}
+
 // SIGINT, SIGTERM and SIGHUP in the middle of a write end it the same way: the pages
 // already sent are never stored, the sensor is restarted out of its configuration state,
 // the trace is whole with its summary, and the exit status is 128 + the signal.

@@ -1711,21 +1711,6 @@ void TConfMainForm::SetVerifyEnabled(bool on) {
 
 // ---------------------------------------------------------------- the write's steps
 
-namespace {
-
-// A backup never replaces another: a name already taken (the same sensor backed up twice
-// in one second) gets "-2", "-3", ... before its extension.
-std::filesystem::path FreeBackupPath(const std::filesystem::path& path) {
-  std::filesystem::path candidate = path;
-  std::error_code ec;
-  for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(candidate, ec)); ++n)
-    candidate = path.parent_path() /
-                (path.stem().string() + "-" + std::to_string(n) + path.extension().string());
-  return candidate;
-}
-
-} // namespace
-
 void TConfMainForm::DeviceError() {
   if (FJob != TDeviceJob::None)
     FJobFailed = true;
@@ -1779,7 +1764,7 @@ void TConfMainForm::RunWriteStep(TConfWriteStep step) {
     const std::string serial(FSensor->RAM_Ext.Dev_SN.data(), FSensor->RAM_Ext.Dev_SN.size());
     const std::filesystem::path dir = PathFromUtf8(FUtilGenStn.ConfBackupDir);
     const std::filesystem::path path =
-        FreeBackupPath(dir / BackupFileName(serial, static_cast<std::int64_t>(std::time(nullptr))));
+        FreeBackupPath(dir, BackupFileName(serial, static_cast<std::int64_t>(std::time(nullptr))));
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (!ec)

@@ -101,4 +101,15 @@ std::string BackupFileName(std::string_view serial, std::int64_t utcSeconds) {
   return sn + stamp;
 }
 
+std::filesystem::path FreeBackupPath(const std::filesystem::path& dir, const std::string& name) {
+  // The names are ASCII by construction (BackupFileName), so no conversion is needed.
+  const std::filesystem::path first = dir / name;
+  const std::string stem = first.stem().string(), ext = first.extension().string();
+  std::filesystem::path candidate = first;
+  std::error_code ec;
+  for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(candidate, ec)); ++n)
+    candidate = dir / (stem + "-" + std::to_string(n) + ext);
+  return candidate;
+}
+
 } // namespace qor

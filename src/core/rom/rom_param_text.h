@@ -6,6 +6,7 @@
 #include "ROM.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,5 +40,10 @@ std::vector<TParamDiff> DiffParams(const T_ROM_Module& a, const T_ROM_Module& b)
 // The file name of a saved copy of a sensor's memory: SERIAL-YYYYMMDD-HHMMSS.data in UTC;
 // characters a file name should not carry become '_', an empty serial becomes "sensor".
 std::string BackupFileName(std::string_view serial, std::int64_t utcSeconds);
+
+// Where a backup named `name` goes in `dir` without replacing another one: the name
+// itself, or with "-2", "-3", ... before its extension when it is taken (the same
+// sensor saved twice in one second).
+std::filesystem::path FreeBackupPath(const std::filesystem::path& dir, const std::string& name);
 
 } // namespace qor
