@@ -559,6 +559,21 @@ TEST_F(SensorE2E, ThePasswordIsInNoTraceNoLogAndNoOutput) {
   EXPECT_NE(log.find("<- " + masked + "\n"), std::string::npos) << log;
 }
 
+// qorctl's --stats line of a run whose line was sound: no bad reply of any kind, and no
+// repetition but for a time-out. A reply misread (cut at a gap between its pieces, an
+// echo taken for it) shows as a bad reply; a wait too short for the line times out on
+// nearly every request. A loaded machine may still delay one answer past its wait, so
+// a rare time-out is not taken for either.
+void ExpectCleanLine(const std::string& err) {
+  const std::regex counts(R"(requests (\d+), retries (\d+), time-outs (\d+), CRC errors 0, )"
+                          R"(exception replies 0, other bad replies 0)");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(err, m, counts)) << err;
+  const int requests = std::stoi(m[1]), retries = std::stoi(m[2]), timeouts = std::stoi(m[3]);
+  EXPECT_EQ(retries, timeouts) << err;
+  EXPECT_LE(timeouts * 10, requests) << err;
+}
+
 // A two-wire converter that hears its own transmitter: with --echo on qorctl reads and
 // writes through the echo (the write is what failed without it), auto finds the echo
 // and says so; against a line without echo --echo on is refused at once with the reason,
@@ -582,7 +597,7 @@ TEST_F(SensorE2E, QorctlThroughAnEchoingLine) {
                  withPassword, 60s);
   ASSERT_EQ(r.Status, 0) << r.Err;
   EXPECT_EQ(FileBytes(Memory()), FileBytes(edited));
-  EXPECT_NE(r.Err.find("retries 0,"), std::string::npos) << r.Err;
+  ExpectCleanLine(r.Err);
   r = RunProgram({QORCTL, "status", "--port", "COM99", "--echo", "auto"}, env, 20s);
   ASSERT_EQ(r.Status, 0) << r.Err;
   EXPECT_NE(r.Err.find("qorctl: the line echoes every request; the echoes are skipped (--echo "
@@ -626,16 +641,7 @@ TEST_F(SensorE2E, QorctlReadsThroughLatencyAndPiecesByteForByte) {
         RunProgram({QORCTL, "read", "-o", read.string(), "--port", "COM99", "--stats"}, env, 60s);
     ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(FileBytes(read), Original);
-    // A reply cut at a gap between its pieces shows as a bad reply; a wait too short for
-    // the latency times out on nearly every request. A loaded machine may still delay
-    // one answer past its wait, so a rare time-out is not taken for either.
-    const std::regex counts(
-        R"(requests (\d+), retries (\d+), time-outs (\d+), CRC errors 0, exception replies 0, other bad replies 0)");
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(r.Err, m, counts)) << r.Err;
-    const int requests = std::stoi(m[1]), retries = std::stoi(m[2]), timeouts = std::stoi(m[3]);
-    EXPECT_EQ(retries, timeouts) << r.Err;
-    EXPECT_LE(timeouts * 10, requests) << r.Err;
+    ExpectCleanLine(r.Err);
     Sim->Stop();
     fs::remove(Memory());
   }
