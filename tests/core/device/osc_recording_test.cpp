@@ -210,6 +210,9 @@ TEST(OscRecording, AFileThatCannotBeOpenedSaysWhy) {
 // A write refused halfway (the folder deleted under the recording): the count is of the
 // frames written, nothing is finished under the name.
 TEST(OscRecording, AWriterCountsOnlyTheFramesItWrote) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows refuses to remove a folder with a file open in it";
+#endif
   test::TTempDir dir;
   const std::filesystem::path folder = dir.Path() / "site";
   std::filesystem::create_directory(folder);
