@@ -1080,7 +1080,7 @@ void TConfMainForm::Update_PG_Inf() {
       t[4] = Q(info.Firmware);
       t[5] = Q(info.Config);
     } else if (FConfUIMode.InfDevice == CONF_UIMODE_UPDATE) {
-      const TConfDeviceInfo info = ConfDeviceInfoText(FSensor->RAM.Control, FSensor->RAM_Ext, lang);
+      const TConfDeviceInfo info = ConfDeviceInfoText(FDeviceControl, FDeviceExt, lang);
       if (info.SerialNumber)
         t[3] = Q(*info.SerialNumber);
       t[4] = Q(info.Firmware);
@@ -1291,8 +1291,11 @@ void TConfMainForm::CheckVer(std::uint8_t dpv, std::uint8_t ver, std::uint8_t su
 }
 
 void TConfMainForm::TakeDeviceModes() {
-  if (FDeviceModes)
+  if (FDeviceModes) {
     FConfUIMode = *FDeviceModes;
+    FDeviceControl = FSensor->RAM.Control;
+    FDeviceExt = FSensor->RAM_Ext;
+  }
   FDeviceModes.reset();
 }
 

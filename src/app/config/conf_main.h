@@ -213,6 +213,10 @@ private:
   TConfUIModes FConfUIMode;
   // The modes the version check of the running device operation implies.
   std::optional<TConfUIModes> FDeviceModes;
+  // The sensor those modes came from, as it answered then: the device half of the
+  // Information page shows it, whatever a later compare with another sensor reads.
+  T_RAM_Control FDeviceControl{};
+  T_RAM_Ext FDeviceExt{};
   // The Information page's six lines (file name, version, checksum, serial number,
   // firmware, configuration) in each language.
   static constexpr std::uint32_t InfLangCount = 2;

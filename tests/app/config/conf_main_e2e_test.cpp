@@ -168,6 +168,32 @@ private slots:
     QCOMPARE(RM_Stored_CRC(img), RM_Image_CRC(img));
   }
 
+  // A write, then a compare with another sensor on the line, then a save: the device half
+  // of the Information page names the sensor written, not the one compared with.
+  void theInformationPageNamesTheSensorWrittenNotOneComparedWith() {
+    const std::filesystem::path dir = FConfig->Path().toStdString();
+    OpenNewFile("Calc_Dist_Min", 124);
+    Operate(&TConfMainForm::WriteClick);
+    QVERIFY(FMessages.isEmpty());
+    FSim->Stop();
+    FSim = std::make_unique<sim::TSim>(std::vector<std::string>{"--com", "99", "--memory",
+                                                                (dir / "other.data").string(),
+                                                                "--serial", "QOR-E2E-0077"},
+                                       dir);
+    QVERIFY2(FSim->Ready(), FSim->ReadyLine().c_str());
+    W->CompareWithSensorClick();
+    QTRY_VERIFY_WITH_TIMEOUT(!W->DeviceJobActive(), 30000);
+    QTRY_VERIFY(W->PcsForm().Button()->isEnabled());
+    W->PcsForm().Button()->click();
+    QVERIFY(W->CompareForm().isVisible());
+    W->CompareForm().close();
+    W->AskSaveFileName = [&] { return QString::fromStdString((dir / "saved.data").string()); };
+    W->SaveClick();
+    QCOMPARE(FMessages, QStringList{"Data saved successfully"});
+    QCOMPARE(Label("PG_Inf_Label1"), QStringLiteral("File name: saved.data"));
+    QCOMPARE(Label("PG_Inf_Label6"), QStringLiteral("Serial number: QOR-E2E-0042"));
+  }
+
   // The sensor dies while its pages are read: the device half keeps what it showed
   // before (nothing read), the opened file stays on the page and usable, and no later
   // refresh fills the device half from the half-done read.
