@@ -7,13 +7,16 @@
 #include "manual_runtime.h"
 #include "osc_control_panel.h"
 #include "osc_main.h"
+#include "osc_settings_form.h"
 #include "sensor_unit.h"
 
 #include <QStringList>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace qor::test {
@@ -49,5 +52,25 @@ struct TOscWindowBench {
     return rt.AdvanceUntil([&] { return w.Sensor().SM_Status() == st_SM_Idle; }, 60s);
   }
 };
+
+// Runs the settings dialog from the control panel's Settings button: edit works on
+// the shown dialog, end closes it.
+inline void RunSettingsDialog(TOscMainForm& w, const std::function<void(TOscSettingsForm&)>& edit,
+                              const std::function<void(TOscSettingsForm&)>& end) {
+  bool ran = false;
+  QTimer::singleShot(0, &w, [&] {
+    TOscSettingsForm& form = w.OscSettingsForm();
+    QVERIFY(form.isVisible());
+    QVERIFY(!w.CtrPanel().isEnabled());
+    form.ChooseColor = [](TColor) -> std::optional<TColor> { return 0x123456; };
+    edit(form);
+    end(form);
+    ran = true;
+  });
+  w.CtrPanel().OptionsBtn()->click();
+  QVERIFY(ran);
+  QVERIFY(!w.OscSettingsForm().isVisible());
+  QVERIFY(w.CtrPanel().isEnabled());
+}
 
 } // namespace qor::test

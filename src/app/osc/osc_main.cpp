@@ -813,16 +813,30 @@ void TOscMainForm::ShowOscSettings() {
   if (result) {
     // The dialog does not edit the tool's side: the window's own stays.
     const std::int32_t side = FOscStn.Inc.Size;
+    const TOscControlData shown = FOscPanel->GetOscCtrlParam();
     FOscStn = *result;
     FOscStn.Inc.Size = side;
     ApplyGenSettings();
     ApplyIncSettings();
+    KeepPlayControl(shown);
     if (OnChangeOscSettings)
       OnChangeOscSettings();
   }
   FDialogLocked = false;
   LockControls();
   UpdateUI();
+}
+
+void TOscMainForm::KeepPlayControl(const TOscControlData& shown) {
+  // (A stream and a DAC test hold the dialog's button; a playback does not.)
+  if (!Playing())
+    return;
+  // The recording's frames keep their values on the display; what the dialog set is
+  // each profile's own from now on, and comes back when the playback ends.
+  FPlayProfCtr.fill(std::nullopt);
+  KeepPlayProfile();
+  if (FOscPanel->GetOscCtrlParam() != shown)
+    FOscPanel->SetOscCtrlParam(shown);
 }
 
 void TOscMainForm::ApplyIncSettings() {

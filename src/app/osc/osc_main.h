@@ -255,6 +255,9 @@ private:
   // The settings dialog and the accelerometer tool: made and wired here.
   void BuildAccelTool();
   void ApplyIncSettings();
+  // After the settings dialog during a playback: the display keeps drawing at the
+  // recording's values (`shown`), the dialog's are the profiles' own.
+  void KeepPlayControl(const TOscControlData& shown);
   void AccelToolClosed();
   // The calibrations of the configuration read when the stream connected.
   void ReadAccelCalib();

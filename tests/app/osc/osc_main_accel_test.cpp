@@ -69,26 +69,6 @@ TOscMeasData IncFrame(std::int16_t x, std::int16_t y, std::int16_t z, std::int32
   return m;
 }
 
-// Runs the settings dialog from the control panel's Settings button: edit works on
-// the shown dialog, end closes it.
-void RunSettingsDialog(TOscMainForm& w, const std::function<void(TOscSettingsForm&)>& edit,
-                       const std::function<void(TOscSettingsForm&)>& end) {
-  bool ran = false;
-  QTimer::singleShot(0, &w, [&] {
-    TOscSettingsForm& form = w.OscSettingsForm();
-    QVERIFY(form.isVisible());
-    QVERIFY(!w.CtrPanel().isEnabled());
-    form.ChooseColor = [](TColor) -> std::optional<TColor> { return 0x123456; };
-    edit(form);
-    end(form);
-    ran = true;
-  });
-  w.CtrPanel().OptionsBtn()->click();
-  QVERIFY(ran);
-  QVERIFY(!w.OscSettingsForm().isVisible());
-  QVERIFY(w.CtrPanel().isEnabled());
-}
-
 void Choose(QWidget& form, const char* name, int index) {
   auto* list = form.findChild<QComboBox*>(QString::fromLatin1(name));
   QVERIFY2(list, name);
@@ -156,7 +136,7 @@ private slots:
     };
     for (const auto& c : cases) {
       TBench b(Stored());
-      RunSettingsDialog(b.w, c.Edit, c.End);
+      test::RunSettingsDialog(b.w, c.Edit, c.End);
       TOscSettings expected = Stored();
       if (c.Expect)
         c.Expect(expected);
@@ -176,7 +156,7 @@ private slots:
       TStartForm launcher{TStartMode{}};
       TOscMainForm& w = *launcher.OscForm();
       w.show();
-      RunSettingsDialog(
+      test::RunSettingsDialog(
           w,
           [](TOscSettingsForm& f) {
             Click(f, "OscPointerEn"); // profile 0: on by default

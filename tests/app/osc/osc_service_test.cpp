@@ -3,6 +3,7 @@
 // table without the sensor (pause, step, speed; Start and Play against each other), the
 // reference echo drawn at its own times at two zoom levels, and the export of the chart
 // and of the current frame.
+#include "Edit_Int.h"
 #include "ExtStringGrid.h"
 #include "osc_csv.h"
 #include "osc_main.h"
@@ -20,6 +21,7 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -190,6 +192,25 @@ private slots:
     otherLanguage();
     QCOMPARE(b.w.OscPanel().GetOscCtrlParam().Period, 10);
     QCOMPARE(b.w.OscPanel().GetOscCtrlParam().Offset, 400);
+  }
+
+  // OK in the settings dialog during a playback: the display keeps the recording's
+  // values, and what the dialog set is the profile's own when the playback ends.
+  void settingsDialogDuringAPlayback() {
+    TBench b;
+    b.w.SetOscSettings(DefaultOscSettings());
+    const auto file = b.dir.Path() / "play.qrec";
+    WriteRecording(file);
+    QVERIFY(b.w.Play(Path(file)));
+    b.w.SetPlayPaused(true);
+    test::RunSettingsDialog(
+        b.w, [](TOscSettingsForm& f) { f.findChild<TEditInt*>("OscCtrPeriod")->SetValue(14); },
+        [](TOscSettingsForm& f) { f.OkButton()->click(); });
+    QCOMPARE(b.w.OscPanel().GetOscCtrlParam().Period, 10);
+    QCOMPARE(b.w.OscPanel().GetOscCtrlParam().Offset, 400);
+    b.w.StopPlay();
+    QCOMPARE(b.w.OscPanel().GetOscCtrlParam().Period, 14);
+    QCOMPARE(b.w.OscSettings().Osc.Prof[0].Ctr.Period, 14);
   }
 
   // The envelope belongs to one stream: a playback begun after the live stream shows
