@@ -1240,21 +1240,17 @@ void TConfMainForm::WriteClick() {
   }
   FDeviceModes.reset();
   PrepareLink();
-  const TConfWriteOptions options{FUtilGenStn.ConfBackupEn, FUtilGenStn.ConfVerifyEn};
-  if (options.Backup || options.Verify) {
-    ConfImageForDevice(FROM, FWriteImage);
-    FWriteOptions = options;
-    FBackupPath.clear();
-    FJob = TDeviceJob::SafeWrite;
-    FJobClosed = false;
-    RunWriteStep(ConfWriteFirstStep(options));
-    ShowPage(PG_Inf);
-    return;
-  }
   // The device stores what it is sent, checksum included: the image goes with the
-  // checksum of what it holds now, not of what it held when it was loaded.
-  ConfImageForDevice(FROM, FSensor->ROM);
-  FSensor->SM_Write_ROM(FSensor->ROM);
+  // checksum of what it holds now, not of what it held when it was loaded. A write
+  // without a backup or a read-back is a sequence of one step, so that a failure after
+  // the store went out is told as such.
+  const TConfWriteOptions options{FUtilGenStn.ConfBackupEn, FUtilGenStn.ConfVerifyEn};
+  ConfImageForDevice(FROM, FWriteImage);
+  FWriteOptions = options;
+  FBackupPath.clear();
+  FJob = TDeviceJob::SafeWrite;
+  FJobClosed = false;
+  RunWriteStep(ConfWriteFirstStep(options));
   ShowPage(PG_Inf);
 }
 
@@ -1715,8 +1711,10 @@ void TConfMainForm::SetVerifyEnabled(bool on) {
 // ---------------------------------------------------------------- the write's steps
 
 void TConfMainForm::DeviceError() {
-  if (FJob != TDeviceJob::None)
+  if (FJob != TDeviceJob::None) {
     FJobFailed = true;
+    FJobRefused = FSensor->SM_Refused();
+  }
 }
 
 void TConfMainForm::DeviceIdle() {
@@ -1747,6 +1745,7 @@ void TConfMainForm::DeviceIdle() {
 void TConfMainForm::RunWriteStep(TConfWriteStep step) {
   FWriteStep = step;
   FJobFailed = false;
+  FJobRefused = false;
   switch (step) {
   case TConfWriteStep::Backup:
     FSensor->SM_Read_All();
@@ -1807,10 +1806,19 @@ void TConfMainForm::FinishWrite(std::optional<TConfWriteStep> failed, const QStr
   QStringList lines;
   bool error = false;
   if (failed) {
-    // A read-back that failed comes after the write: the backup before it is named too.
-    if (*failed == TConfWriteStep::Verify && !FBackupPath.isEmpty())
+    // A write that failed after its store went out may have stored (a refusal did not).
+    TConfStored stored = TConfStored::No;
+    if (*failed == TConfWriteStep::Write && !FJobRefused) {
+      const auto stage = FSensor->SM_Store_Stage();
+      stored = stage == TSensorModule::sst_Acknowledged ? TConfStored::Acknowledged
+               : stage == TSensorModule::sst_Sent       ? TConfStored::Maybe
+                                                        : TConfStored::No;
+    }
+    // A read-back that failed comes after the write, and so may a store: the backup
+    // before it is named too.
+    if ((*failed == TConfWriteStep::Verify || stored != TConfStored::No) && !FBackupPath.isEmpty())
       lines << Fmt(T("STR_SAFE_BACKUP_SAVED_MS"), {FBackupPath});
-    const char* id = ConfWriteFailureTextId(*failed, !FBackupPath.isEmpty());
+    const char* id = ConfWriteFailureTextId(*failed, !FBackupPath.isEmpty(), stored);
     if (*id) {
       lines << Fmt(T(id), {detail.isEmpty() ? FBackupPath : detail});
       error = true;

@@ -244,6 +244,7 @@ private:
   enum class TDeviceJob : std::uint8_t { None, Compare, SafeWrite };
   TDeviceJob FJob = TDeviceJob::None;
   bool FJobFailed = false;
+  bool FJobRefused = false; // the failure was the sensor's refusal, not the line's
   // The window was closed while the job ran: it starts no further step and shows nothing.
   bool FJobClosed = false;
   TConfWriteStep FWriteStep = TConfWriteStep::Done;

@@ -154,6 +154,16 @@ constexpr TLangTextRow Rows[] = {
     {"STR_SAFE_WRITE_FAILED_BACKUP_MS",
      {"The sensor did not store the configuration. The backup is kept: %1",
       "Датчик не сохранил конфигурацию. Резервная копия сохранена: %1"}},
+    {"STR_SAFE_STORE_UNCONFIRMED_MS",
+     {"The store command went out but its answer was lost: the sensor may hold the new "
+      "configuration. Read the sensor to check.",
+      "Команда сохранения отправлена, но ответ на неё потерян: датчик может хранить новую "
+      "конфигурацию. Прочитайте датчик для проверки."}},
+    {"STR_SAFE_STORE_ACKNOWLEDGED_MS",
+     {"The sensor acknowledged the store, but the write did not end cleanly. Read the sensor "
+      "to check.",
+      "Датчик подтвердил сохранение, но запись не завершилась штатно. Прочитайте датчик для "
+      "проверки."}},
     {"STR_SAFE_VERIFY_READ_FAILED_MS",
      {"The configuration was written, but it could not be read back to verify it.",
       "Конфигурация записана, но прочитать её для проверки не удалось."}},

@@ -131,13 +131,17 @@ TConfWriteStep ConfWriteNextStep(TConfWriteStep done, TConfWriteOptions options)
   return TConfWriteStep::Done;
 }
 
-const char* ConfWriteFailureTextId(TConfWriteStep failed, bool backupSaved) {
+const char* ConfWriteFailureTextId(TConfWriteStep failed, bool backupSaved, TConfStored stored) {
   switch (failed) {
   case TConfWriteStep::Backup:
     return "STR_SAFE_BACKUP_READ_FAILED_MS";
   case TConfWriteStep::SaveBackup:
     return "STR_SAFE_BACKUP_SAVE_FAILED_MS";
   case TConfWriteStep::Write:
+    if (stored == TConfStored::Maybe)
+      return "STR_SAFE_STORE_UNCONFIRMED_MS";
+    if (stored == TConfStored::Acknowledged)
+      return "STR_SAFE_STORE_ACKNOWLEDGED_MS";
     return backupSaved ? "STR_SAFE_WRITE_FAILED_BACKUP_MS" : "";
   case TConfWriteStep::Verify:
     return "STR_SAFE_VERIFY_READ_FAILED_MS";

@@ -74,9 +74,15 @@ TConfWriteStep ConfWriteFirstStep(TConfWriteOptions options);
 // The step after one that succeeded.
 TConfWriteStep ConfWriteNextStep(TConfWriteStep done, TConfWriteOptions options);
 
+// How far a failed write's store got: never sent (or refused by the sensor), sent with
+// its answer lost, acknowledged.
+enum class TConfStored : std::uint8_t { No, Maybe, Acknowledged };
+
 // What the window tells when a step failed (the text ID, formatted with the backup's
 // path where it takes one): a failed backup writes nothing; a failed write keeps the
-// backup; a failed read-back says the write itself was done.
-const char* ConfWriteFailureTextId(TConfWriteStep failed, bool backupSaved);
+// backup, and one that failed after its store went out says the sensor may hold the new
+// configuration; a failed read-back says the write itself was done.
+const char* ConfWriteFailureTextId(TConfWriteStep failed, bool backupSaved,
+                                   TConfStored stored = TConfStored::No);
 
 } // namespace qor

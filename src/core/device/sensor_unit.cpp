@@ -125,6 +125,7 @@ void TSensorModule::Refuse(std::int32_t code) {
 void TSensorModule::StartOperation(std::initializer_list<TSMCommand> commands, TSMEvent event,
                                    std::string_view captionId, TSMTransMode trMode, TSMMode mode) {
   FSMROMVerStatus = 0;
+  FSMStoreStage = sst_Not_Sent;
   FSMTrMode = trMode;
   MB.SetMBTimeout(FSMReplyTimeout);
   MB.SetMBErrorRepetionCount(3);
@@ -309,7 +310,11 @@ void TSensorModule::Issue() {
   const std::uint8_t addr = FSMDevAddr;
   auto command = [&](TRAMCommand cmd) {
     ExpectAnswer();
-    Sent(MB.MBRegSingleWrite(addr, RAM_COMMAND_REG, RAM_Command_Value(cmd)));
+    const bool sent = MB.MBRegSingleWrite(addr, RAM_COMMAND_REG, RAM_Command_Value(cmd));
+    if (sent &&
+        (cmd == TRAMCommand::cm_SM_Cmd_Write_ROM || cmd == TRAMCommand::cm_SM_Cmd_Write_AS_Data))
+      FSMStoreStage = sst_Sent;
+    Sent(sent);
   };
   auto readControl = [&] {
     ExpectAnswer();
@@ -614,6 +619,11 @@ void TSensorModule::Answer(std::uint8_t function, const std::uint8_t* data, std:
       SetStatusIfActive(st_SM_TX);
     else
       RaiseError(SM_ERR_TRANSMISSION);
+    break;
+  case cm_SM_Cmd_Write_ROM:
+  case cm_SM_Cmd_Write_AS_Data:
+    FSMStoreStage = sst_Acknowledged;
+    SetStatusIfActive(st_SM_TX);
     break;
   default:
     // The commands and the writes: the echo is all there is to check, and the master

@@ -177,6 +177,11 @@ public:
   // command, a store) rather than the line failing, and the Error it reported with a
   // failed command (0 when none was read).
   bool SM_Refused() const { return FSMRefused; }
+  // How far the store command of the last operation (a configuration or calibration
+  // write) got; kept after the operation ends, until the next one starts. A write that
+  // fails after the store went out may have been stored.
+  enum TSMStoreStage : std::uint8_t { sst_Not_Sent, sst_Sent, sst_Acknowledged };
+  TSMStoreStage SM_Store_Stage() const { return FSMStoreStage; }
   std::uint8_t SM_Device_Error() const { return FSMDeviceError; }
   const TOscControlData& SM_Osc_Control_Data() const { return FOscCData; }
   void SetSM_Osc_Control_Data(const TOscControlData& v) { FOscCData = v; }
@@ -298,6 +303,7 @@ private:
   // failed gets no restart: the device would not hear it either.
   bool FSMConfigEntered = false;
   bool FSMRefused = false;
+  TSMStoreStage FSMStoreStage = sst_Not_Sent;
   // The dialog closed while the operation still ran: the unlock event waits for its end.
   bool FSMUnlockPending = false;
   std::uint8_t FSMDeviceError = 0;

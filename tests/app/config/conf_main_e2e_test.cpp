@@ -408,6 +408,39 @@ private slots:
                                     "read back to verify it."});
   }
 
+  // The line dies once the store command went out: the sensor may hold the new
+  // configuration, and the window says so (never "did not store") and names the backup.
+  void aLineThatDiesAtTheStoreSaysItMayHaveStored() {
+    Restart({"--verbose"});
+    const std::filesystem::path dir = FConfig->Path().toStdString();
+    OpenNewFile("Calc_Dist_Min", 128);
+    W->AskBackupFolder = [dir] { return QString::fromStdString((dir / "backups").string()); };
+    W->SetBackupEnabled(true);
+    QStringList reported;
+    TQorApplication::SetErrorReporter([&](const QString& t) { reported << t; });
+    const auto noReporter = qScopeGuard([] { TQorApplication::SetErrorReporter({}); });
+    W->WriteClick();
+    std::string log;
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        [&] {
+          while (const auto line = FSim->ReadLine(std::chrono::milliseconds(20)))
+            log += *line + "\n";
+          return log.find("<- 01 06 00 07 01 00") != std::string::npos;
+        }(),
+        log.c_str(), 30000);
+    FSim->Stop(SIGKILL);
+    QTRY_VERIFY_WITH_TIMEOUT(!W->DeviceJobActive(), 60000);
+    QVERIFY(!W->LastBackupPath().isEmpty());
+    QCOMPARE(FMessages.size(), 1);
+    const QString backup = "Backup saved: " + W->LastBackupPath() + "\n";
+    const QStringList either{
+        backup + "The store command went out but its answer was lost: the sensor may hold the "
+                 "new configuration. Read the sensor to check.",
+        backup + "The sensor acknowledged the store, but the write did not end cleanly. Read the "
+                 "sensor to check."};
+    QVERIFY2(either.contains(FMessages[0]), qPrintable(FMessages[0]));
+  }
+
   // The sensor refuses to store: nothing changes in it, the backup stays and is named.
   void aRefusedStoreKeepsTheBackup() {
     Restart({"--fail-command", "1:5"});

@@ -155,6 +155,13 @@ TEST(ConfWriteSteps, TheOptionsAddTheirStepsAroundTheWrite) {
   EXPECT_STREQ(ConfWriteFailureTextId(S::Backup, false), "STR_SAFE_BACKUP_READ_FAILED_MS");
   EXPECT_STREQ(ConfWriteFailureTextId(S::SaveBackup, false), "STR_SAFE_BACKUP_SAVE_FAILED_MS");
   EXPECT_STREQ(ConfWriteFailureTextId(S::Verify, true), "STR_SAFE_VERIFY_READ_FAILED_MS");
+  // A write that failed after its store went out never says "not stored".
+  for (const bool backup : {false, true}) {
+    EXPECT_STREQ(ConfWriteFailureTextId(S::Write, backup, TConfStored::Maybe),
+                 "STR_SAFE_STORE_UNCONFIRMED_MS");
+    EXPECT_STREQ(ConfWriteFailureTextId(S::Write, backup, TConfStored::Acknowledged),
+                 "STR_SAFE_STORE_ACKNOWLEDGED_MS");
+  }
 }
 
 } // namespace

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 namespace qor {
 namespace {
 
@@ -395,6 +398,46 @@ TEST(TSensorModule, OnlyARefusalIsFollowedByARestart) {
     ASSERT_TRUE(b.RunToIdle());
     EXPECT_EQ(b.events.back(), "ReadAll");
   }
+}
+
+// How far a failed write's store got, as the owner reads it once the module is idle:
+// lost before the store, lost at it (it may have been stored), lost after its answer.
+TEST(TSensorModule, AFailedWriteTellsHowFarItsStoreGot) {
+  using S = TSensorModule::TSMStoreStage;
+  const auto pages = [](const TFakeSensor& d) {
+    return std::count_if(d.Log.begin(), d.Log.end(),
+                         [](const TFakeRequest& r) { return r.Function == 16 && r.Reg >= 8000; });
+  };
+  const struct {
+    const char* Name;
+    std::function<bool(const TFakeSensor&)> Drop; // from this request on, all are lost
+    S Expected;
+  } cases[] = {
+      {"lost at the fifth page", [&](const TFakeSensor& d) { return pages(d) == 4; },
+       S::sst_Not_Sent},
+      {"lost at the store", [&](const TFakeSensor& d) { return pages(d) == 16; }, S::sst_Sent},
+      {"lost after the store's answer",
+       [](const TFakeSensor& d) { return !d.Log.empty() && d.Log.back() == Cmd(256); },
+       S::sst_Acknowledged},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TBench b;
+    b.dev.DropNext = [&] { return c.Drop(b.dev); };
+    b.sm.SM_Write_ROM(b.Image(1));
+    ASSERT_TRUE(b.RunToIdle());
+    EXPECT_EQ(b.events.back(), "Error 2");
+    EXPECT_EQ(b.sm.SM_Store_Stage(), c.Expected);
+    // The next operation starts afresh.
+    b.dev.DropNext = nullptr;
+    b.sm.SM_Read_All();
+    ASSERT_TRUE(b.RunToIdle());
+    EXPECT_EQ(b.sm.SM_Store_Stage(), S::sst_Not_Sent);
+  }
+  TBench b;
+  b.sm.SM_Write_ROM(b.Image(1));
+  ASSERT_TRUE(b.RunToIdle());
+  EXPECT_EQ(b.sm.SM_Store_Stage(), TSensorModule::sst_Acknowledged);
 }
 
 TEST(TSensorModule, LateDeviceIsWaitedForWithACountdown) {
