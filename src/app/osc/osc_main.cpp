@@ -746,12 +746,19 @@ void TOscMainForm::DACWriteROM(bool DataCorrect) {
   FSensor->SM_Write_ROM(FDACWriteImage);
 }
 
+bool TOscMainForm::StoreMayHaveHappened() const {
+  // Asked while the failure is handled: a refusal stored nothing.
+  return !FSensor->SM_Refused() && FSensor->SM_Store_Stage() != TSensorModule::sst_Not_Sent;
+}
+
 void TOscMainForm::ROMWriteEnded(bool ok) {
   if (std::exchange(FDACWrite, false)) {
     if (ok) {
       FROM.RM_Load_To_ROMMem(FDACWriteImage);
       // The sensor holds these new data now: nothing of them is unsent.
       FDACSensorData = FDACWriteData;
+    } else if (StoreMayHaveHappened()) {
+      Message(T("STR_MSG_DAC_WRITE_UNCERTAIN"));
     }
     return;
   }
@@ -938,7 +945,8 @@ void TOscMainForm::AccelWriteEnded(bool ok) {
   if (kind == TAccelWrite::None)
     return;
   if (!ok) {
-    Message(T("STR_MSG_CALIB_WRITE_ERROR"));
+    Message(
+        T(StoreMayHaveHappened() ? "STR_MSG_CALIB_WRITE_UNCERTAIN" : "STR_MSG_CALIB_WRITE_ERROR"));
     return;
   }
   if (kind == TAccelWrite::Factory) {

@@ -10,6 +10,7 @@
 
 #include "ROM.h"
 #include "dac_calc_result.h"
+#include "device_regs.h"
 #include "lang_module.h"
 #include "osc_calc_module.h"
 #include "osc_control_panel.h"
@@ -258,6 +259,9 @@ private:
   // After the settings dialog during a playback: the display keeps drawing at the
   // recording's values (`shown`), the dialog's are the profiles' own.
   void KeepPlayControl(const TOscControlData& shown);
+  // While a failed write is handled: whether its store went out and was not refused, so
+  // that the sensor may hold what was sent.
+  bool StoreMayHaveHappened() const;
   void AccelToolClosed();
   // The calibrations of the configuration read when the stream connected.
   void ReadAccelCalib();
@@ -364,6 +368,8 @@ private:
   // Record: the file being written and when its stream began.
   std::unique_ptr<TOscRecFileWriter> FRecorder;
   QString FRecordPath;
+  // The request the recording's header holds: its frames are taken at these values.
+  std::array<std::uint8_t, OSC_REQUEST_SIZE> FRecordRequest{};
   TSteadyTime FRecordStart{};
   // Play: the player and the display's control values from before.
   std::unique_ptr<TOscPlayer> FPlayer;

@@ -5,7 +5,7 @@
 namespace qor {
 
 namespace {
-constexpr std::array<TLangTextRow, 53> Rows{{
+constexpr std::array<TLangTextRow, 56> Rows{{
     {"STR_MAIN_FORM_NAME", {"QOR Oscilloscope", "QOR Oscilloscope"}},
     {"STR_ERROR", {"Error", "Ошибка"}},
     {"STR_DACWRN_NAME", {"Warning", "Внимание"}},
@@ -55,6 +55,16 @@ constexpr std::array<TLangTextRow, 53> Rows{{
     {"STR_MSG_CALIB_NO_PARAM",
      {"Calibration data not written: the sensor's configuration has no place for it (%1).",
       "Данные калибровки не записаны: в конфигурации датчика нет места для них (%1)."}},
+    {"STR_MSG_CALIB_WRITE_UNCERTAIN",
+     {"The line failed after the sensor was told to store the calibration: it may hold the new "
+      "calibration. Start the oscilloscope again to see which one it holds.",
+      "Связь прервалась после команды сохранения калибровки: датчик может хранить новую "
+      "калибровку. Запустите осциллограф снова, чтобы увидеть, какую калибровку он хранит."}},
+    {"STR_MSG_DAC_WRITE_UNCERTAIN",
+     {"The line failed after the sensor was told to store the DAC curves: it may hold the new "
+      "curves. Start the oscilloscope again to see which ones it holds.",
+      "Связь прервалась после команды сохранения кривых ЦАП: датчик может хранить новые "
+      "кривые. Запустите осциллограф снова, чтобы увидеть, какие кривые он хранит."}},
     {"STR_MSG_CALIB_WRITE_ERROR",
      {"Calibration data not written to the sensor. The sensor keeps its former calibration.",
       "Данные калибровки не записаны в датчик. Датчик сохраняет прежнюю калибровку."}},
@@ -93,6 +103,11 @@ constexpr std::array<TLangTextRow, 53> Rows{{
      {"it is a device, a pipe or a socket, not a file; choose a file name",
       "это устройство, канал или сокет, а не файл; выберите имя файла"}},
     {"STR_MSG_REC_EMPTY", {"The recording \"%1\" holds no frames.", "В записи \"%1\" нет кадров."}},
+    {"STR_MSG_REC_CONTROL_CHANGED",
+     {"The recording \"%1\" ended with %2 frames: the period, offset, amplification or test "
+      "mode changed, and a recording keeps one set of them. Start another recording to go on.",
+      "Запись \"%1\" завершена, кадров: %2: изменились период, смещение, усиление или режим "
+      "теста, а запись хранит только один их набор. Чтобы продолжить, начните новую запись."}},
     {"STR_MSG_REC_DAMAGED",
      {"The recording \"%1\" is damaged: %2. The %3 frames before the damage are played.",
       "Запись \"%1\" повреждена: %2. Воспроизводятся кадры до повреждения: %3."}},

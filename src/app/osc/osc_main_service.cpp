@@ -392,6 +392,7 @@ bool TOscMainForm::StartRecord(const QString& path) {
     return false;
   }
   FRecorder = std::move(writer);
+  FRecordRequest = h.Request;
   FRecordPath = path;
   FRecordStart = FRuntime->Now();
   UpdateServiceBar();
@@ -399,6 +400,17 @@ bool TOscMainForm::StartRecord(const QString& path) {
 }
 
 void TOscMainForm::RecordFrame(const TOscMeasData& M) {
+  // A recording holds one period, offset, amplification and test mode, those of its
+  // header: when the sensor is asked for others (by hand, a DAC test or calculation) it
+  // ends whole with the frames before the change, and says why.
+  if (Osc_Request_Block(FSensor->SM_Osc_Control_Data(), FSensor->SM_Osc_Control_Data_DAC_Mode()) !=
+      FRecordRequest) {
+    const QString name = QFileInfo(FRecordPath).fileName();
+    if (StopRecord() && FRecSaved)
+      Message(
+          FormatQ(T("STR_MSG_REC_CONTROL_CHANGED"), {name, QString::number(FRecSaved->Frames)}));
+    return;
+  }
   TOscRecFrame f;
   const auto us =
       std::chrono::duration_cast<std::chrono::microseconds>(FRuntime->Now() - FRecordStart).count();

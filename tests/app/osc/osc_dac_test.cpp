@@ -321,6 +321,18 @@ private slots:
     QVERIFY(b.Idle());
     QVERIFY(b.dev.Memory == before);
     QVERIFY(std::equal(windowImage.begin(), windowImage.end(), b.w.ROM().RM_ROMMem().begin()));
+    QVERIFY2(b.messages.isEmpty(), qPrintable(b.messages.join('\n')));
+    QTRY_VERIFY(b.w.PcsForm().Button()->isEnabled());
+    b.w.PcsForm().Button()->click(); // the user reads the error and closes it
+
+    // The line lost once the sensor has stored: the window says it may hold the curves.
+    b.dev.FailCommand = 0;
+    b.dev.DropNext = [&] { return b.dev.Memory != before; };
+    b.Btn("FM1_WRITE_BTN")->click();
+    QVERIFY(b.Idle());
+    QVERIFY2(b.dev.Memory != before, qPrintable(b.messages.join('\n')));
+    QCOMPARE(b.messages.size(), 1);
+    QVERIFY2(b.messages[0].contains("may hold the new curves"), qPrintable(b.messages[0]));
     b.w.PcsForm().hide();
   }
 

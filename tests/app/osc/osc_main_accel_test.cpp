@@ -329,6 +329,28 @@ private slots:
         QVERIFY2(b.w.Sensor().SM_Status() != st_SM_Idle, c.Name); // left to finish
     }
   }
+
+  // A calibration write whose line dies once the sensor has stored it: the window does
+  // not say the sensor keeps its former calibration, but that it may hold the new one.
+  void aCalibrationWriteLostAfterItsStoreSaysItMayBeStored() {
+    for (const TCalMode mode : {cm_Factory, cm_User}) {
+      TBench b;
+      const auto memory = b.dev.Memory;
+      QVERIFY(b.StreamFrames(2));
+      b.dev.DropNext = [&] {
+        return b.dev.Memory != memory || b.dev.ASData != decltype(b.dev.ASData){};
+      };
+      b.Calibrate(mode);
+      QVERIFY(b.Idle());
+      if (b.w.PcsForm().isVisible())
+        b.w.PcsForm().Button()->click();
+      QVERIFY(b.dev.Memory != memory || b.dev.ASData != decltype(b.dev.ASData){});
+      QVERIFY2(!b.messages.isEmpty() &&
+                   b.messages.last().startsWith("The line failed after the sensor was told to "
+                                                "store the calibration: it may hold the new"),
+               qPrintable(b.messages.join('\n')));
+    }
+  }
 };
 
 QTEST_MAIN(TOscMainAccelTest)

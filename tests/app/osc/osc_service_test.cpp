@@ -161,6 +161,32 @@ private slots:
     QVERIFY(b.w.Streaming()); // the stream goes on
   }
 
+  // A recording keeps one set of control values: a period changed by hand during it ends
+  // it whole with the frames before the change, and says so; the stream goes on.
+  void aControlChangeEndsTheRecordingWhole() {
+    TBench b;
+    QVERIFY(b.StreamFrames(2));
+    const auto file = b.dir.Path() / "tank7.qrec";
+    QVERIFY(b.w.StartRecord(Path(file)));
+    b.messages.clear(); // the scripted sensor's memory is no configuration image
+    QVERIFY(b.rt.AdvanceUntil([&] { return b.w.RecordedFrames() >= 3; }, 10s, 5ms));
+    const TOscControlData before = b.w.Sensor().SM_Osc_Control_Data();
+    b.w.OscPanel().findChild<QToolButton*>("FPeriodPlusBtn")->click();
+    QVERIFY(b.w.Sensor().SM_Osc_Control_Data() != before);
+    QVERIFY(b.rt.AdvanceUntil([&] { return !b.w.Recording(); }, 10s, 5ms));
+    QVERIFY(b.w.Streaming());
+    QVERIFY2(b.messages.size() == 1, qPrintable(b.messages.join('\n')));
+    TOscRecording rec;
+    const TOscRecError e = LoadOscRecording(file, rec);
+    QVERIFY2(e.Ok(), OscRecErrorText(e, 0).c_str());
+    QVERIFY(rec.Frames.size() >= 3);
+    QCOMPARE(OscRecControl(rec.Header.Request), before);
+    QVERIFY2(
+        b.messages[0].startsWith(
+            QString("The recording \"tank7.qrec\" ended with %1 frames").arg(rec.Frames.size())),
+        qPrintable(b.messages[0]));
+  }
+
   // A language change leaves what is shown alone: the playback (and a running stream)
   // keep their period and offset, and the label of a recording ended before follows the
   // new language.
