@@ -97,6 +97,20 @@ private:
     W->AskOpenFileName = [dir] { return QString::fromStdString((dir / "file.data").string()); };
     W->OpenClick();
   }
+  // Waits until the simulator (started with --verbose) has logged the request `hex`
+  // `times` times; the log so far is shown when it does not come.
+  void AwaitRequest(const char* hex, int times, int timeoutMs) {
+    std::string log;
+    const auto seen = [&] {
+      while (const auto line = FSim->ReadLine(std::chrono::milliseconds(20)))
+        log += *line + "\n";
+      int n = 0;
+      for (auto at = log.find(hex); at != std::string::npos; at = log.find(hex, at + 1))
+        ++n;
+      return n >= times;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(seen(), log.c_str(), timeoutMs);
+  }
   // A write with its options, run to its end; the progress dialog closed as the user does.
   void SafeWrite() {
     W->WriteClick();
@@ -224,14 +238,9 @@ private slots:
     W->ReadClick();
     QTRY_VERIFY_WITH_TIMEOUT(!Idle(), 2000);
     // The second page is asked for: the version check is done, the memory half read.
-    std::string log;
-    QTRY_VERIFY2_WITH_TIMEOUT(
-        [&] {
-          while (const auto line = FSim->ReadLine(std::chrono::milliseconds(20)))
-            log += *line + "\n";
-          return log.find("<- 01 03 1F 60 00 20") != std::string::npos;
-        }(),
-        log.c_str(), 20000);
+    AwaitRequest("<- 01 03 1F 60 00 20", 1, 20000);
+    if (QTest::currentTestFailed())
+      return;
     QStringList reported;
     TQorApplication::SetErrorReporter([&](const QString& t) { reported << t; });
     const auto noReporter = qScopeGuard([] { TQorApplication::SetErrorReporter({}); });
@@ -391,15 +400,9 @@ private slots:
     const auto noReporter = qScopeGuard([] { TQorApplication::SetErrorReporter({}); });
     W->WriteClick();
     // The memory's second page asked for the second time: the read-back is under way.
-    int asked = 0;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-          while (const auto line = FSim->ReadLine(std::chrono::milliseconds(20)))
-            if (line->find("<- 01 03 1F 60 00 20") != std::string::npos)
-              ++asked;
-          return asked >= 2;
-        }(),
-        90000);
+    AwaitRequest("<- 01 03 1F 60 00 20", 2, 90000);
+    if (QTest::currentTestFailed())
+      return;
     FSim->Stop(SIGKILL);
     QTRY_VERIFY_WITH_TIMEOUT(!W->DeviceJobActive(), 60000);
     QVERIFY(!W->LastBackupPath().isEmpty());
@@ -420,14 +423,9 @@ private slots:
     TQorApplication::SetErrorReporter([&](const QString& t) { reported << t; });
     const auto noReporter = qScopeGuard([] { TQorApplication::SetErrorReporter({}); });
     W->WriteClick();
-    std::string log;
-    QTRY_VERIFY2_WITH_TIMEOUT(
-        [&] {
-          while (const auto line = FSim->ReadLine(std::chrono::milliseconds(20)))
-            log += *line + "\n";
-          return log.find("<- 01 06 00 07 01 00") != std::string::npos;
-        }(),
-        log.c_str(), 30000);
+    AwaitRequest("<- 01 06 00 07 01 00", 1, 30000); // the store command
+    if (QTest::currentTestFailed())
+      return;
     FSim->Stop(SIGKILL);
     QTRY_VERIFY_WITH_TIMEOUT(!W->DeviceJobActive(), 60000);
     QVERIFY(!W->LastBackupPath().isEmpty());
