@@ -436,7 +436,9 @@ std::optional<std::string> TDeviceRun::GivenPassword() const {
     std::string line;
     if (!in)
       Fail("QC_ERR_PASSWORD_FILE", {*A.PasswordFile, FileOpenReason(*A.PasswordFile, FLang)});
-    // As ssh with its keys: a secret that others can read is no secret.
+#ifndef _WIN32
+    // As ssh with its keys: a secret that others can read is no secret. (Windows keeps
+    // who may read a file in its access list: its mode bits say nothing of that.)
     std::error_code ec;
     const fs::file_status st = fs::status(PathFromUtf8(*A.PasswordFile), ec);
     if (const auto bits = static_cast<unsigned>(st.permissions()) & 07777u; !ec && (bits & 077)) {
@@ -444,6 +446,7 @@ std::optional<std::string> TDeviceRun::GivenPassword() const {
       std::snprintf(mode, sizeof mode, "%04o", bits);
       Note("QC_WARN_PASSWORD_FILE_MODE", {*A.PasswordFile, mode});
     }
+#endif
     std::getline(in, line);
     if (!line.empty() && line.back() == '\r')
       line.pop_back();

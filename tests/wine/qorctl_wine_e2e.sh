@@ -71,12 +71,17 @@ status=0
 q write "$work/changed.data" --password 1111 >"$work/wrong.txt" 2>&1 || status=$?
 [ "$status" = 5 ] || fail "write with a wrong password exited with $status, expected 5"
 cmp "$read" "$work/sensor.data" || fail "a refused write changed the memory"
-# With a backup of the sensor's memory before the write into a Cyrillic folder.
-q write "$work/changed.data" --password 4321 --backup "$backups" 2>"$work/write.txt" || {
+# With a backup of the sensor's memory before the write into a Cyrillic folder, the
+# password from a file (Windows has no POSIX permission bits: no warning about them).
+printf '4321\r\n' >"$cyr/пароль.txt"
+q write "$work/changed.data" --password-file "$cyr/пароль.txt" --backup "$backups" \
+  2>"$work/write.txt" || {
   status=$?
   cat "$work/write.txt" >&2
   fail "write exited with $status"
 }
+! grep -q "password file" "$work/write.txt" ||
+  fail "a warning about the password file's permission bits: $(cat "$work/write.txt")"
 backup=("$backups"/*.data)
 [ "${#backup[@]}" = 1 ] && [ -f "${backup[0]}" ] || fail "no backup in $backups"
 cmp "${backup[0]}" "$read" || fail "the backup differs from the memory before the write"
