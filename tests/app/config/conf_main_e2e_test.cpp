@@ -97,6 +97,15 @@ private:
     W->AskOpenFileName = [dir] { return QString::fromStdString((dir / "file.data").string()); };
     W->OpenClick();
   }
+  // A simulator that logs each request, and a file with one edit opened in a fresh
+  // window that backs up before it writes.
+  void WriteWithBackupOnALoggingSensor(double minDistance) {
+    Restart({"--verbose"});
+    const std::filesystem::path dir = FConfig->Path().toStdString();
+    OpenNewFile("Calc_Dist_Min", minDistance);
+    W->AskBackupFolder = [dir] { return QString::fromStdString((dir / "backups").string()); };
+    W->SetBackupEnabled(true);
+  }
   // Waits until the simulator (started with --verbose) has logged the request `hex`
   // `times` times; the log so far is shown when it does not come.
   void AwaitRequest(const char* hex, int times, int timeoutMs) {
@@ -389,11 +398,7 @@ private slots:
   // The line dies during the read-back: the write is told as done and not verified, and
   // the backup taken before it is named.
   void aReadBackThatDiesVerifiesNothingAndNamesTheBackup() {
-    Restart({"--verbose"});
-    const std::filesystem::path dir = FConfig->Path().toStdString();
-    OpenNewFile("Calc_Dist_Min", 127);
-    W->AskBackupFolder = [dir] { return QString::fromStdString((dir / "backups").string()); };
-    W->SetBackupEnabled(true);
+    WriteWithBackupOnALoggingSensor(127);
     W->SetVerifyEnabled(true);
     QStringList reported;
     TQorApplication::SetErrorReporter([&](const QString& t) { reported << t; });
@@ -414,11 +419,7 @@ private slots:
   // The line dies once the store command went out: the sensor may hold the new
   // configuration, and the window says so (never "did not store") and names the backup.
   void aLineThatDiesAtTheStoreSaysItMayHaveStored() {
-    Restart({"--verbose"});
-    const std::filesystem::path dir = FConfig->Path().toStdString();
-    OpenNewFile("Calc_Dist_Min", 128);
-    W->AskBackupFolder = [dir] { return QString::fromStdString((dir / "backups").string()); };
-    W->SetBackupEnabled(true);
+    WriteWithBackupOnALoggingSensor(128);
     QStringList reported;
     TQorApplication::SetErrorReporter([&](const QString& t) { reported << t; });
     const auto noReporter = qScopeGuard([] { TQorApplication::SetErrorReporter({}); });
