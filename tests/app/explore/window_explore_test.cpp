@@ -14,14 +14,20 @@
 // The choices follow from the seed alone; what the windows make of them also depends
 // on time (operations run on real timers), so a replay walks the same actions and
 // almost always reaches the same state.
+#include "ConfStringGridExt.h"
 #include "Edit_Float.h"
 #include "Edit_Int.h"
+#include "Edit_Num.h"
 #include "ROM.h"
+#include "conf_charact_form.h"
+#include "conf_compare_form.h"
 #include "conf_logic.h"
 #include "conf_main.h"
+#include "device_regs.h"
 #include "main_start_form.h"
 #include "osc_control_panel.h"
 #include "osc_main.h"
+#include "osc_panel.h"
 #include "plot_widget.h"
 #include "qor_application.h"
 #include "sensor_unit.h"
@@ -43,6 +49,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -61,6 +68,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -166,6 +174,8 @@ public:
       return "sim start FAILED" + faults;
     }
     FOscMode = false;
+    FConfigMode = false;
+    FLastOsc.reset();
     return "sim start" + (faults.empty() ? std::string(" (clean)") : faults);
   }
   void Kill() {
@@ -185,6 +195,7 @@ public:
       std::filesystem::remove(link, ec);
     FSim.reset();
     FOscMode = false;
+    FConfigMode = false;
   }
   void Stop() {
     if (!FSim)
@@ -204,12 +215,41 @@ public:
   }
 
   bool OscMode() const { return FOscMode; }
+  // In the configuration state (entered, not restarted), and whether a restart was sent
+  // since (one lost on the line leaves the state by no fault of the window's).
+  bool ConfigMode() const { return FConfigMode; }
+  bool RestartTried() const { return FRestartTried; }
+  // The last frame request answered (its period and offset), and how many were.
+  std::optional<TOscControlData> LastOscRequest() const { return FLastOsc; }
+  int OscRequests() const { return FOscRequests; }
   int Stored() const { return FStored; }
   int ASStored() const { return FASStored; }
   Clock::time_point LastRequest() const { return FLastRequest; }
   const std::deque<std::string>& Tail() const { return FTail; }
 
 private:
+  // "<- 01 64 b0 b1 b2 b3 b4 c0 c1": a frame request (function 100) and its block.
+  void TakeOscRequest(const std::string& line) {
+    std::istringstream in(line.substr(3));
+    std::vector<std::uint8_t> bytes;
+    std::string hex;
+    while (bytes.size() < 2 + OSC_REQUEST_SIZE && in >> hex && hex.size() == 2 &&
+           std::isxdigit(static_cast<unsigned char>(hex[0])))
+      bytes.push_back(static_cast<std::uint8_t>(std::stoul(hex, nullptr, 16)));
+    // A request the simulator did not answer (dropped, damaged, too early) drew nothing.
+    if (bytes.size() < 2 + OSC_REQUEST_SIZE || bytes[1] != 100 ||
+        line.find('(') != std::string::npos)
+      return;
+    TOscControlData c{};
+    std::int32_t dacMode = 0;
+    Osc_Request_Decode(
+        std::span<const std::uint8_t, OSC_REQUEST_SIZE>(bytes.data() + 2, OSC_REQUEST_SIZE), c,
+        dacMode);
+    FLastOsc = c;
+    FLastOscDacMode = dacMode;
+    ++FOscRequests;
+  }
+
   void Take(const std::string& raw) {
     // "   12.345 text": the stamp, then the line.
     std::string line = raw.size() > 10 ? raw.substr(10) : raw;
@@ -219,11 +259,21 @@ private:
     auto has = [&](const char* s) { return line.find(s) != std::string::npos; };
     if (line.starts_with("<- ")) {
       FLastRequest = Clock::now();
+      TakeOscRequest(line);
       // A restart (command 2 written to register 7) that was carried out ends the
       // oscilloscope mode without a line of its own.
       const bool carried = !has("(") || has("CRC");
-      if (line.size() > 20 && line.substr(6, 14) == "06 00 07 02 00" && carried)
-        FOscMode = false;
+      const std::string command = line.size() > 20 ? line.substr(6, 14) : std::string();
+      if (command == "06 00 07 02 00") {
+        FRestartTried = true;
+        if (carried) {
+          FOscMode = false;
+          FConfigMode = false;
+        }
+      } else if (command == "06 00 07 03 00" && carried) {
+        FConfigMode = true;
+        FRestartTried = false;
+      }
       return;
     }
     if (has("oscilloscope mode") || has("режим осциллографа"))
@@ -243,6 +293,13 @@ private:
   int FStored = 0, FASStored = 0;
   Clock::time_point FLastRequest{};
   std::deque<std::string> FTail;
+  std::optional<TOscControlData> FLastOsc;
+  std::int32_t FLastOscDacMode = 0;
+  int FOscRequests = 0;
+  bool FConfigMode = false, FRestartTried = false;
+
+public:
+  std::int32_t LastOscDacMode() const { return FLastOscDacMode; }
 };
 
 // ---------------------------------------------------------------- invariants
@@ -259,7 +316,7 @@ struct TModuleWatch {
   std::function<const T_ROM_Module*()> Image; // the owner's image; none: not compared
   std::function<TPcsForm*()> Pcs;
   bool Busy = false;
-  int StoredAtStart = 0;
+  int StoredAtStart = 0, ASStoredAtStart = 0;
   std::string StartedBy;
   QPointer<TPcsForm> Hooked; // whose error boxes the explorer hears of
 };
@@ -272,6 +329,38 @@ TModuleWatch Watch(std::function<TSensorModule*()> module,
   w.Pcs = std::move(pcs);
   return w;
 }
+
+// ---------------------------------------------------------------- the weights
+
+// How often each kind of action is chosen, per window: the one place for the explorer's
+// bias. Sim: the line (a restart with other faults, a kill); Favourite: a click on one of
+// the window's favourite buttons; Own: one of the window's own actions (TWindowAction,
+// each with a weight of its own among them). Tuned so that each past fault of the
+// catalogue (tests/mutants) is found within minutes: the stream's and the DAC tab's
+// buttons in the oscilloscope windows, typing and the tool bar in the configuration
+// window. The settings dialog and the launcher keep the shares of their clean hours.
+struct TActionWeights {
+  int Sim, Wait, Click, Favourite, Tab, List, Type, Item, Drag, Slider, Key, Close, Reopen, Own;
+};
+const TActionWeights& WindowWeights(const std::string& window) {
+  static const std::map<std::string, TActionWeights> table{
+      //           sim wait click fav tab list type item drag slide key close reopen own
+      {"config", {2, 5, 16, 4, 8, 8, 20, 5, 2, 2, 5, 2, 4, 14}},
+      {"osc", {2, 5, 18, 16, 6, 6, 10, 4, 8, 3, 4, 3, 3, 12}},
+      {"accel", {2, 5, 18, 16, 6, 6, 8, 3, 6, 3, 4, 3, 4, 13}},
+      {"settings", {2, 5, 30, 0, 8, 10, 20, 6, 8, 3, 6, 3, 4, 0}},
+      {"launcher", {2, 5, 30, 0, 8, 10, 20, 6, 8, 3, 6, 3, 4, 0}},
+  };
+  return table.at(window);
+}
+
+// An action of one window's own (its tool bar with a value still being typed, a language
+// change, a close while the sensor is busy), chosen by its weight among them.
+struct TWindowAction {
+  std::string Name;
+  int Weight;
+  std::function<void()> Run;
+};
 
 // ---------------------------------------------------------------- the explorer
 
@@ -293,6 +382,11 @@ public:
   std::vector<QString> Favourites;
   // Checks of this window only; they add to the list (called from CheckInvariants).
   std::function<void(std::vector<TViolation>&)> WindowChecks;
+  // The window's own actions (weighted among themselves; their share is Own).
+  std::vector<TWindowAction> Actions;
+  // While this says so, the explorer mostly waits: a stream that was started is let
+  // connect before a Stop, a close or a restart of the simulator may cut it off.
+  std::function<bool()> Holding;
   // Invariant IDs of faults known and being fixed elsewhere: reported, not failed,
   // unless QOR_EXPLORE_STRICT=1.
   std::map<std::string, std::string> KnownFaults;
@@ -307,6 +401,15 @@ public:
     FActions.push_back(action);
     FLog << FActions.size() << " " << action << std::endl;
   }
+  const std::string& LastAction() const {
+    static const std::string none;
+    return FActions.empty() ? none : FActions.back();
+  }
+  std::size_t ActionCount() const { return FActions.size(); }
+  // A violation found outside the checks (in a callback): reported at the next step.
+  void Violation(TViolation v) { FPending.push_back(std::move(v)); }
+  // Counted by the run's summary line.
+  int Connections = 0;
   bool Quiet() const { return FQuiet; }
   void SetQuiet(bool q) { FQuiet = q; }
   // Work that deletes windows (the program's end and its restart) waits for a step of
@@ -318,12 +421,16 @@ public:
 
   // Answers a message of the window: at random shown as a real modal box (answered by
   // the explorer like any dialog) or only noted.
+  int MessagesThisAction() const { return FMessagesThisAction; }
   void Message(QWidget* parent, const QString& text) {
     FMessages << text;
+    ++FMessagesThisAction;
+    ++FMessageCount;
     if (FQuiet || FRng() % 2 == 0)
       return;
     QMessageBox box(QMessageBox::Information, QStringLiteral("message"), text, QMessageBox::Ok,
                     parent);
+    box.setObjectName(QStringLiteral("ExplorerMessage")); // counted once, as the message
     box.exec();
   }
   // What the file dialogs answer: a file saved earlier, a damaged one, a missing one,
@@ -385,10 +492,10 @@ public:
     sample.stop();
     const double secs = std::chrono::duration<double>(Clock::now() - FStartAt).count();
     std::printf("explore %s seed %llu: %zu actions in %.1f s (%.1f per second), %zu distinct "
-                "states, %zu simulator events\n",
+                "states, %zu simulator events, %d streams connected\n",
                 FWindow.c_str(), static_cast<unsigned long long>(FSeed), FActions.size(), secs,
                 static_cast<double>(FActions.size()) / std::max(secs, 0.001), FStates.size(),
-                FSimEvents);
+                FSimEvents, Connections);
     for (const auto& [id, count] : FKnownSeen)
       std::printf("explore %s seed %llu: known fault %s seen %d times: %s\n", FWindow.c_str(),
                   static_cast<unsigned long long>(FSeed), id.c_str(), count,
@@ -450,6 +557,7 @@ private:
       const bool busy = sm && sm->SM_Status() != st_SM_Idle;
       if (busy && !m.Busy) {
         m.StoredAtStart = FSim.Stored();
+        m.ASStoredAtStart = FSim.ASStored();
         m.StartedBy = FActions.empty() ? std::string() : FActions.back();
       }
       if (!busy && m.Busy)
@@ -485,8 +593,12 @@ private:
     if (shownOk && m.StartedBy.find("TLB_Btn_Write") != std::string::npos && !stored)
       FPending.push_back({"written-not-stored",
                           "the window shows a write as done that the simulator did not store"});
+    // The accelerometer's factory calibration is kept in the configuration too: once
+    // stored, the image the window writes from holds it (or a later write of the curves
+    // or of a user calibration brings the former values back).
+    const bool asStored = FSim.ASStored() > m.ASStoredAtStart;
     const T_ROM_Module* image = m.Image ? m.Image() : nullptr;
-    if (!stored || !image)
+    if ((!stored && !asStored) || !image || (!stored && !image->DataFlag()))
       return;
     const auto bytes = FileBytes(FSim.Memory());
     if (bytes.size() != ROM_MEM_SIZE)
@@ -501,8 +613,10 @@ private:
     for (std::size_t i = 0; i < ROM_MEM_SIZE; ++i)
       if (bytes[i] != mem[i]) {
         FPending.push_back(
-            {"stored-differs", "after an operation that stored the configuration, the simulator's "
-                               "memory differs from the window's image at byte " +
+            {"stored-differs", std::string("after an operation that stored ") +
+                                   (stored ? "the configuration" : "accelerometer data") +
+                                   ", the simulator's memory differs from the window's image at "
+                                   "byte " +
                                    std::to_string(i)});
         return;
       }
@@ -521,8 +635,13 @@ private:
   // An input/output exception (the port's coded errors, a file that cannot be read or
   // written) ends its flow and is shown by the general error report by design.
   static bool IOError(const QString& e) {
+    // In either language: the windows' language changes during a run.
     return e.startsWith(QStringLiteral("-qeRS232-")) || e.contains(QStringLiteral("file error")) ||
-           e.contains(QStringLiteral("open file"));
+           e.contains(QStringLiteral("open file")) ||
+           e.contains(QStringLiteral("ошибка записи файла")) ||
+           e.contains(QStringLiteral("ошибка чтения файла")) ||
+           e.contains(QStringLiteral("ошибка открытия файла")) ||
+           e.contains(QStringLiteral("открытие файла"));
   }
 
   // What must always hold; one place for all of them.
@@ -566,6 +685,12 @@ private:
         Clock::now() - FSim.LastRequest() > 5s)
       v.push_back({"osc-mode-left", "the simulator is still in the oscilloscope mode 5 s after "
                                     "the last request"});
+    // Every operation ends with the sensor in normal operation: one that entered the
+    // configuration state restarts it (or tried to, on a line that lost the restart).
+    if (FSim.Alive() && FSim.ConfigMode() && !FSim.RestartTried() && FAllIdleSince &&
+        Clock::now() - *FAllIdleSince > 3s)
+      v.push_back({"config-state-left", "the simulator is in the configuration state 3 s after "
+                                        "every operation ended, and no restart was sent"});
     if (WindowChecks)
       WindowChecks(v);
     return v;
@@ -585,8 +710,11 @@ private:
       if (!FFailure.empty())
         continue;
       std::ostringstream out;
+      char at[32];
+      std::snprintf(at, sizeof at, "%.1f",
+                    std::chrono::duration<double>(Clock::now() - FStartAt).count());
       out << "explore " << FWindow << " seed " << FSeed << ": invariant " << x.Id
-          << " broken after action " << FActions.size() << ": " << x.Text << "\n"
+          << " broken after action " << FActions.size() << " at " << at << " s: " << x.Text << "\n"
           << "replay: QOR_EXPLORE_SEED=" << FSeed << " QOR_EXPLORE_STEPS=" << FActions.size()
           << " qor_window_explore " << FWindow << "\nactions:\n";
       for (std::size_t i = 0; i < FActions.size(); ++i)
@@ -734,8 +862,39 @@ private:
   }
 
   void Act() {
-    const std::uint64_t kind = FRng() % 100;
-    if (kind >= 2 && kind < 7) {
+    FMessagesThisAction = 0;
+    const TActionWeights& w = WindowWeights(FWindow);
+    // A stream that was started is let connect: mostly waits until it has (or failed).
+    if (Holding && Holding() && FRng() % 40 != 0) {
+      Note("wait for the connection");
+      Next(100);
+      return;
+    }
+    const int kinds[] = {w.Sim,  w.Wait, w.Click,  w.Favourite, w.Tab,   w.List,   w.Type,
+                         w.Item, w.Drag, w.Slider, w.Key,       w.Close, w.Reopen, w.Own};
+    int total = 0;
+    for (int k : kinds)
+      total += k;
+    int r = static_cast<int>(FRng() % static_cast<std::uint64_t>(total));
+    int kind = 0;
+    while (r >= kinds[kind])
+      r -= kinds[kind++];
+    enum {
+      kSim,
+      kWait,
+      kClick,
+      kFavourite,
+      kTab,
+      kList,
+      kType,
+      kItem,
+      kDrag,
+      kSlider,
+      kKey,
+      kClose,
+      kReopen
+    };
+    if (kind == kWait) {
       // Waiting is no action of its own: the next step comes later.
       const int ms = static_cast<int>(100 + FRng() % 1400);
       Note("wait " + std::to_string(ms) + " ms");
@@ -764,27 +923,51 @@ private:
     const std::vector<QWidget*> roots = Roots();
     if (modal && FRng() % 10 < 3)
       return AnswerModal();
-    if (kind < 2)
+    switch (kind) {
+    case kSim:
       return SimEvent();
-    if (kind < 32)
-      return ClickButton(roots);
-    if (kind < 40)
+    case kClick:
+      return ClickButton(roots, false);
+    case kFavourite:
+      return ClickButton(roots, true);
+    case kTab:
       return ChooseTab(roots);
-    if (kind < 50)
+    case kList:
       return ChooseInList(roots);
-    if (kind < 70)
+    case kType:
       return TypeText(roots);
-    if (kind < 76)
+    case kItem:
       return ClickItem(roots);
-    if (kind < 84)
+    case kDrag:
       return DragChart(roots);
-    if (kind < 87)
+    case kSlider:
       return MoveSlider(roots);
-    if (kind < 93)
+    case kKey:
       return PressKey();
-    if (kind < 96)
+    case kClose:
       return CloseWindow();
-    return ReopenWindow();
+    case kReopen:
+      return ReopenWindow();
+    default:
+      return WindowAction();
+    }
+  }
+
+  void WindowAction() {
+    int total = 0;
+    for (const TWindowAction& a : Actions)
+      total += a.Weight;
+    if (total == 0)
+      return;
+    int r = static_cast<int>(FRng() % static_cast<std::uint64_t>(total));
+    for (const TWindowAction& a : Actions) {
+      if (r < a.Weight) {
+        Note(a.Name);
+        a.Run();
+        return;
+      }
+      r -= a.Weight;
+    }
   }
 
   void AnswerModal() {
@@ -818,9 +1001,9 @@ private:
     }
   }
 
-  void ClickButton(const std::vector<QWidget*>& roots) {
+  void ClickButton(const std::vector<QWidget*>& roots, bool favourite) {
     std::vector<QAbstractButton*> all = Candidates<QAbstractButton>(roots);
-    if (!Favourites.empty() && FRng() % 3 == 0)
+    if (favourite && !Favourites.empty())
       std::erase_if(all, [this](QAbstractButton* x) {
         return std::find(Favourites.begin(), Favourites.end(), x->objectName()) == Favourites.end();
       });
@@ -874,9 +1057,18 @@ private:
       return;
     const QString text =
         Texts()[static_cast<int>(FRng() % static_cast<std::uint64_t>(Texts().size()))];
+    TypeField(e, text, static_cast<TTypeEnd>(FRng() % 4));
+  }
+
+public:
+  enum TTypeEnd { te_Enter, te_Escape, te_Tab, te_Nothing };
+  // Types into a field as a user does and ends as told; false when the field could not
+  // get the keyboard focus. Noted as an action.
+  bool TypeField(QLineEdit* e, const QString& text, TTypeEnd end) {
     static const char* const Ends[] = {"Enter", "Escape", "Tab", "nothing"};
-    const std::uint64_t end = FRng() % 4;
     Note("type '" + text.toStdString() + "' into " + Name(e) + " + " + Ends[end]);
+    FTyped = e;
+    FTypedEnd = end;
     // A user types into the field that has the keyboard focus, in the active window: the
     // field has been told that editing began (its value to go back to on Escape). The
     // offscreen platform activates no window by itself, and setFocus in an inactive
@@ -885,21 +1077,48 @@ private:
     if (!win->isActiveWindow()) {
       win->activateWindow();
       if (!QTest::qWaitForWindowActive(win, 1000))
-        return;
+        return false;
     }
     e->setFocus(Qt::MouseFocusReason);
     if (!e->hasFocus())
-      return;
+      return false;
     e->selectAll();
+    const int before = FMessageCount + BoxesShown;
     TypeInto(e, text);
-    if (end == 0)
+    if (end == te_Enter)
       QTest::keyClick(e, Qt::Key_Return);
-    else if (end == 1)
+    else if (end == te_Escape)
       QTest::keyClick(e, Qt::Key_Escape);
-    else if (end == 2)
+    else if (end == te_Tab)
       QTest::keyClick(e, Qt::Key_Tab);
+    // A refused text is told once: one message, whatever takes the focus afterwards.
+    if (const int told = FMessageCount + BoxesShown - before; told > 1)
+      FPending.push_back({"refusal-told-twice", "typing '" + text.toStdString() + "' into " +
+                                                    Name(e) + " showed " + std::to_string(told) +
+                                                    " messages"});
+    return true;
+  }
+  // Message boxes shown (counted by the run's event filter).
+  int BoxesShown = 0;
+  // The field last typed into by an action, and how the typing ended; taken (and so
+  // cleared) by the window's checks.
+  std::pair<QPointer<QLineEdit>, TTypeEnd> TakeTyped() {
+    auto t = std::make_pair(FTyped, FTypedEnd);
+    FTyped = nullptr;
+    return t;
+  }
+  // Number texts as users type them: decimal comma and point, exponents, thousands
+  // separators, blanks, signs, out of range, letters.
+  static const QStringList& NumberTexts() {
+    static const QStringList t{"0",     "7",          "12,5",  "12.5",    "-3,25",   "0,001",
+                               "1e3",   "2,5E-2",     "1 000", "1,000",   "1.000,5", "1,234,5",
+                               "99999", "-99999",     "1e40",  "+4",      " 8 ",     "3,",
+                               ",5",    "12a",        "abc",   "",        "-",       "0x1F",
+                               "65535", "2147483648", "-0",    "4,99999", "1.5.5",   "ы"};
+    return t;
   }
 
+private:
   void ClickItem(const std::vector<QWidget*>& roots) {
     QAbstractItemView* view = Pick(Candidates<QAbstractItemView>(roots));
     if (!view || !view->model())
@@ -1044,6 +1263,10 @@ private:
   QEventLoop* FLoop = nullptr;
   std::vector<std::function<void()>> FDeferred;
   int FTickDepth = 0; // Tick calls on the stack
+  int FMessagesThisAction = 0;
+  int FMessageCount = 0;
+  QPointer<QLineEdit> FTyped;
+  TTypeEnd FTypedEnd = te_Nothing;
   int FBaseLevel = 0; // the event loop level of the run's own loop
 };
 
@@ -1070,11 +1293,96 @@ std::map<std::string, double> ShownValues(TConfMainForm& w) {
   return v;
 }
 
+// Whether a numeric field shows the value it holds: no text typed and not taken.
+bool ShowsItsValue(const QLineEdit* e) {
+  if (const auto* f = qobject_cast<const TEditFloat*>(e))
+    return f->text().toStdString() == FormatEditFloat(f->Value(), f->Precision());
+  if (const auto* i = qobject_cast<const TEditInt*>(e)) {
+    std::int32_t v = 0;
+    return ParseEditInt(i->text().toStdString(), v) && v == i->Value();
+  }
+  return true;
+}
+
+bool HasCyrillic(const QString& t) {
+  return std::any_of(t.begin(), t.end(),
+                     [](QChar c) { return c.unicode() >= 0x400 && c.unicode() < 0x500; });
+}
+
+// The simulator's memory at the start of a configuration run: both characteristics on,
+// each a table of its own (the editor has something to show for either, and a table of
+// one shown for the other is seen).
+void WriteSensorMemory(const std::filesystem::path& path) {
+  T_ROM_Module m;
+  std::array<std::uint8_t, ROM_MEM_SIZE> img{};
+  ROMFillDefaults(*m.RM_Layout(ROM_VER_0210.FullVer), img);
+  RM_Set_Header(img, ROM_VER_0210);
+  m.RM_Load_To_ROMMem(img);
+  m.RM_Set_UInt8_Value("Calc_US_Speed_Mode", 2);
+  m.RM_Set_UInt8_Value("Calc_US_Speed_Table_Count", 4);
+  for (int i = 0; i < 4; ++i) {
+    const std::string p = "Calc_US_Speed_Table_00" + std::to_string(i);
+    m.RM_Set_Float_Value(p + "_X", static_cast<float>(-20 + i * 20));
+    m.RM_Set_Float_Value(p + "_Y", static_cast<float>(1.40 + i * 0.02));
+  }
+  m.RM_Set_UInt8_Value("Calc_Vol_Mode", 2);
+  m.RM_Set_UInt8_Value("Calc_Vol_Table_Count", 3);
+  for (int i = 0; i < 3; ++i) {
+    const std::string p = "Calc_Vol_Table_00" + std::to_string(i);
+    m.RM_Set_Float_Value(p + "_X", static_cast<float>(i * 100));
+    m.RM_Set_Float_Value(p + "_Y", static_cast<float>(i * 50));
+  }
+  std::array<std::uint8_t, ROM_MEM_SIZE> out{};
+  ConfImageForDevice(m, out);
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+}
+
 } // namespace
 
 // Faults of the configuration window found by the explorer and being fixed in the window.
 std::map<std::string, std::string> ConfigKnownFaults() {
   return {};
+}
+
+// Counts the message boxes the windows show (the explorer's own stand-ins for the
+// windows' messages are counted as messages).
+class TBoxCounter final : public QObject {
+public:
+  explicit TBoxCounter(std::function<void()> shown) : FShown(std::move(shown)) {}
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Show && qobject_cast<QMessageBox*>(o) &&
+        o->objectName() != QStringLiteral("ExplorerMessage"))
+      FShown();
+    return false;
+  }
+
+private:
+  std::function<void()> FShown;
+};
+
+// Faults of the oscilloscope window (and its inclinometer tool) that the explorer's
+// checks see on this tree and that are being fixed in the window: the working control
+// values are the profile's own (a change by hand, a test or a playback changes the
+// profile without Save), and a stream whose connection is cut off can leave the sensor
+// in the configuration state, and Start may ask with other values than the display's.
+std::map<std::string, std::string> OscKnownFaults() {
+  return {{"profile-changed", "being fixed: the working values are the profile's own"},
+          {"calibration-not-locked",
+           "noticed: during a calibration's write (the stream it read stopped first) the window "
+           "is not locked: Start and the DAC tab's buttons stay enabled"},
+          {"dac-tab-not-locked",
+           "noticed: during a DAC write the tab's Test and Calculate stay enabled (both refuse "
+           "without a stream)"},
+          {"language-unlocks",
+           "noticed: a language change during a write unlocks the window (Start and the DAC "
+           "tab's Write enabled)"},
+          {"reopened-not-locked",
+           "noticed: the window closed during a write and shown again before it ended is "
+           "not locked (Start and the DAC tab's Write enabled)"},
+          {"frame-axis", "being fixed: Start asks with the profile's values, the display "
+                         "shows the working ones"},
+          {"config-state-left", "being fixed: a stream cut off while connecting sends no restart"}};
 }
 
 class TWindowExploreTest : public QObject {
@@ -1086,6 +1394,20 @@ private:
   int FBaseThreads = 0;
   std::optional<Clock::time_point> FUnlockedSince;
   QString FStartDir;
+  std::optional<std::string> FTypedThenTool;
+  std::unique_ptr<TBoxCounter> FBoxCounter;
+  // The oscilloscope windows: a Start being let connect, and the stream's frames.
+  std::optional<Clock::time_point> FStartClicked;
+  int FFramesAtStart = 0, FFrames = 0;
+  bool FFrameSeen = false;
+  std::optional<Clock::time_point> FOscUnlockedSince, FBoxSince;
+  int FRequestsAtBox = 0;
+  // The profiles as saved, and what the window holds of them.
+  std::optional<TOscGenSettings> FProfiles;
+  int FAxisMisses = 0;
+  bool FOscHiddenInOperation = false, FOscLangInOperation = false;
+  bool FEnvelopeNew = false, FWasPlaying = false;
+  std::optional<TOscControlData> FRecordingAt;
 
   void Begin(const char* window) {
     FConfig = std::make_unique<TTestConfigDir>();
@@ -1114,6 +1436,13 @@ private:
     X->KnownFaults["request-while-idle"] =
         "not this run's: a client of a program beside it reached its simulator";
     FBaseThreads = ThreadCount();
+    FBoxCounter = std::make_unique<TBoxCounter>([this] {
+      if (X)
+        ++X->BoxesShown;
+    });
+    qApp->installEventFilter(FBoxCounter.get());
+    // Both characteristics on, so that the editor has something to open.
+    WriteSensorMemory(X->Sim().Memory());
     X->StartSim();
   }
   // The checks at the end fail the test as any other invariant does.
@@ -1137,6 +1466,47 @@ private:
   // Configuration window: the shown values are what it saves (saved, opened again,
   // shown alike); while an operation runs nothing else can be started.
   void ConfigChecks(TConfMainForm& w, std::vector<TViolation>& v) {
+    EditorChecks(w, v);
+    // The compare list goes with the window: a compare under way when it was closed
+    // shows nothing, also when it ends later.
+    if (!w.isVisible() && w.CompareForm().isVisible())
+      v.push_back({"closed-shows-list", "the compare list is shown while its window is closed"});
+    // A language change reaches every open dialog of the window.
+    if (w.Lang() == 0)
+      for (QWidget* d :
+           {static_cast<QWidget*>(&w.CharactForm()), static_cast<QWidget*>(&w.CompareForm())})
+        if (d->isVisible()) {
+          QStringList texts{d->windowTitle()};
+          for (QLabel* l : d->findChildren<QLabel*>())
+            if (l->isVisible())
+              texts << l->text();
+          for (QAbstractButton* b : d->findChildren<QAbstractButton*>())
+            if (b->isVisible())
+              texts << b->text();
+          for (const QString& t : texts)
+            if (HasCyrillic(t)) {
+              v.push_back({"language-not-followed",
+                           Name(d) + " shows '" + t.toStdString() + "' in English"});
+              break;
+            }
+        }
+    const auto [typed, end] = X->TakeTyped();
+    const bool onPage = typed && w.PageControl()->isAncestorOf(typed);
+    // A value typed without Enter and then Save, Write or Compare (the window's own
+    // action "type, then ..."): the tool bar took it, so the field shows what it holds.
+    if (onPage && FTypedThenTool && !ShowsItsValue(typed))
+      v.push_back({"typed-not-taken", Name(typed) + " shows '" + typed->text().toStdString() +
+                                          "' after " + *FTypedThenTool +
+                                          ", which did not take it"});
+    FTypedThenTool.reset();
+    // Every other numeric field shows the value it holds.
+    if (!QApplication::activeModalWidget())
+      for (QLineEdit* e : w.PageControl()->findChildren<QLineEdit*>())
+        if (e->isVisible() && !e->hasFocus() && !ShowsItsValue(e)) {
+          v.push_back({"field-not-its-value",
+                       Name(e) + " shows '" + e->text().toStdString() + "', its value differs"});
+          break;
+        }
     TSensorModule& sm = w.Sensor();
     if (sm.SM_Status() != st_SM_Idle) {
       // A cancelled or failed operation ends on the module's next step, after its dialog
@@ -1159,9 +1529,18 @@ private:
       return;
     }
     FUnlockedSince.reset();
+    // After a value is confirmed on a page (Enter, Tab), the image and a saved file
+    // hold what the field shows; otherwise now and then.
+    const bool confirmed = onPage && (end == TExplorer::te_Enter || end == TExplorer::te_Tab);
+    if (confirmed || X->Rng()() % 3 == 0)
+      SaveCheck(w, v);
+  }
+
+  // Saved, opened again: shown alike.
+  void SaveCheck(TConfMainForm& w, std::vector<TViolation>& v) {
     auto* save = w.findChild<QAbstractButton*>("TLB_Btn_Save");
     if (!w.isVisible() || !save || !save->isEnabled() || QApplication::activeModalWidget() ||
-        X->Rng()() % 3 != 0)
+        w.Sensor().SM_Status() != st_SM_Idle)
       return;
     for (QWidget* top : QApplication::topLevelWidgets())
       if (top != &w && top->isVisible() && top->windowType() != Qt::ToolTip)
@@ -1177,6 +1556,12 @@ private:
     // What the window shows once saved: Save confirms a value still being typed, as
     // leaving the field would (config seeds 1215127, 1215128 saved the value before it).
     const auto shown = ShownValues(w);
+    for (QLineEdit* e : w.PageControl()->findChildren<QLineEdit*>())
+      if (e->isVisible() && !ShowsItsValue(e)) {
+        v.push_back({"shown-not-saved", Name(e) + " shows '" + e->text().toStdString() +
+                                            "' after Save, which saved its value before"});
+        break;
+      }
     if (std::filesystem::exists(path)) {
       std::filesystem::copy_file(path, X->Dir() / "saved.data",
                                  std::filesystem::copy_options::overwrite_existing);
@@ -1195,12 +1580,201 @@ private:
     X->SetQuiet(false);
   }
 
+  // The characteristic editor shows what it holds: the table's cells or the factors are
+  // its data's numbers, in the panel of its kind.
+  void EditorChecks(TConfMainForm& w, std::vector<TViolation>& v) {
+    TConfCharactForm& f = w.CharactForm();
+    if (!f.isVisible())
+      return;
+    const TConfCharactData& d = f.Data();
+    auto differs = [&](const std::string& what, const QString& shown, float held) {
+      if (shown.toStdString() == ConfCharactNumberText(held))
+        return false;
+      v.push_back({"editor-shows-other", "the characteristic editor (" +
+                                             std::to_string(f.CharactCode()) + ") shows " + what +
+                                             " '" + shown.toStdString() + "' and holds " +
+                                             ConfCharactNumberText(held)});
+      return true;
+    };
+    if (f.FormType() == cft_Table) {
+      const auto* g = f.Grid();
+      if (!f.TablePanel()->isVisible() || g->rowCount() != d.TablePointsCount()) {
+        v.push_back({"editor-shows-other", "the characteristic editor holds a table of " +
+                                               std::to_string(d.TablePointsCount()) +
+                                               " points and shows " +
+                                               std::to_string(g->rowCount()) + " rows"});
+        return;
+      }
+      if (QApplication::focusWidget() && g->isAncestorOf(QApplication::focusWidget()))
+        return;
+      for (int r = 0; r < d.TablePointsCount(); ++r) {
+        const QTableWidgetItem* x = g->item(r, 1);
+        const QTableWidgetItem* y = g->item(r, 2);
+        if (differs("X of point " + std::to_string(r + 1), x ? x->text() : QString(),
+                    d.TableData(r).X) ||
+            differs("Y of point " + std::to_string(r + 1), y ? y->text() : QString(),
+                    d.TableData(r).Y))
+          return;
+      }
+    } else {
+      if (!f.PolyPanel()->isVisible()) {
+        v.push_back({"editor-shows-other", "the characteristic editor holds factors and does "
+                                           "not show them"});
+        return;
+      }
+      for (int k = 0; k < ConfPolyFactorCount; ++k)
+        if (!f.PolyEdit(k)->hasFocus() &&
+            differs("K" + std::to_string(k), f.PolyEdit(k)->text(), d.PolyData(k)))
+          return;
+    }
+  }
+
+  // What OK applied is what the image holds for the editor's characteristic.
+  void AppliedCheck(TConfMainForm& w) {
+    const TConfCharactForm& f = w.CharactForm();
+    const TConfCharactData& d = f.Data();
+    const bool speed = f.CharactCode() == 1;
+    const T_ROM_Module& rom = w.ROM();
+    auto value = [&](const std::string& p) {
+      const auto r = ConfReadParam(rom, p);
+      return r ? static_cast<float>(r->Value) : std::nanf("");
+    };
+    auto check = [&](const std::string& p, float held) {
+      if (value(p) == held)
+        return false;
+      X->Violation({"editor-applied-other", "OK in the characteristic editor left " + p + " " +
+                                                std::to_string(value(p)) + ", the editor held " +
+                                                std::to_string(held)});
+      return true;
+    };
+    if (f.FormType() == cft_Table) {
+      const std::string t = speed ? "Calc_US_Speed_Table_" : "Calc_Vol_Table_";
+      if (check(t + "Count", static_cast<float>(d.TablePointsCount())))
+        return;
+      for (int i = 0; i < d.TablePointsCount(); ++i)
+        if (check(t + ROMIdx(i) + "_X", d.TableData(i).X) ||
+            check(t + ROMIdx(i) + "_Y", d.TableData(i).Y))
+          return;
+    } else {
+      const std::string k = speed ? "Calc_US_Speed_Factors_" : "Calc_Vol_Factors_";
+      for (int i = 0; i < ConfPolyFactorCount; ++i)
+        if (check(k + ROMIdx(i), d.PolyData(i)))
+          return;
+    }
+  }
+
+  // A numeric field of any page that can be typed into, its page shown (as the user goes
+  // there); none while a dialog is open or the window is closed.
+  static QLineEdit* PageField(TConfMainForm& w, std::mt19937_64& rng) {
+    QTabWidget* tabs = w.PageControl();
+    if (!w.isVisible() || !tabs->isEnabled() || QApplication::activeModalWidget())
+      return nullptr;
+    std::vector<std::pair<QLineEdit*, QWidget*>> fields;
+    for (int i = 0; i < tabs->count(); ++i) {
+      QWidget* page = tabs->widget(i);
+      if (!tabs->isTabEnabled(i) || !tabs->isTabVisible(i))
+        continue;
+      for (TEditNumBase* e : page->findChildren<TEditNumBase*>())
+        if (e->isVisibleTo(page) && e->isEnabledTo(page) && !e->isReadOnly())
+          fields.emplace_back(e, page);
+    }
+    if (fields.empty())
+      return nullptr;
+    const auto [e, page] = fields[rng() % fields.size()];
+    tabs->setCurrentWidget(page);
+    return e->isVisible() && e->isEnabled() ? e : nullptr;
+  }
+  QLineEdit* PageField(TConfMainForm& w) { return PageField(w, X->Rng()); }
+
+  // The configuration window's own actions and checks (also the launcher's window).
+  void SetUpConfig(TConfMainForm& w, bool ownActions) {
+    TConfCharactForm& f = w.CharactForm();
+    f.OnUpdateData = [this, &w, own = f.OnUpdateData] {
+      if (own)
+        own();
+      AppliedCheck(w);
+    };
+    if (!ownActions)
+      return;
+    // A value typed into a page's field, no Enter, then a tool bar button.
+    auto typeThen = [this, &w](const char* tool, std::function<void()> click) {
+      return [this, &w, tool, click] {
+        // Save, Write and Compare settle an open editor first (a question of their own):
+        // these go without it.
+        if (w.CharactForm().isVisible())
+          return;
+        QLineEdit* e = PageField(w);
+        if (!e)
+          return;
+        const QStringList& texts = TExplorer::NumberTexts();
+        if (!X->TypeField(e, texts[static_cast<int>(X->Rng()() % texts.size())],
+                          TExplorer::te_Nothing))
+          return;
+        FTypedThenTool = tool;
+        click();
+      };
+    };
+    X->Actions.push_back({"type, no Enter, then Save", 3, typeThen("Save", [this, &w] {
+                            std::vector<TViolation> v;
+                            SaveCheck(w, v);
+                            for (TViolation& x : v)
+                              X->Violation(std::move(x));
+                          })});
+    X->Actions.push_back(
+        {"type, no Enter, then Write", 2, typeThen("Write", [&w] { w.WriteClick(); })});
+    X->Actions.push_back({"type, no Enter, then Compare with the sensor", 1,
+                          typeThen("Compare", [&w] { w.CompareWithSensorClick(); })});
+    // Numbers typed as users type them, confirmed.
+    X->Actions.push_back({"type a number into a page's field", 4, [this, &w] {
+                            QLineEdit* e = PageField(w);
+                            if (!e)
+                              return;
+                            const QStringList& texts = TExplorer::NumberTexts();
+                            X->TypeField(e, texts[static_cast<int>(X->Rng()() % texts.size())],
+                                         X->Rng()() % 2 ? TExplorer::te_Enter : TExplorer::te_Tab);
+                          }});
+    X->Actions.push_back({"open a characteristic editor", 3, [this, &w] {
+                            if (QApplication::activeModalWidget() || !w.isVisible())
+                              return;
+                            if (X->Rng()() % 2)
+                              w.SpeedCharactClick();
+                            else
+                              w.VolumeCharactClick();
+                          }});
+    // The progress window keeps the window locked until it is answered.
+    X->Actions.push_back({"answer the progress window", 3, [&w] {
+                            if (!w.PcsForm().isVisible() || QApplication::activeModalWidget())
+                              return;
+                            for (QPushButton* b : w.PcsForm().findChildren<QPushButton*>())
+                              if (b->isVisible() && b->isEnabled()) {
+                                QTest::mouseClick(b, Qt::LeftButton);
+                                return;
+                              }
+                          }});
+    X->Actions.push_back({"compare with the sensor", 1, [&w] {
+                            if (!QApplication::activeModalWidget() && w.isVisible())
+                              w.CompareWithSensorClick();
+                          }});
+    X->Actions.push_back({"close while the sensor is busy", 1, [&w] {
+                            if (!QApplication::activeModalWidget() &&
+                                w.Sensor().SM_Status() != st_SM_Idle)
+                              w.close();
+                          }});
+    X->Actions.push_back({"language changed in the launcher", 1, [&w] {
+                            TUtilGenSettings g = w.UtilGenSettings();
+                            g.Lang = g.Lang == 0 ? 1 : 0;
+                            w.SetUtilGenSettings(g);
+                          }});
+  }
+
   // Oscilloscope window: a closed window streams no more, nor connects for a stream. A
   // write it started (characteristics, a calibration) goes on to its end in its progress
   // dialog, which the close leaves on the screen so that the user sees the result
   // (seed 1214451 closed the window during a write); such a write must be seen, in that
   // dialog or in one it asks (the password).
   void OscChecks(TOscMainForm& w, std::vector<TViolation>& v, Clock::time_point& hiddenSince) {
+    OscLockCheck(w, v);
+    OscStreamChecks(w, v);
     if (w.isVisible()) {
       hiddenSince = Clock::time_point{};
       return;
@@ -1218,8 +1792,211 @@ private:
                                         "module still works, with no dialog shown"});
   }
 
+  // While a write (the curves, a calibration) runs, the DAC tab starts nothing: its
+  // Write, Test and Calculate are disabled, as Start and the settings are.
+  void OscLockCheck(TOscMainForm& w, std::vector<TViolation>& v) {
+    const TSensorModule& sm = w.Sensor();
+    if (sm.SM_Status() == st_SM_Idle) {
+      FOscHiddenInOperation = FOscLangInOperation = false;
+    } else {
+      FOscHiddenInOperation = FOscHiddenInOperation || !w.isVisible();
+      FOscLangInOperation = FOscLangInOperation || X->LastAction().starts_with("language");
+    }
+    const bool writing = sm.SM_Status() != st_SM_Idle && sm.SM_Trans_Mode() != md_TrOsc &&
+                         w.isVisible() && !QApplication::activeModalWidget();
+    auto enabled = [&](std::initializer_list<const char*> names) {
+      std::string list;
+      for (const char* name : names)
+        if (auto* b = w.findChild<QAbstractButton*>(name);
+            writing && b && b->isVisible() && b->isEnabled())
+          list += std::string(list.empty() ? "" : ", ") + name;
+      return list;
+    };
+    // Write and Start would go to the line; Test and Calculate refuse without a stream.
+    const std::string writes = enabled({"FM1_WRITE_BTN", "FStartBtn"});
+    const std::string others = enabled({"FM1_TEST_BTN", "FM1_CALC_BTN"});
+    const std::string all = writes + (writes.empty() || others.empty() ? "" : ", ") + others;
+    if (all.empty()) {
+      FOscUnlockedSince.reset();
+      return;
+    }
+    if (!FOscUnlockedSince)
+      FOscUnlockedSince = Clock::now();
+    if (Clock::now() - *FOscUnlockedSince <= 500ms)
+      return;
+    // Which operation: the DAC tab's write, or a calibration's (started from the tool,
+    // after the stream it took its readings from was stopped).
+    const std::string& by = X->Modules.empty() ? std::string() : X->Modules.front().StartedBy;
+    const bool dacWrite = by.find("FM1_WRITE_BTN") != std::string::npos ||
+                          by.find("the DAC tab's Write") != std::string::npos;
+    const char* id = FOscHiddenInOperation ? "reopened-not-locked"
+                     : FOscLangInOperation ? "language-unlocks"
+                     : !dacWrite           ? "calibration-not-locked"
+                     : writes.empty()      ? "dac-tab-not-locked"
+                                           : "not-locked";
+    v.push_back({id, all +
+                         " enabled for half a second while the sensor module runs a write "
+                         "(status " +
+                         std::to_string(static_cast<int>(sm.SM_Status())) + ")" +
+                         (FOscHiddenInOperation ? ", the window closed and shown again since"
+                          : FOscLangInOperation ? ", the language changed since"
+                                                : "")});
+  }
+
+  // While frames come: requests keep flowing whatever box is open; the profiles change
+  // only through Save (the profile's button or the settings dialog's OK).
+  void OscStreamChecks(TOscMainForm& w, std::vector<TViolation>& v) {
+    const bool streaming = w.Streaming() && FFrames > FFramesAtStart && !w.Playing();
+    if (streaming && QApplication::activeModalWidget() && X->Sim().Alive()) {
+      if (!FBoxSince) {
+        FBoxSince = Clock::now();
+        FRequestsAtBox = X->Sim().OscRequests();
+      } else if (Clock::now() - *FBoxSince > 2s) {
+        if (X->Sim().OscRequests() == FRequestsAtBox)
+          v.push_back({"box-stops-stream", "no frame was asked for in the 2 s that " +
+                                               Name(QApplication::activeModalWidget()) +
+                                               " has been open"});
+        FBoxSince = Clock::now();
+        FRequestsAtBox = X->Sim().OscRequests();
+      }
+    } else {
+      FBoxSince.reset();
+    }
+    const TOscGenSettings now = w.OscPanel().OscSettings();
+    // A profile never set (the window's defaults not yet applied) has no values to keep.
+    if (FProfiles && FProfiles->Prof[0].Ctr.Period != 0) {
+      const std::string& last = X->LastAction();
+      const bool saved = last.find("FProfSaveBtn") != std::string::npos ||
+                         last.find("OkBtn") != std::string::npos ||
+                         last.find("modal OscSettingsForm") != std::string::npos;
+      for (int i = 0; i < OscProfSlots; ++i)
+        if (now.Prof[static_cast<std::size_t>(i)].Ctr !=
+                FProfiles->Prof[static_cast<std::size_t>(i)].Ctr &&
+            !saved) {
+          const TOscControlData& a = FProfiles->Prof[static_cast<std::size_t>(i)].Ctr;
+          const TOscControlData& b = now.Prof[static_cast<std::size_t>(i)].Ctr;
+          v.push_back({"profile-changed", "profile " + std::to_string(i + 1) +
+                                              " changed from period " + std::to_string(a.Period) +
+                                              ", offset " + std::to_string(a.Offset) + " to " +
+                                              std::to_string(b.Period) + ", " +
+                                              std::to_string(b.Offset) + " without Save"});
+          break;
+        }
+    }
+    FProfiles = now;
+  }
+
+  // Each frame shown in a stream is placed with the values of the request that produced
+  // it (the simulator's log): three frames in a row on other values are a display whose
+  // values are not the sensor's.
+  void FrameShown(TOscMainForm& w, const TOscMeasData& m) {
+    ++FFrames;
+    if (!FFrameSeen) {
+      FFrameSeen = true;
+      FEnvelopeNew = true;
+      if (!w.Playing())
+        ++X->Connections;
+    }
+    if (w.Playing() != FWasPlaying)
+      FEnvelopeNew = true;
+    FWasPlaying = w.Playing();
+    // A stream that connects, and a playback, start their own envelope: at their first
+    // phase frame it holds that phase only.
+    const auto phases = static_cast<int>(OscPhaseCount);
+    if (FEnvelopeNew && m.Conv.ADCStep >= 0 && m.Conv.ADCStep < phases) {
+      FEnvelopeNew = false;
+      const TADCAverMax& env = w.CalcModule().CalcData().ADCAverMax;
+      for (std::size_t i = 0; i < OscADCMax; ++i)
+        for (int ph = 0; ph < phases; ++ph)
+          if (ph != m.Conv.ADCStep && env.Data[i][static_cast<std::size_t>(ph)] != 0) {
+            X->Violation({"envelope-mixed", std::string("the first frame of a ") +
+                                                (w.Playing() ? "playback" : "stream") +
+                                                " shows an envelope with phase " +
+                                                std::to_string(ph) + " of what came before"});
+            i = OscADCMax;
+            break;
+          }
+    }
+    if (w.Playing())
+      return;
+    X->Sim().Drain();
+    const auto req = X->Sim().LastOscRequest();
+    // A recording holds the frames of one period, offset and amplification: it ends at a
+    // change rather than take frames asked for with others.
+    if (!w.Recording())
+      FRecordingAt.reset();
+    else if (req && !FRecordingAt)
+      FRecordingAt = req;
+    else if (req && (req->Period != FRecordingAt->Period || req->Offset != FRecordingAt->Offset ||
+                     req->Power != FRecordingAt->Power))
+      X->Violation({"recording-mixed",
+                    "a recording begun at period " + std::to_string(FRecordingAt->Period) +
+                        ", offset " + std::to_string(FRecordingAt->Offset) +
+                        " goes on with frames asked for at period " + std::to_string(req->Period) +
+                        ", offset " + std::to_string(req->Offset)});
+    const TOscControlData shown = w.OscPanel().GetOscCtrlParam();
+    if (!req || X->Sim().LastOscDacMode() != 0 || w.DACCalcWorking() ||
+        (req->Period == shown.Period && req->Offset == shown.Offset)) {
+      FAxisMisses = 0;
+      return;
+    }
+    if (++FAxisMisses == 3)
+      X->Violation({"frame-axis",
+                    "three frames in a row drawn at period " + std::to_string(shown.Period) +
+                        ", offset " + std::to_string(shown.Offset) + ", asked for at period " +
+                        std::to_string(req->Period) + ", offset " + std::to_string(req->Offset)});
+  }
+
   void SetUpOsc(TOscMainForm& w) {
     HookOscFiles(w);
+    X->KnownFaults.merge(OscKnownFaults());
+    w.OnFrameShown = [this, &w](const TOscMeasData& m) { FrameShown(w, m); };
+    // A Start is let connect: the explorer mostly waits until the first frame is shown,
+    // the module gives up, or 6 s have passed.
+    QObject::connect(w.CtrPanel().StartBtn(), &QAbstractButton::clicked, [this] {
+      FStartClicked = Clock::now();
+      FFramesAtStart = FFrames;
+      FFrameSeen = false;
+    });
+    X->Holding = [this, &w] {
+      if (!FStartClicked)
+        return false;
+      if (FFrames > FFramesAtStart || Clock::now() - *FStartClicked > 6s ||
+          (Clock::now() - *FStartClicked > 300ms && w.Sensor().SM_Status() == st_SM_Idle)) {
+        FStartClicked.reset();
+        return false;
+      }
+      return true;
+    };
+    X->Actions.push_back({"language changed in the launcher", 1, [&w] {
+                            TUtilGenSettings g = w.UtilGenSettings();
+                            g.Lang = g.Lang == 0 ? 1 : 0;
+                            w.SetUtilGenSettings(g);
+                          }});
+    X->Actions.push_back(
+        {"the DAC tab's Write twice", 2, [&w] {
+           auto* b = w.findChild<QAbstractButton*>("FM1_WRITE_BTN");
+           if (!b || !b->isVisible() || !b->isEnabled() || QApplication::activeModalWidget())
+             return;
+           QTest::mouseClick(b, Qt::LeftButton);
+           if (b->isVisible() && b->isEnabled() && !QApplication::activeModalWidget())
+             QTest::mouseClick(b, Qt::LeftButton);
+         }});
+    X->Actions.push_back({"the DAC tab", 2, [&w] {
+                            if (QApplication::activeModalWidget())
+                              return;
+                            auto* b = w.findChild<QAbstractButton*>("FTabModeBtn");
+                            auto* write = w.findChild<QAbstractButton*>("FM1_WRITE_BTN");
+                            if (b && b->isEnabled() && write && !write->isVisible())
+                              QTest::mouseClick(b, Qt::LeftButton);
+                          }});
+    X->Actions.push_back(
+        {"period changed during the stream", 2, [&w] {
+           auto* b = w.findChild<QAbstractButton*>(
+               w.Sensor().SM_Status() != st_SM_Idle ? "FPeriodPlusBtn" : "FOffsetPlusBtn");
+           if (b && b->isVisible() && b->isEnabled() && !QApplication::activeModalWidget())
+             QTest::mouseClick(b, Qt::LeftButton);
+         }});
     w.SetUtilGenSettings(SimSettings(w.UtilGenSettings()));
     w.resize(1000, 700);
     w.show();
@@ -1250,6 +2027,18 @@ private:
 
 private slots:
   void cleanup() {
+    if (FBoxCounter)
+      qApp->removeEventFilter(FBoxCounter.get());
+    FBoxCounter.reset();
+    FStartClicked.reset();
+    FOscUnlockedSince.reset();
+    FBoxSince.reset();
+    FProfiles.reset();
+    FFrames = FFramesAtStart = 0;
+    FAxisMisses = 0;
+    FFrameSeen = false;
+    FEnvelopeNew = FWasPlaying = false;
+    FRecordingAt.reset();
     if (!FStartDir.isEmpty())
       QDir::setCurrent(FStartDir);
     X.reset();
@@ -1270,8 +2059,19 @@ private slots:
     w->show();
     X->Focus = [&w] { return w.get(); };
     X->Reopen.push_back([&w] { w->show(); });
-    X->Favourites = {"TLB_Btn_Read", "TLB_Btn_Write"};
+    X->Favourites = {"TLB_Btn_Read",    "TLB_Btn_Write",   "TLB_Btn_Compare",
+                     "PG_Meas_Button1", "PG_Meas_Button2", "FOkBtn"};
     X->KnownFaults.merge(ConfigKnownFaults());
+    SetUpConfig(*w, true);
+    // The run begins with the sensor's configuration opened from a file, as a user who
+    // saved it once would: the pages have something to type into from the first step.
+    {
+      const auto file = X->Dir() / "start.data";
+      std::filesystem::copy_file(X->Sim().Memory(), file);
+      w->AskOpenFileName = [file] { return QString::fromStdString(file.string()); };
+      w->OpenClick();
+      w->AskOpenFileName = [this] { return X->FileName(); };
+    }
     X->Modules.push_back(Watch([&w] { return &w->Sensor(); }, [&w] { return &w->ROM(); },
                                [&w] { return &w->PcsForm(); }));
     X->WindowChecks = [this, &w](std::vector<TViolation>& v) { ConfigChecks(*w, v); };
@@ -1286,9 +2086,10 @@ private slots:
     w->SetDebugEnable(X->Rng()() % 2 == 0);
     SetUpOsc(*w);
     X->Focus = [&w] { return w.get(); };
-    X->Favourites = {"FStartBtn", "FStopBtn",    "FTabModeBtn", "FCalcBtn",
-                     "FEditBtn",  "FCopyCurBtn", "FCopyAllBtn", "FTestBtn",
-                     "FWriteBtn", "FM3SaveBtn",  "FRecordBtn",  "FPlayBtn"};
+    X->Favourites = {"FStartBtn",      "FStopBtn",        "FTabModeBtn",     "FM1_CALC_BTN",
+                     "FM1_EDIT_BTN",   "FM1_COPYCUR_BTN", "FM1_COPYALL_BTN", "FM1_TEST_BTN",
+                     "FM1_WRITE_BTN",  "FM3_SAVE_BTN",    "FRecordBtn",      "FPlayBtn",
+                     "FPeriodPlusBtn", "FProfSaveBtn",    "FOptionsBtn"};
     Clock::time_point hidden{};
     X->WindowChecks = [&](std::vector<TViolation>& v) { OscChecks(*w, v, hidden); };
     Explore();
@@ -1306,7 +2107,29 @@ private slots:
     w->AccelBtnClick();
     QTest::mouseClick(w->CtrPanel().StartBtn(), Qt::LeftButton);
     X->Focus = [&w] { return &w->AccelForm(); };
-    X->Favourites = {"FStartBtn", "FStopBtn", "FCBtn", "UCBtn", "CalNextBtn", "CalExitBtn"};
+    X->Favourites = {"FStartBtn", "FStopBtn", "FCBtn", "UCBtn", "CalNextBtn"};
+    // A whole calibration while frames come: each step takes the latest readings, the
+    // last one writes (a factory calibration as accelerometer data, a user one in the
+    // configuration).
+    auto calibration = [this, &w](const char* button) {
+      return [this, &w, button] {
+        auto* b = w->AccelForm().findChild<QAbstractButton*>(button);
+        auto* next = w->AccelForm().findChild<QAbstractButton*>("CalNextBtn");
+        if (!b || !next || !w->Streaming() || FFrames <= FFramesAtStart ||
+            QApplication::activeModalWidget())
+          return;
+        if (b->isVisible() && b->isEnabled())
+          QTest::mouseClick(b, Qt::LeftButton);
+        for (int i = 0;
+             i < 8 && next->isVisible() && next->isEnabled() && !QApplication::activeModalWidget();
+             ++i) {
+          QTest::qWait(50);
+          QTest::mouseClick(next, Qt::LeftButton);
+        }
+      };
+    };
+    X->Actions.push_back({"a whole factory calibration", 3, calibration("FCBtn")});
+    X->Actions.push_back({"a whole user calibration", 1, calibration("UCBtn")});
     X->Reopen.push_back([&w] { w->AccelBtnClick(); });
     Clock::time_point hidden{};
     X->WindowChecks = [&](std::vector<TViolation>& v) { OscChecks(*w, v, hidden); };
@@ -1376,6 +2199,7 @@ private slots:
         X->Message(conf.get(), t);
       };
       start->SetConfMainForm(conf.get());
+      SetUpConfig(*conf, false);
       HookOscFiles(*start->OscForm());
       start->show();
     };
