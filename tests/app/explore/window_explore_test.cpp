@@ -1334,6 +1334,13 @@ void WriteSensorMemory(const std::filesystem::path& path) {
   }
   std::array<std::uint8_t, ROM_MEM_SIZE> out{};
   ConfImageForDevice(m, out);
+  // As a window loads and sends it back (a load writes derived values back): the memory
+  // the run starts with is one that a read and a write leave as it is.
+  for (int i = 0; i < 3; ++i) {
+    T_ROM_Module again;
+    again.RM_Load_To_ROMMem(out);
+    ConfImageForDevice(again, out);
+  }
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
 }
@@ -1408,6 +1415,7 @@ private:
   bool FOscHiddenInOperation = false, FOscLangInOperation = false;
   bool FEnvelopeNew = false, FWasPlaying = false;
   std::optional<TOscControlData> FRecordingAt;
+  int FRecordedFrames = 0;
 
   void Begin(const char* window) {
     FConfig = std::make_unique<TTestConfigDir>();
@@ -1923,12 +1931,16 @@ private:
     const auto req = X->Sim().LastOscRequest();
     // A recording holds the frames of one period, offset and amplification: it ends at a
     // change rather than take frames asked for with others.
-    if (!w.Recording())
+    // (The first frame recorded may have been asked for before the recording began: the
+    // values are taken from the second.)
+    if (!w.Recording()) {
       FRecordingAt.reset();
-    else if (req && !FRecordingAt)
+      FRecordedFrames = 0;
+    } else if (++FRecordedFrames == 2) {
       FRecordingAt = req;
-    else if (req && (req->Period != FRecordingAt->Period || req->Offset != FRecordingAt->Offset ||
-                     req->Power != FRecordingAt->Power))
+    } else if (req && FRecordingAt &&
+               (req->Period != FRecordingAt->Period || req->Offset != FRecordingAt->Offset ||
+                req->Power != FRecordingAt->Power))
       X->Violation({"recording-mixed",
                     "a recording begun at period " + std::to_string(FRecordingAt->Period) +
                         ", offset " + std::to_string(FRecordingAt->Offset) +
@@ -2039,6 +2051,7 @@ private slots:
     FFrameSeen = false;
     FEnvelopeNew = FWasPlaying = false;
     FRecordingAt.reset();
+    FRecordedFrames = 0;
     if (!FStartDir.isEmpty())
       QDir::setCurrent(FStartDir);
     X.reset();
@@ -2115,9 +2128,14 @@ private slots:
       return [this, &w, button] {
         auto* b = w->AccelForm().findChild<QAbstractButton*>(button);
         auto* next = w->AccelForm().findChild<QAbstractButton*>("CalNextBtn");
-        if (!b || !next || !w->Streaming() || FFrames <= FFramesAtStart ||
-            QApplication::activeModalWidget())
+        if (!b || !next || QApplication::activeModalWidget())
           return;
+        // Its readings come from a stream: one is started first (and let connect).
+        if (!w->Streaming() || FFrames <= FFramesAtStart) {
+          if (!w->Streaming() && w->CtrPanel().StartBtn()->isEnabled() && w->isVisible())
+            QTest::mouseClick(w->CtrPanel().StartBtn(), Qt::LeftButton);
+          return;
+        }
         if (b->isVisible() && b->isEnabled())
           QTest::mouseClick(b, Qt::LeftButton);
         for (int i = 0;
