@@ -694,6 +694,33 @@ private slots:
     QVERIFY(answers.isEmpty());
   }
 
+  // The editor refuses what the image would clamp, naming the parameters' limits: a
+  // factor beyond ±1000000, a volume below 0 or above 1000000; nothing changes.
+  void characteristicEditorRefusesValuesBeyondTheLimits() {
+    Open(BothCharacteristics());
+    TConfCharactForm& f = W->CharactForm();
+    QStringList errors;
+    f.ShowError = [&](const QString& t) { errors << t; };
+    W->SpeedCharactClick();
+    TypeNumber(f.PolyEdit(3), "3.4028235e38");
+    TypeNumber(f.PolyEdit(4), "-2500000");
+    QCOMPARE(errors, (QStringList{"\"3.4028235e38\" is outside the limits -1000000 to 1000000",
+                                  "\"-2500000\" is outside the limits -1000000 to 1000000"}));
+    QCOMPARE(f.PolyEdit(3)->text(), QStringLiteral("0"));
+    f.OkButton()->click();
+    QCOMPARE(FloatParam(W->ROM(), "Calc_US_Speed_Factors_003"), 0.0f);
+    QCOMPARE(FloatParam(W->ROM(), "Calc_US_Speed_Factors_004"), 0.0f);
+    errors.clear();
+    W->VolumeCharactClick();
+    EditCell(f, 1, 2, QStringLiteral("-5"));
+    EditCell(f, 2, 2, QStringLiteral("2e6"));
+    QTRY_COMPARE(errors.size(), 2);
+    QVERIFY2(errors[0].endsWith(QStringLiteral("outside the limits 0 to 1000000")),
+             qPrintable(errors[0]));
+    QCOMPARE(f.Data().TableData(1).Y, 50.0f);
+    QCOMPARE(f.Data().TableData(2).Y, 100.0f);
+  }
+
   // The editor's axes read like its fields whatever the range: at most 8 significant
   // digits, the exponent beyond; the graph's range field shows the same text.
   void characteristicAxesStayReadable() {
