@@ -172,8 +172,11 @@ std::error_code CheckOutputFolder(const fs::path& dir) {
     at = ".";
   if (!fs::is_directory(at, ec))
     return std::make_error_code(std::errc::not_a_directory);
+#ifndef _WIN32
+  // (Windows keeps who may write in a folder's access list: tried when it is written.)
   if (::access(at.c_str(), W_OK | X_OK) != 0)
     return {errno, std::generic_category()};
+#endif
   return {};
 }
 

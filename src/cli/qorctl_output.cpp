@@ -13,7 +13,8 @@ namespace qor::cli {
 TFdOutBuf::TFdOutBuf(int fd) : FFd(fd) {
   setp(FBuf, FBuf + sizeof FBuf);
 #ifndef _WIN32
-  struct stat out {}, err {};
+  struct stat out {
+  }, err{};
   if (::fstat(fd, &out) != 0 || !S_ISREG(out.st_mode))
     return;
   // Standard error in the same file (2>&1): the messages are part of it; nothing is

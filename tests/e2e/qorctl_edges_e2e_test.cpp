@@ -32,11 +32,12 @@ using test::ReadText;
 // Everything a descriptor gives until its writers close it, read on a thread.
 class TReader {
 public:
-  explicit TReader(int fd) : FFd(fd), FThread([this] {
-    char buf[4096];
-    for (ssize_t n; (n = ::read(FFd, buf, sizeof buf)) > 0;)
-      FGot.append(buf, static_cast<std::size_t>(n));
-  }) {}
+  explicit TReader(int fd)
+      : FFd(fd), FThread([this] {
+          char buf[4096];
+          for (ssize_t n; (n = ::read(FFd, buf, sizeof buf)) > 0;)
+            FGot.append(buf, static_cast<std::size_t>(n));
+        }) {}
   std::string Take() {
     FThread.join();
     ::close(FFd);
@@ -95,13 +96,13 @@ TEST_F(QorctlEdges, EveryCommandToEveryKindOfTarget) {
     };
   };
   auto fileTarget = [&](const fs::path& f) {
-    return TTarget{f.string(), -1, {}, [f] { return fs::exists(f) ? ReadText(f) : std::string(); },
-                   noTemp()};
+    return TTarget{
+        f.string(), -1, {}, [f] { return fs::exists(f) ? ReadText(f) : std::string(); }, noTemp()};
   };
   struct TKind {
     const char* Name;
-    bool Fails;   // the command must fail (exit 2), naming the target
-    bool Whole;   // what arrived is the command's whole output (else nothing)
+    bool Fails;    // the command must fail (exit 2), naming the target
+    bool Whole;    // what arrived is the command's whole output (else nothing)
     bool ToStdout; // the command is given "-" (or writes to standard output)
     std::function<std::optional<TTarget>()> Make; // nullopt: not possible here
     bool Early = false;                           // fails before the sensor is touched
@@ -114,8 +115,9 @@ TEST_F(QorctlEdges, EveryCommandToEveryKindOfTarget) {
          int p[2];
          EXPECT_EQ(::pipe(p), 0);
          auto reader = std::make_shared<TReader>(p[0]);
-         return TTarget{"-", p[1], {}, [reader] { return reader->Take(); }, noTemp(),
-                        [w = p[1]] { ::close(w); }};
+         return TTarget{"-",      p[1],
+                        {},       [reader] { return reader->Take(); },
+                        noTemp(), [w = p[1]] { ::close(w); }};
        }},
       {"- to a file that fills up", true, false, true,
        [&]() -> std::optional<TTarget> {
@@ -135,7 +137,9 @@ TEST_F(QorctlEdges, EveryCommandToEveryKindOfTarget) {
              got->append(buf, static_cast<std::size_t>(n));
            ::close(fd);
          });
-         return TTarget{f.string(), -1, {},
+         return TTarget{f.string(),
+                        -1,
+                        {},
                         [th, got, f] {
                           // A command that never opened it: the reader is let go.
                           const int w = ::open(f.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
@@ -167,7 +171,9 @@ TEST_F(QorctlEdges, EveryCommandToEveryKindOfTarget) {
              got->append(buf, static_cast<std::size_t>(n));
            ::close(c);
          });
-         return TTarget{f.string(), -1, {},
+         return TTarget{f.string(),
+                        -1,
+                        {},
                         [th, got, s, addr] {
                           // A command that never connected: the listener is let go.
                           const int c = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -217,7 +223,9 @@ TEST_F(QorctlEdges, EveryCommandToEveryKindOfTarget) {
   const std::string memory = ReadText(data);
   const std::vector<TCommand> commands{
       {"read", {"read", "--port", "COM99", "-o", "TARGET"}, memory.substr(0, 16), true},
-      {"osc", {"osc", "--port", "COM99", "--frames", "3", "--csv", "TARGET"}, "frame,elapsed_ms,",
+      {"osc",
+       {"osc", "--port", "COM99", "--frames", "3", "--csv", "TARGET"},
+       "frame,elapsed_ms,",
        true},
       {"status", {"status", "--port", "COM99", "--json"}, "{\n  \"port\"", true},
       {"dump", {"dump", data}, "name\ttype\toffset", false},
@@ -226,7 +234,8 @@ TEST_F(QorctlEdges, EveryCommandToEveryKindOfTarget) {
     for (const TKind& k : kinds) {
       const bool named = std::find(c.Args.begin(), c.Args.end(), "TARGET") != c.Args.end();
       // A command that only prints meets the targets that can be its standard output.
-      const bool plainPath = std::string(k.Name) == "regular file" || k.Name == std::string("/dev/full");
+      const bool plainPath =
+          std::string(k.Name) == "regular file" || k.Name == std::string("/dev/full");
       if (!named && !k.ToStdout && !plainPath)
         continue;
       SCOPED_TRACE(std::string(c.Name) + " to " + k.Name);
@@ -288,9 +297,11 @@ TEST_F(QorctlEdges, EveryRefusalOfEveryStep) {
       {"write-as", {"write-as", "0", "0", "0", "0", "--port", "COM99"}, {3, 7, 9, 2}},
   };
   // {code, the words that name the refused step}
-  const std::vector<std::pair<int, std::string>> refusals{
-      {3, "refused the configuration state"}, {6, "refused"}, {4, "refused the oscilloscope mode"},
-      {2, "refused the restart"}, {9, "refused the accelerometer data"}};
+  const std::vector<std::pair<int, std::string>> refusals{{3, "refused the configuration state"},
+                                                          {6, "refused"},
+                                                          {4, "refused the oscilloscope mode"},
+                                                          {2, "refused the restart"},
+                                                          {9, "refused the accelerometer data"}};
   for (const auto& [code, words] : refusals) {
     ASSERT_NO_FATAL_FAILURE(StartSim({"--fail-command", std::to_string(code) + ":9"}));
     for (const TCommand& c : commands) {
