@@ -517,7 +517,10 @@ TEST_F(QorCtlDevice, OscWritesOneRowPerFrameAndWriteAsSendsRadians) {
   EXPECT_TRUE(rows[1].starts_with("0,"));
   EXPECT_TRUE(r.Err.ends_with("qorctl: 3 frames received, none lost\n")) << r.Err;
   EXPECT_TRUE(rows[3].ends_with("," + std::to_string(1000 + 199 + 2)));
-  EXPECT_EQ(Port->Line.BaudRate, 57600u); // the stream's rate was in use on the line
+  // The stream's rate was in use on the line; the restart's check read the sensor back
+  // at the line's own rate.
+  EXPECT_NE(std::find(Port->Rates.begin(), Port->Rates.end(), 57600u), Port->Rates.end());
+  EXPECT_EQ(Port->Line.BaudRate, 19200u);
   EXPECT_FALSE(Port->Open);
 
   const TResult as = Run({"write-as", "0.1", "-0.2", "0.3", "1.5"});

@@ -965,14 +965,15 @@ TEST_F(SensorE2E, QorctlTraceCountsTheInjectedFaults) {
   EXPECT_EQ(rx, sent);
   EXPECT_EQ(timeouts, dropped);
   EXPECT_EQ(crcErrors, corrupted);
-  EXPECT_EQ(summary["requests"], "25");
+  // The read's 25 and the read of the control block that shows the restart was taken.
+  EXPECT_EQ(summary["requests"], "26");
   EXPECT_EQ(summary["retries"], std::to_string(dropped + corrupted));
   EXPECT_EQ(summary["time-outs"], std::to_string(dropped));
   EXPECT_EQ(summary["crc-errors"], std::to_string(corrupted));
   EXPECT_EQ(summary["exceptions"], "0");
   EXPECT_EQ(summary["round-trips"], std::to_string(sent.size()));
   // The same counts on the terminal.
-  EXPECT_NE(r.Err.find("Line statistics:\n  requests 25, retries " +
+  EXPECT_NE(r.Err.find("Line statistics:\n  requests 26, retries " +
                        std::to_string(dropped + corrupted) + ", time-outs " +
                        std::to_string(dropped) + ", CRC errors " + std::to_string(corrupted) +
                        ", exception replies 0, other bad replies 0\n"),
