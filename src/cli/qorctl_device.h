@@ -79,6 +79,7 @@ struct TDeviceArgs {
   TWriteReport* Report = nullptr;    // write: receives what became of the memory
   std::optional<std::string> Echo;   // on, off, auto: whether the line echoes each request
   std::optional<std::string> RS485;  // on, off, BEFORE,AFTER: the port's RS-485 mode
+  std::optional<std::string> Pace;   // line, timer: the pace of the sensor operations
 };
 
 // The device operations, for the wording of a failure.

@@ -33,6 +33,7 @@ std::int32_t OscVerStatus(std::uint8_t dpv) {
 
 void SetSensorLine(TSensorModule& sm, const TUtilGenSettings& gen) {
   sm.MB.SetMBEcho(MBEchoModeOf(gen.COMEcho));
+  sm.SetSM_Pace(SMPaceOf(gen.COMPace));
   auto delay = [](std::int32_t ms) {
     return static_cast<std::uint32_t>(
         std::clamp<std::int32_t>(ms, 0, static_cast<std::int32_t>(RS485DelayMaxMs)));

@@ -17,7 +17,8 @@ struct TUtilGenSettings;
 void SetQorSensorIdentity(TSensorModule& sm);
 
 // Sets what the settings say about the line before an operation, while the port is
-// closed: whether it echoes each request, and the port's RS-485 mode with its delays.
+// closed: whether it echoes each request, the port's RS-485 mode with its delays, and
+// the pace of the operations.
 void SetSensorLine(TSensorModule& sm, const TUtilGenSettings& gen);
 
 // The answers an owner gives to the sensor module's version check.
