@@ -125,6 +125,40 @@ TEST_F(QorCtlDevice, DefaultsComeFromTheUtilitysSettings) {
   EXPECT_EQ(Resolved.back(), 1);
 }
 
+// The pace of the sensor's commands: the settings' GenCOMPace, and --pace over it.
+TEST_F(QorCtlDevice, PaceFromTheSettingsOrPace) {
+  const struct {
+    std::int32_t Setting;
+    const char* Option; // none: empty
+    bool Timer;
+  } cases[] = {{0, "", false}, {1, "", true}, {1, "line", false}, {0, "timer", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Setting) + " " + c.Option);
+    {
+      TUtilitySettingsModule stn(FDir / "Utility.reg");
+      stn.LoadReg();
+      stn.FUtilStn.Gen.COMPace = c.Setting;
+      stn.SaveReg();
+    }
+    std::vector<std::string> args{"read", "--port", "COM1", "-o", P("a.data")};
+    if (*c.Option)
+      args.insert(args.end(), {"--pace", c.Option});
+    const TSteadyTime start = Rt.Now();
+    const TResult r = Run(args);
+    EXPECT_EQ(r.Code, QORCTL_OK) << r.Err;
+    // 25 requests: one per 100 ms step, or each once the reply before it is in.
+    if (c.Timer)
+      EXPECT_GE(Rt.Now() - start, 2500ms);
+    else
+      EXPECT_LT(Rt.Now() - start, 1500ms);
+  }
+  const TResult bad = Run({"read", "--port", "COM1", "-o", P("b.data"), "--pace", "fast"});
+  EXPECT_EQ(bad.Code, QORCTL_ERROR);
+  EXPECT_NE(bad.Err.find("qorctl: --pace: fast is not line or timer\n"), std::string::npos)
+      << bad.Err;
+  EXPECT_FALSE(fs::exists(P("b.data")));
+}
+
 // A dry run of the sensor's own memory changes nothing and says so in words; a password
 // file that cannot be read says why.
 TEST_F(QorCtlDevice, DryRunOfTheSameAndAMissingPasswordFile) {
