@@ -1,5 +1,7 @@
 #include "qor_application.h"
 
+#include "qeRS232.h"
+
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPointer>
@@ -26,6 +28,9 @@ TQorApplication::TQorApplication(int& argc, char** argv) : QApplication(argc, ar
 bool TQorApplication::notify(QObject* receiver, QEvent* event) {
   try {
     return QApplication::notify(receiver, event);
+  } catch (const EqeRS232_Error& e) {
+    // The port's tag marks its messages for programs; a user reads what failed.
+    ReportError(QString::fromStdString(qeRS232UserText(e.what())));
   } catch (const std::exception& e) {
     ReportError(QString::fromUtf8(e.what()));
   } catch (...) {

@@ -47,6 +47,7 @@
 #include <QVBoxLayout>
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 
@@ -1725,6 +1726,39 @@ void TConfMainForm::ShowRow(QWidget* control, bool visible) {
   grid->getItemPosition(i, &r, &col, &rs, &cs);
   if (QLayoutItem* l = grid->itemAtPosition(r, 0); l && l->widget() && l->widget() != control)
     l->widget()->setVisible(visible);
+}
+
+std::string TConfMainForm::FieldParam(const QWidget* field) const {
+  for (const TConfParamView& v : ConfParamViews())
+    if (field && ParamField(v.Name).Control == field)
+      return v.Name;
+  return {};
+}
+
+std::vector<std::string> TConfMainForm::FieldMismatches() const {
+  std::vector<std::string> out;
+  if (!ConfPagesEnabled(FConfUIMode))
+    return out;
+  for (const TConfParamView& v : ConfParamViews()) {
+    auto* e = qobject_cast<TEditNumBase*>(ParamField(v.Name).Control);
+    const auto r = e ? ConfReadParam(FROM, v.Name) : std::nullopt;
+    if (!r || e->Editing())
+      continue;
+    const bool single = r->Type == ROM_PARAM_TYPE_FLOAT32;
+    const double held = e->HeldValue();
+    const bool sameValue =
+        single ? static_cast<float>(held) == static_cast<float>(r->Value) : held == r->Value;
+    // The text as a number of any size (a held value may lie outside the field's limits).
+    const TNumParsed back =
+        ParseNumberField(e->text().toStdString(), {TNumKind::Real, -HUGE_VAL, HUGE_VAL, single});
+    const bool sameText =
+        back.Refusal == TNumRefusal::None &&
+        (single ? static_cast<float>(back.Value) == static_cast<float>(held) : back.Value == held);
+    if (!sameValue || !sameText)
+      out.push_back(std::string(v.Name) + ": image " + FormatShortestDouble(r->Value) + ", field " +
+                    FormatShortestDouble(held) + " shown as \"" + e->text().toStdString() + "\"");
+  }
+  return out;
 }
 
 // ---------------------------------------------------------------- default marks

@@ -119,6 +119,14 @@ public:
   // The plausibility check of the seven pairs of limits, marking their edits.
   bool CheckData();
 
+  // ---- What must always hold (for tests and the window explorer) ----
+  // The parameter a numeric field of the pages shows; empty for any other widget.
+  std::string FieldParam(const QWidget* field) const;
+  // Shown = held, for every numeric field of the pages that is not being edited: its
+  // value is the image's (in the image's precision) and its text reads back as that
+  // value. One line per field that breaks it; empty when all hold.
+  std::vector<std::string> FieldMismatches() const;
+
 protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;

@@ -47,6 +47,8 @@ public:
   void SetHeldValue(double value) { Logic().SetHeldValue(value); }
   // The rule a typed text is read by (kind, limits, single precision).
   TNumField Field() const { return Logic().Field(); }
+  // The user is editing: the text is free until Enter or leaving the field.
+  bool Editing() const { return Logic().Editing(); }
   // Typed texts refused so far (each told once, by the Refused signal and a balloon).
   int RefusalCount() const { return Logic().RefusalCount(); }
 

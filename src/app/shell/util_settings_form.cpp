@@ -55,8 +55,12 @@ TUtilSettingsForm::TUtilSettingsForm(QWidget* parent) : QDialog(parent) {
   FCancelBtn->setFixedSize(100, 24);
   FOkBtn->setDefault(true);
   connect(FOkBtn, &QPushButton::clicked, this, [this] {
-    // Leaving the address field first confirms what was typed there.
+    // Leaving the address field first confirms what was typed there; a refused text
+    // keeps the dialog open with its balloon saying why.
+    const int refused = FGenMBAddrEdit->RefusalCount();
     FOkBtn->setFocus();
+    if (FGenMBAddrEdit->RefusalCount() != refused)
+      return;
     if (FCloseOkFormEvent)
       FCloseOkFormEvent();
     accept();

@@ -17,6 +17,13 @@ std::string qeRS232Message(std::uint32_t code, std::uint32_t langCode) {
   return row ? std::string(row->Text[LangColumn(langCode)]) : std::string{};
 }
 
+std::string qeRS232UserText(std::string_view message) {
+  constexpr std::string_view Tag = "-qeRS232- ";
+  if (message.starts_with(Tag))
+    message.remove_prefix(Tag.size());
+  return std::string(message);
+}
+
 TqeRS232::TqeRS232(IRuntime& runtime, std::unique_ptr<ISerialPort> device)
     : FRuntime(runtime), fhPort(std::move(device)),
       FResolver([](std::int32_t n) { return ResolveComPort(n); }) {

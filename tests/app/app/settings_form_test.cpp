@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
 
@@ -122,10 +123,13 @@ private slots:
     }
   }
 
-  void addressIsClampedWhenLeft() {
+  // An address outside 1 to 246 is refused, not clamped: the field shows the address
+  // again, a balloon says why, and OK keeps the dialog open.
+  void addressOutsideItsLimitsIsRefused() {
     FForm->show();
     QApplication::setActiveWindow(FForm.get());
     TEditInt* edit = FForm->AddressEdit();
+    QSignalSpy refusals(edit, &TEditNumBase::Refused);
     edit->setFocus();
     QTRY_VERIFY(edit->hasFocus());
     edit->selectAll();
@@ -134,13 +138,25 @@ private slots:
     FForm->OkButton()->setFocus(); // leaving the field
     QCOMPARE(edit->text(), QString("1"));
     QCOMPARE(int(FForm->FStn.Gen.MBAddress), 1);
+    QCOMPARE(refusals.count(), 1);
 
     edit->setFocus();
     QTRY_VERIFY(edit->hasFocus());
     edit->selectAll();
     QTest::keyClicks(edit, "300");
     FForm->OkButton()->click();
-    QCOMPARE(int(FForm->FStn.Gen.MBAddress), 246);
+    QCOMPARE(refusals.count(), 2);
+    QCOMPARE(refusals.last().first().toString(), QString("\"300\" is outside the limits 1 to 246"));
+    QCOMPARE(int(FForm->FStn.Gen.MBAddress), 1);
+    QVERIFY(FForm->isVisible());
+
+    edit->setFocus();
+    QTRY_VERIFY(edit->hasFocus());
+    edit->selectAll();
+    QTest::keyClicks(edit, "17");
+    FForm->OkButton()->click();
+    QCOMPARE(int(FForm->FStn.Gen.MBAddress), 17);
+    QVERIFY(!FForm->isVisible());
   }
 
   void russianTexts() {

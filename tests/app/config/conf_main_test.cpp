@@ -867,6 +867,8 @@ private slots:
       return out.open(QIODevice::ReadOnly) ? out.readAll() : QByteArray();
     };
     QCOMPARE(saved("same.data"), original);
+    QCOMPARE(W->FieldMismatches(), std::vector<std::string>{});
+    QCOMPARE(W->FieldParam(Find<TEditInt>("PG_Int_EditInt15")), std::string("Int_AO_Value_Max"));
 
     // Every field entered and left, and Enter pressed, as it shows: still the same bytes.
     W->activateWindow();
@@ -903,6 +905,11 @@ private slots:
     QCOMPARE(diff.Rows.size(), std::size_t{1});
     QCOMPARE(diff.Rows[0].Name, std::string("Int_AO_Volt_Max"));
     QCOMPARE(FloatParam(W->ROM(), "Int_AO_Volt_Max"), 4.5f);
+    QCOMPARE(W->FieldMismatches(), std::vector<std::string>{});
+    // The check sees a field that shows another value than the image holds.
+    Find<TEditInt>("PG_Int_EditInt15")->SetHeldValue(4);
+    QCOMPARE(W->FieldMismatches(),
+             std::vector<std::string>{"Int_AO_Value_Max: image 4,25, field 4 shown as \"4\""});
   }
 
   // Every page field reads what is typed by the one number rule, in any locale: the

@@ -481,5 +481,13 @@ TEST(qeRS232, FailuresSpeakTheProgramsLanguage) {
   }
 }
 
+// The port's coded messages carry its tag for programs; a user reads them without it.
+TEST(qeRS232, UserTextDropsTheTag) {
+  EXPECT_EQ(qeRS232UserText("-qeRS232- Cannot write data"), "Cannot write data");
+  EXPECT_EQ(qeRS232UserText(qeRS232Message(305, 1)), "Ошибка записи данных");
+  EXPECT_EQ(qeRS232UserText("Module COMPort: Thread Execute Error"),
+            "Module COMPort: Thread Execute Error");
+}
+
 } // namespace
 } // namespace qor
