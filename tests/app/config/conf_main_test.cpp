@@ -719,6 +719,21 @@ private slots:
              qPrintable(errors[0]));
     QCOMPARE(f.Data().TableData(1).Y, 50.0f);
     QCOMPARE(f.Data().TableData(2).Y, 100.0f);
+    // The number of points is a whole number: "2,5" and "1e1" are refused, not read as
+    // 25 and 11.
+    TEditInt* points = f.PointEdit();
+    QSignalSpy refusals(points, &TEditNumBase::Refused);
+    for (const char* text : {"2,5", "1e1"}) {
+      f.activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(&f));
+      points->setFocus();
+      points->selectAll();
+      QTest::keyClicks(points, QString::fromLatin1(text));
+      QTest::keyClick(points, Qt::Key_Return);
+    }
+    QCOMPARE(refusals.count(), 2);
+    QCOMPARE(f.Data().TablePointsCount(), 3);
+    QCOMPARE(points->text(), QStringLiteral("3"));
   }
 
   // The editor's axes read like its fields whatever the range: at most 8 significant
