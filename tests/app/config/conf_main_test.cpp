@@ -370,6 +370,26 @@ private slots:
     QVERIFY(saved.RM_Load_ROM_From_File(FSaveName.toStdString()));
     QCOMPARE(FloatParam(saved, "Calc_Dist_Min"), 123.0f);
     QCOMPARE(FloatParam(W->ROM(), "Calc_Dist_Min"), 123.0f);
+
+    // A text the field refuses stops Save (and Write) with its one message: nothing
+    // goes out with a value other than the one typed.
+    QSignalSpy refusals(min, &TEditNumBase::Refused);
+    min->setFocus();
+    QVERIFY(min->hasFocus());
+    min->selectAll();
+    QTest::keyClicks(min, "45,6");
+    const int asked = FSaveAsked;
+    W->SaveClick();
+    QCOMPARE(FSaveAsked, asked);
+    QCOMPARE(refusals.count(), 1);
+    QCOMPARE(min->text(), QStringLiteral("123"));
+    min->setFocus();
+    min->selectAll();
+    QTest::keyClicks(min, "1 234");
+    W->WriteClick();
+    QCOMPARE(refusals.count(), 2);
+    QCOMPARE(W->Sensor().SM_Status(), st_SM_Idle);
+    QCOMPARE(FloatParam(W->ROM(), "Calc_Dist_Min"), 123.0f);
   }
 
   void saveAndWriteRefuseABrokenPair() {
