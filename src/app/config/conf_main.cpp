@@ -1984,7 +1984,11 @@ void TConfMainForm::FinishWrite(std::optional<TConfWriteStep> failed, const QStr
       } else if (names.isEmpty()) {
         lines << T("STR_SAFE_VERIFY_OK_MS");
       } else {
-        lines << Fmt(T("STR_SAFE_VERIFY_DIFF_MS"),
+        static const char* const ids[] = {"STR_SAFE_VERIFY_DIFF_MS_ONE",
+                                          "STR_SAFE_VERIFY_DIFF_MS_FEW",
+                                          "STR_SAFE_VERIFY_DIFF_MS_MANY"};
+        lines << Fmt(T(ids[LangPluralForm(FLang.GetLangCodeCur(),
+                                          static_cast<std::uint64_t>(names.size()))]),
                      {QString::number(names.size()), names.join(QStringLiteral(", "))});
         error = true;
       }

@@ -370,6 +370,26 @@ private slots:
     QVERIFY(saved.RM_Load_ROM_From_File(FSaveName.toStdString()));
     QCOMPARE(FloatParam(saved, "Calc_Dist_Min"), 123.0f);
     QCOMPARE(FloatParam(W->ROM(), "Calc_Dist_Min"), 123.0f);
+
+    // A text the field refuses stops Save (and Write) with its one message: nothing
+    // goes out with a value other than the one typed.
+    QSignalSpy refusals(min, &TEditNumBase::Refused);
+    min->setFocus();
+    QVERIFY(min->hasFocus());
+    min->selectAll();
+    QTest::keyClicks(min, "45,6");
+    const int asked = FSaveAsked;
+    W->SaveClick();
+    QCOMPARE(FSaveAsked, asked);
+    QCOMPARE(refusals.count(), 1);
+    QCOMPARE(min->text(), QStringLiteral("123"));
+    min->setFocus();
+    min->selectAll();
+    QTest::keyClicks(min, "1 234");
+    W->WriteClick();
+    QCOMPARE(refusals.count(), 2);
+    QCOMPARE(W->Sensor().SM_Status(), st_SM_Idle);
+    QCOMPARE(FloatParam(W->ROM(), "Calc_Dist_Min"), 123.0f);
   }
 
   void saveAndWriteRefuseABrokenPair() {
@@ -719,6 +739,21 @@ private slots:
              qPrintable(errors[0]));
     QCOMPARE(f.Data().TableData(1).Y, 50.0f);
     QCOMPARE(f.Data().TableData(2).Y, 100.0f);
+    // The number of points is a whole number: "2,5" and "1e1" are refused, not read as
+    // 25 and 11.
+    TEditInt* points = f.PointEdit();
+    QSignalSpy refusals(points, &TEditNumBase::Refused);
+    for (const char* text : {"2,5", "1e1"}) {
+      f.activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(&f));
+      points->setFocus();
+      points->selectAll();
+      QTest::keyClicks(points, QString::fromLatin1(text));
+      QTest::keyClick(points, Qt::Key_Return);
+    }
+    QCOMPARE(refusals.count(), 2);
+    QCOMPARE(f.Data().TablePointsCount(), 3);
+    QCOMPARE(points->text(), QStringLiteral("3"));
   }
 
   // The editor's axes read like its fields whatever the range: at most 8 significant
