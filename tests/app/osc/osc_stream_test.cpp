@@ -94,7 +94,11 @@ private slots:
     QCOMPARE(b.w.Sensor().SM_Osc_Control_Data(), chosen);
     QCOMPARE(b.w.LastFrame().Request.Ctr, chosen);
     QCOMPARE(b.dev.OscAnswered.back().Ctr, chosen);
-    // A profile saved with other values: still what Start asks with is what is shown.
+    // A change while a request is on the line: that frame is drawn at the values it was
+    // asked with, the next ones at the new.
+    const std::size_t asked = b.dev.OscAnswered.size();
+    QVERIFY(b.rt.AdvanceUntil([&] { return b.dev.OscAnswered.size() > asked; }, 1s, 1ms));
+    QCOMPARE(b.dev.OscAnswered.size(), static_cast<std::size_t>(b.Checked) + 1);
     b.Btn("FOffsetPlusBtn")->click();
     QVERIFY(b.Frames(3));
     QVERIFY(b.Checked > 10);
