@@ -178,6 +178,7 @@ private slots:
            QVERIFY(QDir(dir.filePath("sub")).removeRecursively());
          }},
         {"play while streaming", [&](TBench& b) { b.w.Play(dir.filePath("none.qrec")); }},
+        {"calculation for the current gain at Auto", [](TBench& b) { b.w.StartDACCalc(2); }},
     };
     for (const auto& c : cases) {
       TBench b;
