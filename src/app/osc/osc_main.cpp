@@ -423,7 +423,10 @@ void TOscMainForm::UpdateUI() {
   if (!FCtrPanel)
     return;
   FCtrPanel->UpdateUI();
-  if (!Playing())
+  // The values of the ordinary frame shown (the module's latest may be a zero-line one).
+  if (FHaveFrame)
+    FCtrPanel->UpdateOscData(*FLastFrame);
+  else if (!Playing())
     FCtrPanel->UpdateOscData(FSensor->SM_Osc_Meas_Data());
   FOscPanel->UpdateUI();
   UpdateServiceBar();

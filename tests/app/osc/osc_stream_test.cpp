@@ -3,6 +3,7 @@
 // Start shows what it asks with, every stop leaves the sensor in its normal state, no
 // message holds the stream up, the export takes one frame whole, and a DAC test or a
 // calculation changes no stored profile.
+#include "ExtStringGrid.h"
 #include "fake_serial_port.h"
 #include "manual_runtime.h"
 #include "osc_control_panel.h"
@@ -251,6 +252,7 @@ private slots:
     TOscMeasData m;
     m.Conv.ADCStep = 2;
     m.Table.UInt16_ADC[2] = 2;
+    m.Conv.Time = 123.4f;
     m.ADC.Size = 200;
     for (int i = 0; i < 200; ++i)
       m.ADC.Data[i] = 700 + i;
@@ -260,9 +262,14 @@ private slots:
     TOscMeasData zero = m;
     zero.Conv.ADCStep = 200;
     zero.Table.UInt16_ADC[2] = 200;
+    zero.Conv.Time = 999.0f;
     for (int i = 0; i < 200; ++i)
       zero.ADC.Data[i] = 5;
     b.w.ProcessFrame(zero);
+    // The values table, refreshed in another language and back, shows the frame too.
+    b.w.SetLang(1);
+    b.w.SetLang(0);
+    QCOMPARE(b.w.CtrPanel().Table()->Cell(1, 1), QString("123,4"));
     QTemporaryDir dir;
     const QString path = dir.filePath("f.csv");
     QVERIFY(b.w.ExportCsv(path));
