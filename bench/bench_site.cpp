@@ -5,9 +5,8 @@
 // The site's scan also probes every address where nobody answers (1-246 by default)
 // and must wait out each reply time-out; that part is shown on its own.
 //
-// A program of its own: 16 sensors take about a minute and a half. --short: one sensor
-// on the line, addresses 1-2 (about eight seconds, most of it the sensor module's pace of
-// its reads; for CI).
+// A program of its own: 16 sensors take about 50 seconds. --short: one sensor on the
+// line, addresses 1-2 (about three seconds; for CI).
 #include "qorctl.h"
 #include "qorctl_device.h"
 #include "qorctl_site.h"

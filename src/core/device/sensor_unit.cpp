@@ -49,7 +49,7 @@ void TSMCmdList::SetData(std::int32_t Index, TSMCommand Cmd) {
 TSensorModule::TSensorModule(IRuntime& runtime, IPcsView& pcsForm, IPasswordPrompt& passwordPrompt,
                              std::unique_ptr<ISerialPort> device)
     : MB(runtime, std::move(device)), FSMPcsForm(pcsForm), FSMPasswordPrompt(passwordPrompt),
-      FTimer(runtime.CreateTimer()), FTimerWait(runtime.CreateTimer()),
+      FTimer(runtime.CreateTimer()), FTimerWait(runtime.CreateTimer()), FRuntime(runtime),
       FOscMData(std::make_unique<TOscMeasData>()) {
   FillLangModule(FLang, SensorUnitLang());
   TqeCOMProperties& p = MB.ComPort().Properties();
@@ -68,6 +68,9 @@ TSensorModule::TSensorModule(IRuntime& runtime, IPcsView& pcsForm, IPasswordProm
                           std::int32_t n) { Answer(f, data, n); });
   MB.SetOnMBError(
       [this](TCustomModbus&, std::int32_t code, std::uint64_t request) { MBError(code, request); });
+  MB.SetOnMBAttemptFailed([this](TCustomModbus&, std::uint32_t code, std::uint64_t request) {
+    MBAttemptFailed(code, request);
+  });
 
   FSMPcsForm.SetOnButtonClick([this](TBtnMode mode) { ButtonClick(mode); });
   FSMPcsForm.SetOnShow([this] { Notify(FOnSMLockControl); });
@@ -91,6 +94,7 @@ TSensorModule::~TSensorModule() {
   // The master's worker may still report; from here on there is nobody to tell.
   MB.SetOnMBError({});
   MB.SetOnMBAnswer({});
+  MB.SetOnMBAttemptFailed({});
 }
 
 void TSensorModule::SetSM_DAC_Test_Data(const TDACTestData& v) {
@@ -126,6 +130,9 @@ void TSensorModule::StartOperation(std::initializer_list<TSMCommand> commands, T
                                    std::string_view captionId, TSMTransMode trMode, TSMMode mode) {
   FSMROMVerStatus = 0;
   FSMStoreStage = sst_Not_Sent;
+  FSMOperationPace = FSMPace;
+  FSMPaceFallen = false;
+  FSMLineFreeAt = FRuntime.Now();
   FSMTrMode = trMode;
   MB.SetMBTimeout(FSMReplyTimeout);
   MB.SetMBErrorRepetionCount(3);
@@ -143,7 +150,7 @@ void TSensorModule::StartOperation(std::initializer_list<TSMCommand> commands, T
   FSMPcsForm.SetBtnMode(T("STR_PCSF_BTN_CANCEL"), bm_Cancel, false);
   FSMPcsForm.ShowCentered();
   FSMStatus.store(st_SM_Start);
-  FTimer->Start();
+  ArmStep();
 }
 
 void TSensorModule::SM_Read_All() {
@@ -238,13 +245,13 @@ void TSensorModule::Step() {
       FSMError.store(SM_ERR_CONNECT);
       FSMStatus.store(st_SM_Error);
     }
-    FTimer->Start();
+    ArmStep();
     break;
   case st_SM_TX:
     // A failed request is still being reported and cleared by the master's worker;
     // a request made now would be dropped.
     if (MB.MBStatus() != MB_ST_IDLE) {
-      FTimer->Start();
+      ArmStep();
       break;
     }
     if (FSMStopping && FSMRecoverError == SM_ERR_NONE) {
@@ -268,7 +275,7 @@ void TSensorModule::Step() {
         // A port that failed while a request went out: the Modbus error handler has
         // set the status, which the next tick processes; the exception itself goes
         // on to the program's general error report.
-        FTimer->Start();
+        ArmStep();
         throw;
       }
     } else if (FSMRecoverError != SM_ERR_NONE) {
@@ -279,7 +286,7 @@ void TSensorModule::Step() {
       Complete();
       FSMStatus.store(st_SM_Stop);
     }
-    FTimer->Start();
+    ArmStep();
     break;
   case st_SM_RX:
     if (FSMCmdCurrent.load() == cm_SM_Wait_1s) {
@@ -290,7 +297,7 @@ void TSensorModule::Step() {
         --FSMWaitCount;
       }
     }
-    FTimer->Start();
+    ArmStep();
     break;
   case st_SM_Stop:
     Reset();
@@ -318,7 +325,7 @@ void TSensorModule::Step() {
       MB.SetMBTimeout(FSMReplyTimeout);
       MB.SetMBErrorRepetionCount(3);
       FSMStatus.store(st_SM_TX);
-      FTimer->Start();
+      ArmStep();
       break;
     }
     FSMConfigLeft = FSMConfigEntered && !FSMConfigDone;
@@ -333,6 +340,19 @@ void TSensorModule::Step() {
   case st_SM_Idle:
     break;
   }
+}
+
+void TSensorModule::ArmStep() {
+  const TSMStatus status = FSMStatus.load();
+  TMillis interval = FStepInterval;
+  if (LinePace() && status != st_SM_RX) {
+    // A due command waits only for the line's silence; an ending needs no wait at all.
+    interval = TMillis(1);
+    if (status == st_SM_TX)
+      interval = std::max(interval, std::chrono::ceil<TMillis>(FSMLineFreeAt - FRuntime.Now()));
+  }
+  FTimer->SetInterval(interval);
+  FTimer->Start();
 }
 
 void TSensorModule::ExpectAnswer() {
@@ -550,7 +570,7 @@ void TSensorModule::SetPortBaudRate(std::uint32_t baudRate, TMillis interval) {
   port.Properties().SetBaudRate(baudRate);
   port.Open(qeManageErrors, qeErrorEvent);
   port.StartListner();
-  FTimer->SetInterval(interval);
+  FStepInterval = interval;
 }
 
 // ---- Answers and failures ----
@@ -558,6 +578,15 @@ void TSensorModule::SetPortBaudRate(std::uint32_t baudRate, TMillis interval) {
 void TSensorModule::Answer(std::uint8_t function, const std::uint8_t* data, std::int32_t count) {
   if (FSMStatus.load() != st_SM_RX)
     return;
+  // The reply is whole: the next frame may go once the line has been silent long enough.
+  FSMLineFreeAt = FRuntime.Now() + MBFrameSilence(MB.ComPort());
+  TakeAnswer(function, data, count);
+  if (LinePace() && FSMStatus.load() != st_SM_RX)
+    ArmStep();
+}
+
+void TSensorModule::TakeAnswer(std::uint8_t function, const std::uint8_t* data,
+                               std::int32_t count) {
   const std::span<const std::uint8_t> answer(data, count > 0 ? static_cast<std::size_t>(count) : 0);
   (void)function;
   // Every answer that carries a block is checked before it is used; a garbled one is a
@@ -707,6 +736,20 @@ void TSensorModule::MBError(std::int32_t code, std::uint64_t request) {
   }
 }
 
+// Window thread. A failed attempt at the line pace may mean a sensor that needs more
+// time between frames than the line does: the rest of the operation goes on the timer.
+// The connect steps are left out: they probe a line that was silent before them.
+void TSensorModule::MBAttemptFailed(std::uint32_t code, std::uint64_t request) {
+  if (!LinePace() || request < FSMFirstRequest || FSMStatus.load() == st_SM_Idle)
+    return;
+  const TSMCommand cmd = FSMCmdCurrent.load();
+  if (cmd == cm_SM_Connect || cmd == cm_SM_Connect_Wait)
+    return;
+  FSMPaceFallen = true;
+  if (FOnSMPaceFallback)
+    FOnSMPaceFallback(*this, code, request);
+}
+
 void TSensorModule::WaitTick() {
   if (FSMCmdCurrent.load() != cm_SM_Connect_Wait || FSMStatus.load() != st_SM_RX) {
     FTimerWait->Stop();
@@ -801,6 +844,7 @@ void TSensorModule::Reset() {
   MB.MBClose();
   if (operating && !MB.ComPort().Active())
     MB.ComPort().Properties().SetBaudRate(FNormalBaudRate);
+  FStepInterval = FTimerInterval;
   FTimer->SetInterval(FTimerInterval);
   FSMCmdList.Clear();
   FSMCmdCount = 0;
