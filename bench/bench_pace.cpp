@@ -54,7 +54,8 @@ void CountLog(const std::string& log, std::uint32_t baud, TFigure& f) {
   f.WireSeconds = static_cast<double>(bytes) * 10.0 / baud;
 }
 
-int Qorctl(const std::vector<std::string>& args, const TDeviceEnv& env, std::string* err = nullptr) {
+int Qorctl(const std::vector<std::string>& args, const TDeviceEnv& env,
+           std::string* err = nullptr) {
   std::ostringstream out, e;
   const int code = QorCtlRun(args, out, e, env);
   if (err)
@@ -71,8 +72,9 @@ TFigure Measure(const std::string& pace, std::uint32_t baud, const std::vector<s
   test::TTempDir dir;
   TDeviceEnv env;
   env.SettingsFile = dir.Path() / "none.reg"; // the defaults
-  std::vector<std::string> simArgs{"--wire-time", "--verbose", "--baud", std::to_string(baud),
-                                   "--memory", (dir.Path() / "sensor.data").string()};
+  std::vector<std::string> simArgs{"--wire-time", "--verbose",
+                                   "--baud",      std::to_string(baud),
+                                   "--memory",    (dir.Path() / "sensor.data").string()};
   simArgs.insert(simArgs.end(), sim.begin(), sim.end());
   sim::TSim s(simArgs, dir.Path());
   TFigure f;
@@ -92,7 +94,8 @@ TFigure Measure(const std::string& pace, std::uint32_t baud, const std::vector<s
 }
 
 void Report(const char* name, const TFigure& line, const TFigure& timer, double waits) {
-  for (const auto& [pace, f] : {std::pair<const char*, const TFigure&>{"line", line}, {"timer", timer}})
+  for (const auto& [pace, f] :
+       {std::pair<const char*, const TFigure&>{"line", line}, {"timer", timer}})
     std::printf("%-34s %-5s %7.2f s  line time %6.2f s (%d requests, %.1f s of waits)  "
                 "ratio %5.2f  %s\n",
                 name, pace, f.Seconds, f.WireSeconds + waits, f.Requests, waits,

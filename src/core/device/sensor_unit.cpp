@@ -257,7 +257,7 @@ void TSensorModule::Step() {
     if (FSMStopping && FSMRecoverError == SM_ERR_NONE) {
       // Stopped: the rest of the list gives way to the restart.
       StopWithRestart();
-      FTimer->Start();
+      ArmStep();
       break;
     }
     if (FSMStopping && FSMCmdCount >= FSMCmdList.Count()) {
@@ -309,7 +309,7 @@ void TSensorModule::Step() {
     if (FSMStopping && FSMRecoverError == SM_ERR_NONE) {
       // The request the stop waited for failed: the restart is tried all the same.
       StopWithRestart();
-      FTimer->Start();
+      ArmStep();
       break;
     }
     if (FSMRecoverError == SM_ERR_NONE && FSMConfigEntered && FSMRefused) {

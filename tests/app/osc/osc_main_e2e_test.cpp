@@ -19,6 +19,21 @@
 
 using namespace qor;
 
+namespace {
+
+// The window on the simulator's COM99, its messages collected instead of shown.
+void OnTheSimulator(TOscMainForm& w, QStringList& messages) {
+  w.ShowMessage = [&messages](const QString& m) { messages << m; };
+  TUtilGenSettings gen = w.UtilGenSettings();
+  gen.COMPort = "COM99";
+  gen.COMBaudrate = 19200;
+  gen.MBAddress = 1;
+  w.SetUtilGenSettings(gen);
+  w.show();
+}
+
+} // namespace
+
 class TOscMainE2ETest : public QObject {
   Q_OBJECT
 
@@ -33,13 +48,7 @@ private slots:
 
     TOscMainForm w;
     QStringList messages;
-    w.ShowMessage = [&](const QString& m) { messages << m; };
-    TUtilGenSettings gen = w.UtilGenSettings();
-    gen.COMPort = "COM99";
-    gen.COMBaudrate = 19200;
-    gen.MBAddress = 1;
-    w.SetUtilGenSettings(gen);
-    w.show();
+    OnTheSimulator(w, messages);
 
     for (int round = 0; round < 2; ++round) {
       const int before = w.FramesShown();
@@ -70,13 +79,7 @@ private slots:
     QVERIFY2(sim.Ready(), sim.ReadyLine().c_str());
     TOscMainForm w;
     QStringList messages;
-    w.ShowMessage = [&](const QString& m) { messages << m; };
-    TUtilGenSettings gen = w.UtilGenSettings();
-    gen.COMPort = "COM99";
-    gen.COMBaudrate = 19200;
-    gen.MBAddress = 1;
-    w.SetUtilGenSettings(gen);
-    w.show();
+    OnTheSimulator(w, messages);
     for (const int ms : {150, 350, 550, 750, 950, 1150, 600, 400, 800, 700}) {
       QTRY_VERIFY_WITH_TIMEOUT(w.CtrPanel().StartBtn()->isEnabled(), 10000);
       QTest::mouseClick(w.CtrPanel().StartBtn(), Qt::LeftButton);
