@@ -206,9 +206,28 @@ void TSensorModule::SM_Read_Status() {
 }
 
 void TSensorModule::SM_Osc_Stop() {
+  const TSMStatus status = FSMStatus.load();
+  if (status != st_SM_Idle && FSMTrMode == md_TrOsc && FSMConfigEntered && !FSMConfigDone) {
+    // The device may be in its configuration state, where it would stay: the step
+    // engine restarts it once the request on the line is done with. (Any other
+    // operation stopped this way ends at once; its owner restarts the device.)
+    FSMStopping = true;
+    return;
+  }
   MB.MBClose();
   Reset();
   UnlockIfPending();
+}
+
+void TSensorModule::StopWithRestart() {
+  FSMCmdList.Clear();
+  FSMCmdList.Add(cm_SM_Cmd_Restart);
+  FSMCmdCount = 0;
+  FSMRecoverError = SM_ERR_CANCELLED;
+  FSMError.store(SM_ERR_NONE);
+  MB.SetMBTimeout(FSMReplyTimeout);
+  MB.SetMBErrorRepetionCount(3);
+  FSMStatus.store(st_SM_TX);
 }
 
 // ---- The step engine ----
@@ -233,6 +252,19 @@ void TSensorModule::Step() {
     // a request made now would be dropped.
     if (MB.MBStatus() != MB_ST_IDLE) {
       ArmStep();
+      break;
+    }
+    if (FSMStopping && FSMRecoverError == SM_ERR_NONE) {
+      // Stopped: the rest of the list gives way to the restart.
+      StopWithRestart();
+      ArmStep();
+      break;
+    }
+    if (FSMStopping && FSMCmdCount >= FSMCmdList.Count()) {
+      // The restart went through: the stop ends quietly.
+      Reset();
+      UnlockIfPending();
+      Notify(FOnSMIdle);
       break;
     }
     if (FSMCmdCount < FSMCmdList.Count()) {
@@ -274,6 +306,12 @@ void TSensorModule::Step() {
     break;
   case st_SM_Error: {
     const std::int32_t code = FSMError.load();
+    if (FSMStopping && FSMRecoverError == SM_ERR_NONE) {
+      // The request the stop waited for failed: the restart is tried all the same.
+      StopWithRestart();
+      ArmStep();
+      break;
+    }
     if (FSMRecoverError == SM_ERR_NONE && FSMConfigEntered && FSMRefused) {
       // A refused authorization, command or store leaves the device in its
       // configuration state reporting the failed command, and it would refuse every
@@ -290,8 +328,10 @@ void TSensorModule::Step() {
       ArmStep();
       break;
     }
-    // A restart that failed as well still reports the operation's own error.
-    ShowError(FSMRecoverError != SM_ERR_NONE ? FSMRecoverError : code);
+    FSMConfigLeft = FSMConfigEntered && !FSMConfigDone;
+    // A restart that failed as well still reports the operation's own error; a stop
+    // whose restart failed reports the line's.
+    ShowError(FSMRecoverError != SM_ERR_NONE && !FSMStopping ? FSMRecoverError : code);
     Reset();
     UnlockIfPending();
     Notify(FOnSMIdle);
@@ -444,6 +484,7 @@ void TSensorModule::Issue() {
       std::copy(regs.begin(), regs.end(), FSMWordBuf.begin());
       Sent(MB.MBRegMultipleWrite(addr, DAC_TEST_REG, DAC_TEST_REG_COUNT, FSMWordBuf.data()));
     } else {
+      FOscRequest = {FOscCData, FOscCData_DACMode};
       const auto request = Osc_Request_Block(FOscCData, FOscCData_DACMode);
       Sent(MB.MBOscRead(addr, request.data(), static_cast<std::uint16_t>(request.size())));
     }
@@ -636,6 +677,7 @@ void TSensorModule::TakeAnswer(std::uint8_t function, const std::uint8_t* data,
       FSMDACWriteTr = false;
       FSMDACWriteMBTr = false;
     } else if (Osc_Reply_Decode(answer, *FOscMData) == br_Ok) {
+      FOscMData->Request = FOscRequest;
       Notify(FOnSMOscRead);
     } else {
       RaiseError(SM_ERR_TRANSMISSION);
@@ -652,6 +694,12 @@ void TSensorModule::TakeAnswer(std::uint8_t function, const std::uint8_t* data,
   case cm_SM_Cmd_Write_ROM:
   case cm_SM_Cmd_Write_AS_Data:
     FSMStoreStage = sst_Acknowledged;
+    SetStatusIfActive(st_SM_TX);
+    break;
+  case cm_SM_Cmd_Osc_Start:
+  case cm_SM_Cmd_Restart:
+    // Out of the configuration state: a stop needs no restart from here on.
+    FSMConfigDone = true;
     SetStatusIfActive(st_SM_TX);
     break;
   default:
@@ -810,6 +858,9 @@ void TSensorModule::Reset() {
   FSMPassword.fill(0);
   FSMAuthFlag = false;
   FSMConfigEntered = false;
+  FSMConfigDone = false;
+  FSMConfigLeft = false;
+  FSMStopping = false;
   FSMRefused = false;
   FSMDeviceError = 0;
   FSMRecoverError = SM_ERR_NONE;

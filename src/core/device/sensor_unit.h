@@ -153,8 +153,14 @@ public:
   void SM_Read_All();
   void SM_Write_ROM(TROMMemView Page);
   void SM_Osc_Start();
-  // Closes the connection and resets the module at once, whatever it is doing.
+  // Ends the stream or its connection. Once the device may be in its configuration
+  // state (the configuration command went out and the oscilloscope mode was not
+  // confirmed), the module first restarts it, after the request on the line has been
+  // answered, and only then closes: SM_Stopping() holds until then, and On_SM_Idle
+  // follows. Otherwise, and for any other operation, it closes and resets at once.
   void SM_Osc_Stop();
+  // A stop waits for the device's restart.
+  bool SM_Stopping() const { return FSMStopping; }
   void SM_Write_AS_Data(const std::array<std::uint8_t, AS_DATA_SIZE>& PASData);
   // Connects, reads the control, data and extended blocks into RAM and RAM_Ext, and
   // disconnects; the device stays in its working state. On_SM_Read_Status follows.
@@ -204,6 +210,12 @@ public:
   enum TSMStoreStage : std::uint8_t { sst_Not_Sent, sst_Sent, sst_Acknowledged };
   TSMStoreStage SM_Store_Stage() const { return FSMStoreStage; }
   std::uint8_t SM_Device_Error() const { return FSMDeviceError; }
+  // While On_SM_Error runs: the device was put into its configuration state and no
+  // restart got through, so it may be left there (its oscilloscope mode, by contrast,
+  // ends by itself when no request comes).
+  bool SM_Config_Left() const { return FSMConfigLeft; }
+  // The control values of the next oscilloscope request; each frame carries those of the
+  // request it answers (TOscMeasData::Request).
   const TOscControlData& SM_Osc_Control_Data() const { return FOscCData; }
   void SetSM_Osc_Control_Data(const TOscControlData& v) { FOscCData = v; }
   std::int32_t SM_Osc_Control_Data_DAC_Mode() const { return FOscCData_DACMode; }
@@ -288,6 +300,8 @@ private:
   // configuration state.
   void Refuse(std::int32_t code);
   void SetStatusIfActive(TSMStatus status);
+  // The stop's restart in place of the rest of the command list.
+  void StopWithRestart();
   std::string T(std::string_view id) const { return FLang.GetStr(id); }
   void Notify(const TSMNotifyEvent& e) {
     if (e)
@@ -343,6 +357,12 @@ private:
   // failed gets no restart: the device would not hear it either.
   bool FSMConfigEntered = false;
   bool FSMRefused = false;
+  // The device confirmed the oscilloscope mode, or a restart: it is out of its
+  // configuration state.
+  bool FSMConfigDone = false;
+  bool FSMConfigLeft = false;
+  // SM_Osc_Stop waits for the restart (see there).
+  bool FSMStopping = false;
   TSMStoreStage FSMStoreStage = sst_Not_Sent;
   // The dialog closed while the operation still ran: the unlock event waits for its end.
   bool FSMUnlockPending = false;
@@ -354,6 +374,7 @@ private:
   std::uint32_t FNormalBaudRate = 19200;
   TOscControlData FOscCData;
   std::int32_t FOscCData_DACMode = 0;
+  TOscFrameRequest FOscRequest;            // the request on the line
   std::unique_ptr<TOscMeasData> FOscMData; // large: kept off the owner's stack
   std::array<std::uint8_t, AS_DATA_SIZE> FSMASDataWr{};
   TDACTestData FDACTestData;
