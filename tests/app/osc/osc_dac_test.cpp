@@ -379,6 +379,10 @@ private slots:
       QVERIFY(f.isVisible());
       QCOMPARE(f.windowTitle(), QString("Warning"));
       QVERIFY(f.TextLbl()->text().startsWith("Writing is not possible. Incorrect data."));
+      // A screen reader hears what the warning says, not only "Warning".
+      QCOMPARE(f.accessibleName(), QString("Warning"));
+      QCOMPARE(f.accessibleDescription(), f.TextLbl()->text());
+      QCOMPARE(f.TextLbl()->accessibleName(), f.TextLbl()->text());
       QCOMPARE(f.CancelBtn()->text(), QString("Cancel"));
       QCOMPARE(f.OverwriteBtn()->text(), QString("Replace"));
       QVERIFY(f.OverwriteBtn()->x() < f.CancelBtn()->x());

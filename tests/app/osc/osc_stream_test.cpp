@@ -107,8 +107,8 @@ private slots:
     b.Stop();
   }
 
-  // Stop at every request of the connection, and quick Start/Stop cycles: the sensor
-  // is back in its normal state each time (restarted when it was put into its
+  // Stop (or close) at every request of the connection, and quick Start/Stop cycles: the
+  // sensor is back in its normal state each time (restarted when it was put into its
   // configuration state, else by the end of its oscilloscope mode), and Start is free
   // once the stop is done.
   void everyStopLeavesTheSensorNormal() {
@@ -117,7 +117,14 @@ private slots:
       QTest::mouseClick(b.w.CtrPanel().StartBtn(), Qt::LeftButton);
       QVERIFY(b.rt.AdvanceUntil([&] { return b.dev.Log.size() >= stopAt; }, 30s));
       const bool configEntered = !b.dev.Commands.empty();
-      b.Stop();
+      // Stop, or the window closed at that moment.
+      if (stopAt % 2 == 0) {
+        b.Stop();
+      } else {
+        b.w.close();
+        QVERIFY(b.Idle());
+        b.w.show();
+      }
       QVERIFY(b.Idle());
       QVERIFY(b.w.CtrPanel().StartBtn()->isEnabled());
       QVERIFY(!b.w.Streaming());
