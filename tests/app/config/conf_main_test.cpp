@@ -1051,6 +1051,8 @@ private slots:
     };
     for (int lang : {0, 1, 0}) {
       W->SetLang(lang);
+      QCOMPARE(Btn("TLB_Btn_Open")->toolTip(),
+               lang == 1 ? QStringLiteral("Открыть (Ctrl+O)") : QStringLiteral("Open (Ctrl+O)"));
       // A key goes to the active window, as a user's does.
       auto key = [&](Qt::Key k) {
         W->activateWindow();
