@@ -1099,6 +1099,16 @@ private slots:
     QVERIFY(!Find<QWidget>("PG_Meas")->isEnabled());
   }
 
+  // The general error report's box shows a serial port failure in words, without the
+  // port's internal tag.
+  void generalErrorReportShowsNoInternalTag() {
+    TBoxCounter boxes;
+    qApp->installEventFilter(&boxes);
+    TQorApplication::ReportError(QStringLiteral("-qeRS232- Cannot write data"));
+    qApp->removeEventFilter(&boxes);
+    QCOMPARE(boxes.Texts, QStringList{QStringLiteral("Cannot write data")});
+  }
+
   void interfaceOutputDialog() {
     Open(MakeFile("op.data", ROM_VER_0210, [](T_ROM_Module& m) {
       m.RM_Set_UInt8_Value("Int_OP_Addr_Any_En", 1);
