@@ -28,9 +28,6 @@ TQorApplication::TQorApplication(int& argc, char** argv) : QApplication(argc, ar
 bool TQorApplication::notify(QObject* receiver, QEvent* event) {
   try {
     return QApplication::notify(receiver, event);
-  } catch (const EqeRS232_Error& e) {
-    // The port's tag marks its messages for programs; a user reads what failed.
-    ReportError(QString::fromStdString(qeRS232UserText(e.what())));
   } catch (const std::exception& e) {
     ReportError(QString::fromUtf8(e.what()));
   } catch (...) {
@@ -48,7 +45,10 @@ void TQorApplication::ReportError(const QString& text) {
     Reporter()(text);
     return;
   }
-  QMessageBox::critical(QApplication::activeWindow(), ProgramTitle(), text);
+  // The serial port's tag marks its coded messages for programs (and for the hook
+  // above); a user reads what failed.
+  QMessageBox::critical(QApplication::activeWindow(), ProgramTitle(),
+                        QString::fromStdString(qeRS232UserText(text.toStdString())));
 }
 
 QString TQorApplication::ProgramTitle() {

@@ -176,6 +176,7 @@ void TConfMainForm::CreateFrame() {
     shortcut->setObjectName(QString::fromLatin1(name) + QStringLiteral("_Key"));
     shortcut->setContext(Qt::WindowShortcut);
     connect(shortcut, &QShortcut::activated, b, &QToolButton::click);
+    FButtonKeys[b] = key;
     connect(b, &QToolButton::clicked, this, [this, flow] { (this->*flow)(); });
     ToolBarMain->addWidget(b);
     return b;
@@ -719,6 +720,10 @@ void TConfMainForm::UpdateTexts() {
   TLB_Btn_Write->setText(T("STR_TLB_BTN_WRITE"));
   TLB_Btn_Convert->setText(T("STR_TLB_BTN_CONVERT"));
   TLB_Btn_Compare->setText(T("STR_TLB_BTN_COMPARE"));
+  // The tooltip names the button's key.
+  for (auto [button, key] : FButtonKeys)
+    button->setToolTip(button->text() + QStringLiteral(" (") +
+                       key.toString(QKeySequence::NativeText) + QStringLiteral(")"));
   TLB_Act_CompareFile->setText(T("STR_TLB_ACT_COMPARE_FILE"));
   TLB_Act_CompareSensor->setText(T("STR_TLB_ACT_COMPARE_SENSOR"));
   TLB_Btn_Compare->menu()->setAccessibleName(T("STR_TLB_BTN_COMPARE"));

@@ -15,6 +15,7 @@
 #include "lang_module.h"
 #include "util_settings.h"
 
+#include <QKeySequence>
 #include <QString>
 #include <QWidget>
 
@@ -280,6 +281,7 @@ private:
   std::map<QLabel*, const char*> FLabelIds;
   std::map<QAbstractButton*, const char*> FButtonIds;
   std::map<QGroupBox*, const char*> FGroupIds;
+  std::map<QToolButton*, QKeySequence> FButtonKeys;
 
   // ---- Frame ----
   QToolBar* ToolBarMain = nullptr;

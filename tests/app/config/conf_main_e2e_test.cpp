@@ -257,9 +257,6 @@ private slots:
     QTRY_VERIFY_WITH_TIMEOUT(Idle(), 30000);
     QTRY_VERIFY(W->PcsForm().Button()->isEnabled());
     W->PcsForm().Button()->click();
-    // What the general error report told carries no internal tag.
-    for (const QString& t : reported)
-      QVERIFY2(!t.contains(QStringLiteral("qeRS232")), qPrintable(t));
 
     auto unchanged = [&](const QString& fileName) {
       QCOMPARE(Label("PG_Inf_Label1"), fileName);

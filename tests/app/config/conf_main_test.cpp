@@ -1051,6 +1051,8 @@ private slots:
     };
     for (int lang : {0, 1, 0}) {
       W->SetLang(lang);
+      QCOMPARE(Btn("TLB_Btn_Open")->toolTip(),
+               lang == 1 ? QStringLiteral("Открыть (Ctrl+O)") : QStringLiteral("Open (Ctrl+O)"));
       // A key goes to the active window, as a user's does.
       auto key = [&](Qt::Key k) {
         W->activateWindow();
@@ -1095,6 +1097,16 @@ private slots:
     QCOMPARE(Find<QLabel>("PG_Inf_Label3")->text(), QStringLiteral("CRC: -"));
     QCOMPARE(Find<QLabel>("PG_Inf_Label6")->text(), QStringLiteral("Serial number: -"));
     QVERIFY(!Find<QWidget>("PG_Meas")->isEnabled());
+  }
+
+  // The general error report's box shows a serial port failure in words, without the
+  // port's internal tag.
+  void generalErrorReportShowsNoInternalTag() {
+    TBoxCounter boxes;
+    qApp->installEventFilter(&boxes);
+    TQorApplication::ReportError(QStringLiteral("-qeRS232- Cannot write data"));
+    qApp->removeEventFilter(&boxes);
+    QCOMPARE(boxes.Texts, QStringList{QStringLiteral("Cannot write data")});
   }
 
   void interfaceOutputDialog() {
