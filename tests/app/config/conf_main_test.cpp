@@ -1100,13 +1100,18 @@ private slots:
   }
 
   // The general error report's box shows a serial port failure in words, without the
-  // port's internal tag.
+  // port's internal tag, and a request that could not go out (during a read as well) as
+  // what the line did, not "cannot write data".
   void generalErrorReportShowsNoInternalTag() {
     TBoxCounter boxes;
     qApp->installEventFilter(&boxes);
     TQorApplication::ReportError(QStringLiteral("-qeRS232- Cannot write data"));
+    TQorApplication::ReportError(QStringLiteral("-qeRS232- Port not open"));
     qApp->removeEventFilter(&boxes);
-    QCOMPARE(boxes.Texts, QStringList{QStringLiteral("Cannot write data")});
+    QCOMPARE(boxes.Texts,
+             (QStringList{QStringLiteral("The request could not be sent through the serial "
+                                         "port: the adapter may have been unplugged."),
+                          QStringLiteral("Port not open")}));
   }
 
   void interfaceOutputDialog() {
