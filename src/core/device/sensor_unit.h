@@ -138,6 +138,10 @@ public:
   void SM_Read_All();
   void SM_Write_ROM(TROMMemView Page);
   void SM_Osc_Start();
+  // The stream alone, for an owner that needs only the frames (qorctl osc): as
+  // SM_Osc_Start without the reload and the read of the configuration memory, so that
+  // the first frame comes seconds sooner. ROM is not filled.
+  void SM_Osc_Start_Frames();
   // Closes the connection and resets the module at once, whatever it is doing.
   void SM_Osc_Stop();
   void SM_Write_AS_Data(const std::array<std::uint8_t, AS_DATA_SIZE>& PASData);
