@@ -8,9 +8,8 @@
 // First, qorctl osc against one sensor: the time to its first frame and to its end
 // against the stream's own time.
 //
-// A program of its own: 16 sensors take about a minute and a half. --short: one sensor
-// on the line, addresses 1-2 (about eight seconds, most of it the sensor module's pace of
-// its reads; for CI).
+// A program of its own: 16 sensors take about 50 seconds. --short: one sensor on the
+// line, addresses 1-2 (about three seconds, and four for the stream; for CI).
 #include "qorctl.h"
 #include "qorctl_device.h"
 #include "qorctl_site.h"

@@ -95,6 +95,7 @@ struct TArgs {
       Period, Offset, Power, Csv, Backup;
   std::optional<std::string> Record, From; // osc: the recording to write, or to convert
   std::optional<std::string> Echo, RS485;  // device commands: the line
+  std::optional<std::string> Pace;         // device commands: line or timer
   bool Json = false;
   bool DryRun = false;
   bool Verify = false;
@@ -369,7 +370,8 @@ void TCtl::Parse(const std::vector<std::string>& args, TArgs& a) const {
       continue;
     if (valued({"--trace"}, optDevice, a.Trace) || flag("--stats", optDevice, a.Stats))
       continue;
-    if (valued({"--echo"}, optDevice, a.Echo) || valued({"--rs485"}, optDevice, a.RS485))
+    if (valued({"--echo"}, optDevice, a.Echo) || valued({"--rs485"}, optDevice, a.RS485) ||
+        valued({"--pace"}, optDevice, a.Pace))
       continue;
     // Only the name: a mistyped "--pasword=..." must not print its value.
     throw ECliFailure{T("QC_ERR_UNKNOWN_OPTION", {s.substr(0, s.find('='))})};
@@ -787,6 +789,7 @@ int TCtl::Run(const std::vector<std::string>& args) {
       d.Failure = &FFailure;
       d.Echo = a.Echo;
       d.RS485 = a.RS485;
+      d.Pace = a.Pace;
       return RunDeviceCommand(d, FOut, FErr, FEnv);
     }
     return Diff(a);

@@ -554,7 +554,7 @@ std::optional<std::string> TDeviceRun::GivenPassword() const {
   return CommandLinePassword(A.Password, A.PasswordFile, FLang, FErr);
 }
 
-// --echo and --rs485 over the settings' line options.
+// --echo, --rs485 and --pace over the settings' line options.
 TUtilGenSettings TDeviceRun::LineOptions(const TUtilGenSettings& gen) const {
   TUtilGenSettings line = gen;
   if (A.Echo) {
@@ -562,6 +562,11 @@ TUtilGenSettings TDeviceRun::LineOptions(const TUtilGenSettings& gen) const {
     if (e != "on" && e != "off" && e != "auto")
       Fail("QC_ERR_ECHO_VALUE", {e});
     line.COMEcho = e == "on" ? 1 : e == "auto" ? 2 : 0;
+  }
+  if (A.Pace) {
+    if (*A.Pace != "line" && *A.Pace != "timer")
+      Fail("QC_ERR_PACE_VALUE", {*A.Pace});
+    line.COMPace = *A.Pace == "timer" ? 1 : 0;
   }
   if (A.RS485) {
     const std::string& r = *A.RS485;
@@ -1325,6 +1330,10 @@ void TDeviceRun::SetUpSensor(TSensorModule& sm, const TDevicePlan& plan) {
   sm.SetLang(A.Lang);
   FWatch.Next = FTrace.get();
   sm.MB.SetMBObserver(&FWatch);
+  if (FTrace)
+    sm.SetOn_SM_Pace_Fallback([this](TSensorModule&, std::uint32_t code, std::uint64_t request) {
+      FTrace->PaceFallback(FEnv.Runtime->Now(), request, code);
+    });
   sm.SetOn_SM_Check_Ver(
       [this](TSensorModule& m, std::uint8_t dpv, std::uint8_t ver, std::uint8_t sub) {
         std::int32_t status = ConfigVerStatus(dpv, ver, sub);

@@ -80,6 +80,7 @@ struct TDeviceArgs {
   std::optional<std::string> Echo;   // on, off, auto: whether the line echoes each request
   bool PasswordChecked = false;      // Password is the caller's, its risk said already
   std::optional<std::string> RS485;  // on, off, BEFORE,AFTER: the port's RS-485 mode
+  std::optional<std::string> Pace;   // line, timer: the pace of the sensor operations
 };
 
 // The device operations, for the wording of a failure.

@@ -250,6 +250,8 @@ constexpr TLangTextRow Rows[] = {
       "пароль задаётся либо --password, либо --password-file"}},
     {"QC_ERR_PASSWORD_FILE",
      {"%1: the password file cannot be read: %2", "%1: не удаётся прочитать файл пароля: %2"}},
+    {"QC_ERR_PACE_VALUE",
+     {"--pace: %1 is not line or timer", "--pace: %1 не является line или timer"}},
     {"QC_ERR_ECHO_VALUE",
      {"--echo: %1 is not on, off or auto", "--echo: %1 не является on, off или auto"}},
     {"QC_ERR_RS485_VALUE",
@@ -541,15 +543,23 @@ constexpr TLangTextRow Rows[] = {
       "every command\nthat talks to the sensor. The password's bytes are shown as **.\n"
       "--echo on|off|auto: whether the line hands every request back before its reply (a "
       "two-wire RS-485\nconverter); --rs485 on|off|BEFORE,AFTER: the port's RS-485 mode, RTS "
-      "switching the transmitter,\nwith its delays in ms. Without them the utility's settings "
-      "apply.",
+      "switching the transmitter,\nwith its delays in ms; --pace line|timer: each command as "
+      "soon as the line allows,\nor one per 100 ms step (a sensor that misses fast requests; "
+      "the line pace falls back to\nit by itself after a failed reply). Without them the "
+      "utility's settings apply.",
       "--trace FILE: по строке на каждый кадр Modbus (время в мс, TX или RX, запрос, попытка, "
       "итог,\nбайты) и сводка в конце; --stats: сводка в stderr. Оба для каждой команды,\n"
       "работающей с датчиком. Байты пароля показаны как **.\n"
       "--echo on|off|auto: возвращает ли линия каждый запрос перед ответом (двухпроводный "
       "преобразователь\nRS-485); --rs485 on|off|ДО,ПОСЛЕ: режим RS-485 порта, RTS включает "
-      "передатчик,\nс задержками в мс. Без них действуют настройки утилиты."}},
+      "передатчик,\nс задержками в мс; --pace line|timer: каждая команда, как только "
+      "позволяет линия,\nили по одной за шаг 100 мс (датчик, не успевающий за запросами; "
+      "темп линии сам переходит\nна шаги после неудачного ответа). Без них действуют "
+      "настройки утилиты."}},
     {"QC_STATS_TITLE", {"Line statistics:", "Статистика обмена:"}},
+    {"QC_STATS_PACE",
+     {"pace: fell back from the line's pace to 100 ms steps after a failed reply (%1 time(s))",
+      "темп: переход с темпа линии на шаги 100 мс после неудачного ответа (раз: %1)"}},
     {"QC_STATS_COUNTS",
      {"requests %1, retries %2, time-outs %3, CRC errors %4, exception replies %5, other bad "
       "replies %6",

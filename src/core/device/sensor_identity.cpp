@@ -32,6 +32,7 @@ std::int32_t OscVerStatus(std::uint8_t dpv) {
 }
 
 void SetSensorLine(TSensorModule& sm, const TUtilGenSettings& gen) {
+  sm.SetSM_Pace(SMPaceOf(gen.COMPace));
   SetModbusLine(sm.MB, gen);
 }
 

@@ -2,8 +2,10 @@
 // Start, frames displayed, the simulator's level in the values table, Stop with the
 // line back at its normal baud rate, and a second start on the same window.
 #include "ExtStringGrid.h"
+#include "fake_sensor_dialogs.h"
 #include "osc_control_panel.h"
 #include "osc_main.h"
+#include "qt_runtime.h"
 #include "sensor_unit.h"
 #include "sim_process.h"
 #include "test_config_dir.h"
@@ -16,6 +18,21 @@
 #include <memory>
 
 using namespace qor;
+
+namespace {
+
+// The window on the simulator's COM99, its messages collected instead of shown.
+void OnTheSimulator(TOscMainForm& w, QStringList& messages) {
+  w.ShowMessage = [&messages](const QString& m) { messages << m; };
+  TUtilGenSettings gen = w.UtilGenSettings();
+  gen.COMPort = "COM99";
+  gen.COMBaudrate = 19200;
+  gen.MBAddress = 1;
+  w.SetUtilGenSettings(gen);
+  w.show();
+}
+
+} // namespace
 
 class TOscMainE2ETest : public QObject {
   Q_OBJECT
@@ -31,13 +48,7 @@ private slots:
 
     TOscMainForm w;
     QStringList messages;
-    w.ShowMessage = [&](const QString& m) { messages << m; };
-    TUtilGenSettings gen = w.UtilGenSettings();
-    gen.COMPort = "COM99";
-    gen.COMBaudrate = 19200;
-    gen.MBAddress = 1;
-    w.SetUtilGenSettings(gen);
-    w.show();
+    OnTheSimulator(w, messages);
 
     for (int round = 0; round < 2; ++round) {
       const int before = w.FramesShown();
@@ -56,6 +67,38 @@ private slots:
       QCOMPARE(w.Sensor().MB.ComPort().Properties().BaudRate(), 19200u);
     }
     QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
+    sim.Stop();
+  }
+
+  // Quick Start/Stop cycles and a stop on its own, each while the window connects: the
+  // simulator works normally afterwards (never left in its configuration state).
+  void quickStopsLeaveTheSimulatorNormal() {
+    TTestConfigDir config;
+    const std::filesystem::path dir = config.Path().toStdString();
+    sim::TSim sim({"--com", "99", "--memory", (dir / "sensor.data").string()}, dir);
+    QVERIFY2(sim.Ready(), sim.ReadyLine().c_str());
+    TOscMainForm w;
+    QStringList messages;
+    OnTheSimulator(w, messages);
+    for (const int ms : {150, 350, 550, 750, 950, 1150, 600, 400, 800, 700}) {
+      QTRY_VERIFY_WITH_TIMEOUT(w.CtrPanel().StartBtn()->isEnabled(), 10000);
+      QTest::mouseClick(w.CtrPanel().StartBtn(), Qt::LeftButton);
+      QTest::qWait(ms);
+      QTest::mouseClick(w.CtrPanel().StopBtn(), Qt::LeftButton);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(w.Sensor().SM_Status() == st_SM_Idle, 10000);
+    QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
+    // The oscilloscope mode ends 3 s after the last request; the configuration state
+    // would not end at all.
+    QTest::qWait(3500);
+    TQtRuntime rt;
+    test::TFakePcsView view;
+    test::TFakePasswordPrompt prompt;
+    TSensorModule probe(rt, view, prompt);
+    probe.MB.ComPort().Properties().SetPortNum(99);
+    probe.SM_Read_Status();
+    QTRY_VERIFY_WITH_TIMEOUT(probe.SM_Status() == st_SM_Idle, 20000);
+    QCOMPARE(int(probe.RAM.Control.Status), 1);
     sim.Stop();
   }
 };
