@@ -1464,7 +1464,8 @@ int TDeviceRun::OscCommand(TSensorModule& sm, TTermPcsView& view, const TDeviceP
     ++seen;
     stopIfDone(m);
   });
-  const int result = Operate(sm, view, [&] { sm.SM_Osc_Start(); });
+  // Only the frames are needed: the configuration memory is not read first.
+  const int result = Operate(sm, view, [&] { sm.SM_Osc_Start_Frames(); });
   if (writeError) {
     sink.Abandon();
     rec.Abandon();

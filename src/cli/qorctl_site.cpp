@@ -763,7 +763,8 @@ int TSiteRun::Scan(const std::vector<std::string>& args) {
   s.Echo = FEcho;
   std::vector<TScanHit> hits;
   s.Hits = &hits;
-  const int scanned = RunScan(s, FOut, FErr, FEnv);
+  // With the site file on standard output, the lines of the sensors found go beside it.
+  const int scanned = RunScan(s, *output == "-" ? FErr : FOut, FErr, FEnv);
   if (scanned != QORCTL_OK && scanned != QORCTL_NO_ANSWER)
     return scanned; // a wrong option, a failed port, a signal: no site file
   TSite site;
@@ -799,7 +800,14 @@ int TSiteRun::Scan(const std::vector<std::string>& args) {
     return QORCTL_NO_ANSWER;
   }
   site.Baud = site.Sensors.front().Baud;
-  WriteOutputFile(PathFromUtf8(*output), SiteJson(site));
+  // "-" is standard output itself, checked as every other write to it.
+  if (*output == "-") {
+    FOut << SiteJson(site) << std::flush;
+    if (const std::error_code ec = OutputError(FOut))
+      throw ECliFailure{T("QC_STDOUT") + ": " + ec.message()};
+  } else {
+    WriteOutputFile(PathFromUtf8(*output), SiteJson(site));
+  }
   Note(T("QC_SITE_SAVED", {*output, std::to_string(site.Sensors.size())}));
   return QORCTL_OK;
 }

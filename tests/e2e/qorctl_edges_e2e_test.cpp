@@ -229,6 +229,11 @@ TEST_F(QorctlEdges, EveryCommandToEveryKindOfTarget) {
        true},
       {"status", {"status", "--port", "COM99", "--json"}, "{\n  \"port\"", true},
       {"dump", {"dump", data}, "name\ttype\toffset", false},
+      {"scan", {"scan", "--port", "COM99", "--baud", "19200", "--addr", "1"}, "COM99 (", true},
+      {"site scan",
+       {"site", "scan", "--port", "COM99", "--baud", "19200", "--addr", "1", "-o", "TARGET"},
+       "{\n  \"port\": \"COM99\"",
+       true},
   };
   for (const TCommand& c : commands)
     for (const TKind& k : kinds) {
@@ -293,7 +298,7 @@ TEST_F(QorctlEdges, EveryRefusalOfEveryStep) {
   };
   const std::vector<TCommand> commands{
       {"read", {"read", "--port", "COM99", "-o", out.string()}, {3, 6, 2}},
-      {"osc", {"osc", "--port", "COM99", "--frames", "2", "--csv", out.string()}, {3, 6, 4, 2}},
+      {"osc", {"osc", "--port", "COM99", "--frames", "2", "--csv", out.string()}, {3, 4, 2}},
       {"write-as", {"write-as", "0", "0", "0", "0", "--port", "COM99"}, {3, 7, 9, 2}},
   };
   // {code, the words that name the refused step}

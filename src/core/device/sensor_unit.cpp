@@ -185,6 +185,16 @@ void TSensorModule::SM_Osc_Start() {
                  ev_SM_None, "STR_PCSF_OSC_NAME", md_TrOsc, md_SM_Continuous);
 }
 
+void TSensorModule::SM_Osc_Start_Frames() {
+  if (FSMStatus.load() != st_SM_Idle)
+    return;
+  StartOperation({cm_SM_Connect, cm_SM_Connect_Wait, cm_SM_Read_RAM_Control, cm_SM_Check_Ver_Ok,
+                  cm_SM_Read_RAM_Ext, cm_SM_Cmd_Config, cm_SM_Check_Config, cm_SM_Read_RAM_Data,
+                  cm_SM_Cmd_Osc_Start, cm_SM_Wait_1s, cm_SM_Set_Osc_Mode, cm_SM_Osc_Request,
+                  cm_SM_Set_Norm_Mode},
+                 ev_SM_None, "STR_PCSF_OSC_NAME", md_TrOsc, md_SM_Continuous);
+}
+
 void TSensorModule::SM_Write_AS_Data(const std::array<std::uint8_t, AS_DATA_SIZE>& PASData) {
   if (FSMStatus.load() != st_SM_Idle)
     return;

@@ -153,6 +153,10 @@ public:
   void SM_Read_All();
   void SM_Write_ROM(TROMMemView Page);
   void SM_Osc_Start();
+  // The stream alone, for an owner that needs only the frames (qorctl osc): as
+  // SM_Osc_Start without the reload and the read of the configuration memory, so that
+  // the first frame comes seconds sooner. ROM is not filled.
+  void SM_Osc_Start_Frames();
   // Ends the stream or its connection. Once the device may be in its configuration
   // state (the configuration command went out and the oscilloscope mode was not
   // confirmed), the module first restarts it, after the request on the line has been

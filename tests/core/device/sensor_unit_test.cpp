@@ -600,6 +600,29 @@ TEST(TSensorModule, OscilloscopeStreamsAtHighRateAndStopsCleanly) {
   EXPECT_EQ(b.events.back(), "Unlock");
 }
 
+// The stream alone (qorctl osc) reads no page of the configuration memory and sends no
+// reload: its frames come the same, seconds sooner.
+TEST(TSensorModule, TheStreamAloneReadsNoConfiguration) {
+  TBench b;
+  int frames = 0;
+  b.sm.SetOn_SM_Osc_Read([&](TSensorModule&) { ++frames; });
+  b.sm.SM_Osc_Start_Frames();
+  ASSERT_TRUE(b.rt.AdvanceUntil([&] { return frames >= 3; }, 20s));
+  EXPECT_EQ(b.events, (std::vector<std::string>{"Lock", "OscConnected", "Unlock"}));
+  EXPECT_EQ(b.port->Line.BaudRate, 57600u);
+  for (const TFakeRequest& r : b.dev.Log)
+    EXPECT_LT(r.Reg, ROM_PAGE_REG) << r.Reg; // no page of the configuration memory
+  EXPECT_EQ(b.dev.Commands,
+            (std::vector<std::uint16_t>{RAM_Command_Value(TRAMCommand::cm_SM_Cmd_Config),
+                                        RAM_Command_Value(TRAMCommand::cm_SM_Cmd_Osc_Start)}));
+  // Who the sensor is, for the recording's header, was read all the same.
+  EXPECT_EQ(b.sm.RAM.Control.Main_ID, b.dev.Control.Main_ID);
+  EXPECT_EQ(b.sm.RAM.Control.Config_ID, b.dev.Control.Config_ID);
+  EXPECT_EQ(b.sm.RAM_Ext.Dev_SN, b.dev.Ext.Dev_SN);
+  b.sm.SM_Osc_Stop();
+  EXPECT_EQ(b.sm.SM_Status(), st_SM_Idle);
+}
+
 TEST(TSensorModule, StreamFailureIsShownInAMessageBox) {
   TBench b;
   int frames = 0;
