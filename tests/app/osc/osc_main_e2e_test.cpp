@@ -33,6 +33,21 @@ void OnTheSimulator(TOscMainForm& w, QStringList& messages) {
   w.show();
 }
 
+// The simulator's Status as a fresh status read on COM99 finds it (1 normal, 3 the
+// configuration state); -1 when the read fails.
+int SimulatorStatus() {
+  TQtRuntime rt;
+  test::TFakePcsView view;
+  test::TFakePasswordPrompt prompt;
+  TSensorModule probe(rt, view, prompt);
+  probe.MB.ComPort().Properties().SetPortNum(99);
+  probe.SM_Read_Status();
+  if (!QTest::qWaitFor([&] { return probe.SM_Status() == st_SM_Idle; }, 20000) ||
+      probe.SM_Error() != 0)
+    return -1;
+  return int(probe.RAM.Control.Status);
+}
+
 } // namespace
 
 class TOscMainE2ETest : public QObject {
@@ -92,14 +107,7 @@ private slots:
     // The oscilloscope mode ends 3 s after the last request; the configuration state
     // would not end at all.
     QTest::qWait(3500);
-    TQtRuntime rt;
-    test::TFakePcsView view;
-    test::TFakePasswordPrompt prompt;
-    TSensorModule probe(rt, view, prompt);
-    probe.MB.ComPort().Properties().SetPortNum(99);
-    probe.SM_Read_Status();
-    QTRY_VERIFY_WITH_TIMEOUT(probe.SM_Status() == st_SM_Idle, 20000);
-    QCOMPARE(int(probe.RAM.Control.Status), 1);
+    QCOMPARE(SimulatorStatus(), 1);
     sim.Stop();
   }
 
@@ -130,15 +138,7 @@ private slots:
             30000));
         QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
       }
-      TQtRuntime rt;
-      test::TFakePcsView view;
-      test::TFakePasswordPrompt prompt;
-      TSensorModule probe(rt, view, prompt);
-      probe.MB.ComPort().Properties().SetPortNum(99);
-      probe.SM_Read_Status();
-      QTRY_VERIFY_WITH_TIMEOUT(probe.SM_Status() == st_SM_Idle, 20000);
-      QVERIFY2(probe.SM_Error() == 0, qPrintable(QString("after %1").arg(after)));
-      QCOMPARE(int(probe.RAM.Control.Status), 1);
+      QCOMPARE(SimulatorStatus(), 1);
       sim.Stop();
     }
   }
