@@ -26,12 +26,14 @@
 #include "tool_accel_form.h"
 
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -143,8 +145,13 @@ TOscMainForm::~TOscMainForm() {
   StopDACCalc();
   FDACModule.reset();
   StopPlay();
-  // The program's end never leaves the sensor streaming (a recording keeps what came).
-  StopStream();
+  // The program's end never leaves the sensor streaming (a recording keeps what came),
+  // nor in its configuration state: a stop's restart is waited for (on the program's
+  // clock; a caller's runtime is the caller's to advance).
+  if (FOwnRuntime)
+    FinishStop(OscStopWaitLimit);
+  else
+    StopStream();
   // The module goes before the dialogs it holds.
   FSensor.reset();
 }
@@ -224,6 +231,8 @@ void TOscMainForm::Build(std::unique_ptr<ISerialPort> device) {
   });
   // A stop that waited for the sensor's restart has ended: Start is free again.
   FSensor->SetOn_SM_Idle([this](TSensorModule&) {
+    if (FStopLoop)
+      FStopLoop->quit();
     if (std::exchange(FStopWait, false)) {
       FSMLocked = false;
       LockControls();
@@ -472,6 +481,18 @@ void TOscMainForm::StopStream() {
   }
   if (FOscPanel)
     LockControls();
+}
+
+bool TOscMainForm::FinishStop(std::chrono::milliseconds limit) {
+  StopStream();
+  if (!FSensor->SM_Stopping() || FStopLoop)
+    return !FSensor->SM_Stopping();
+  QEventLoop loop;
+  FStopLoop = &loop;
+  QTimer::singleShot(limit, &loop, &QEventLoop::quit);
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+  FStopLoop = nullptr;
+  return !FSensor->SM_Stopping();
 }
 
 void TOscMainForm::OscConnected() {

@@ -27,12 +27,14 @@
 #include <QWidget>
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
 class QAction;
 class QComboBox;
+class QEventLoop;
 class QHBoxLayout;
 class QLabel;
 class QMenu;
@@ -60,6 +62,9 @@ struct TOscMeasData;
 // The sides of an exported picture, in pixels.
 inline constexpr int OscExportSizeMin = 16;
 inline constexpr int OscExportSizeMax = 8000;
+// How long the program's end waits for the restart of a sensor that a stop found in its
+// configuration state (the restart's reply time-out and its step, with room).
+inline constexpr std::chrono::milliseconds OscStopWaitLimit{4000};
 
 class TOscMainForm final : public QWidget {
 public:
@@ -146,6 +151,11 @@ public:
   // ---- Stream ----
   void StartStream();
   void StopStream();
+  // Ends the stream and, when its stop restarts a sensor left in its configuration state,
+  // runs the window's events until the restart has been answered or `limit` has passed:
+  // the program's end (and the window's destruction) must not close the line before.
+  // False when the limit passed first.
+  bool FinishStop(std::chrono::milliseconds limit);
   // Whether the sensor module is running the oscilloscope stream.
   bool Streaming() const;
   // The work on one frame of the stream (the sensor module's latest frame when it
@@ -325,8 +335,9 @@ private:
   // Who holds the controls: the sensor module while it connects, a DAC calculation.
   bool FSMLocked = false;
   bool FDACLocked = false;
-  bool FDialogLocked = false; // the settings dialog is open
-  bool FStopWait = false;     // a stop waits for the sensor's restart
+  bool FDialogLocked = false;      // the settings dialog is open
+  bool FStopWait = false;          // a stop waits for the sensor's restart
+  QEventLoop* FStopLoop = nullptr; // FinishStop's, ended by the restart's end
   // Messages not shown yet (see Message), and whether their showing is posted.
   QStringList FMessages;
   bool FMessagesPosted = false;

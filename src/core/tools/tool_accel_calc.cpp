@@ -159,12 +159,14 @@ void TAccelCalc::Calculate() {
   // The shown X tilt is mirrored against the drawing's X axis.
   const TVectXY shown = AccelRotate({CosD(90.0 + dX), CosD(90.0 - dY)}, r);
   // The direction and the whole tilt turn over with the sensor: upright X is mirrored,
-  // upside down not; exactly at the horizon (dZ 0, which integer readings meet often)
-  // it counts as upright.
-  if (dZ >= 0)
+  // upside down not. Within a degree of the horizon, which the noise crosses from frame
+  // to frame, it counts as upright: lying on its side the sensor shows a whole tilt of
+  // 90, not 90 and -90 in turn, and the cursor keeps its colour and side.
+  const double cz = CosD(90.0 - dZ);
+  const bool upFacing = dZ >= 0 || std::abs(cz) < AccelDefinedMin;
+  if (upFacing)
     dX = -dX;
   const TVectXY c = AccelRotate({CosD(90.0 - dX), CosD(90.0 - dY)}, r);
-  const double cz = CosD(90.0 - dZ);
   FAngleD_Gr = AccelPolarAngle(c.X, c.Y);
   // The components are cosines of 90 - d, which leave 6e-17 for d = 0: below 1e-12
   // they count as 0 (no tilt on that axis).
@@ -182,7 +184,8 @@ void TAccelCalc::Calculate() {
   FCalcAngleY_Gr = FAngleYDefined ? Atan2D(zero(shown.Y), zero(az)) : 0.0;
   // The whole tilt is negative upside down (cz below 0); at the horizon it is 90.
   const double tilt = std::sqrt(c.X * c.X + c.Y * c.Y);
-  FCalcAngleZ_Gr = std::abs(cz) > Zero ? AtanD(tilt / cz) : (tilt > Zero ? 90.0 : 0.0);
+  const double up = upFacing ? az : cz;
+  FCalcAngleZ_Gr = std::abs(up) > Zero ? AtanD(tilt / up) : (tilt > Zero ? 90.0 : 0.0);
   FCursorX = AccelMarker(FCalcAngleX_Gr);
   FCursorY = AccelMarker(FCalcAngleY_Gr);
   FCursorXY = AccelTiltCursor(FCalcAngleZ_Gr, FAngleD_Gr);

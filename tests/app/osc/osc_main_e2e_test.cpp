@@ -1,6 +1,7 @@
 // The oscilloscope window against the real qor-sensor-sim on its pseudo-terminal:
 // Start, frames displayed, the simulator's level in the values table, Stop with the
-// line back at its normal baud rate, and a second start on the same window.
+// line back at its normal baud rate, and a second start on the same window; every stop
+// and the program's end during the connection leave the simulator in its normal state.
 #include "ExtStringGrid.h"
 #include "fake_sensor_dialogs.h"
 #include "osc_control_panel.h"
@@ -30,6 +31,21 @@ void OnTheSimulator(TOscMainForm& w, QStringList& messages) {
   gen.MBAddress = 1;
   w.SetUtilGenSettings(gen);
   w.show();
+}
+
+// The simulator's Status as a fresh status read on COM99 finds it (1 normal, 3 the
+// configuration state); -1 when the read fails.
+int SimulatorStatus() {
+  TQtRuntime rt;
+  test::TFakePcsView view;
+  test::TFakePasswordPrompt prompt;
+  TSensorModule probe(rt, view, prompt);
+  probe.MB.ComPort().Properties().SetPortNum(99);
+  probe.SM_Read_Status();
+  if (!QTest::qWaitFor([&] { return probe.SM_Status() == st_SM_Idle; }, 20000) ||
+      probe.SM_Error() != 0)
+    return -1;
+  return int(probe.RAM.Control.Status);
 }
 
 } // namespace
@@ -91,15 +107,40 @@ private slots:
     // The oscilloscope mode ends 3 s after the last request; the configuration state
     // would not end at all.
     QTest::qWait(3500);
-    TQtRuntime rt;
-    test::TFakePcsView view;
-    test::TFakePasswordPrompt prompt;
-    TSensorModule probe(rt, view, prompt);
-    probe.MB.ComPort().Properties().SetPortNum(99);
-    probe.SM_Read_Status();
-    QTRY_VERIFY_WITH_TIMEOUT(probe.SM_Status() == st_SM_Idle, 20000);
-    QCOMPARE(int(probe.RAM.Control.Status), 1);
+    QCOMPARE(SimulatorStatus(), 1);
     sim.Stop();
+  }
+
+  // The program's end (the window destroyed) at requests of the connection after the
+  // configuration command: the sensor is restarted before the line closes, so it is in
+  // its normal state at once (it would stay in its configuration state for good).
+  void programEndAfterTheConfigurationCommand() {
+    for (const int after : {0, 2, 6}) {
+      TTestConfigDir config;
+      const std::filesystem::path dir = config.Path().toStdString();
+      sim::TSim sim({"--com", "99", "--memory", (dir / "sensor.data").string(), "--verbose"}, dir);
+      QVERIFY2(sim.Ready(), sim.ReadyLine().c_str());
+      {
+        TOscMainForm w;
+        QStringList messages;
+        OnTheSimulator(w, messages);
+        QTest::mouseClick(w.CtrPanel().StartBtn(), Qt::LeftButton);
+        int seen = -1; // requests since the configuration command
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+              while (const auto line = sim.ReadLineNow())
+                if (line->find("<- 01 06 00 07 03 00") != std::string::npos)
+                  seen = 0;
+                else if (seen >= 0 && line->find(" <- ") != std::string::npos)
+                  ++seen;
+              return seen >= after;
+            },
+            30000));
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
+      }
+      QCOMPARE(SimulatorStatus(), 1);
+      sim.Stop();
+    }
   }
 };
 

@@ -148,7 +148,8 @@ TEST(AccelCalc, TheHorizonKeepsTheSignOfTheShownX) {
 }
 
 // Near the horizon the Z reading and the small axis wander by a few counts from frame to
-// frame: each angle stays put (no jump between -90 and 90, no 45 or 63.4 out of 0 / 0),
+// frame: each angle stays put (no jump between -90 and 90, also of the whole tilt Z, no
+// 45 or 63.4 out of 0 / 0),
 // an angle about a vertical axis is undefined, and a sensor tilted a little less keeps
 // its angles defined and exact.
 TEST(AccelCalc, AnglesNearTheHorizonAreStable) {
@@ -187,7 +188,7 @@ TEST(AccelCalc, AnglesNearTheHorizonAreStable) {
           EXPECT_NEAR(a.CalcAngleY(), r.shownY, 1.0);
         else
           EXPECT_EQ(a.CalcAngleY(), 0.0);
-        EXPECT_NEAR(std::abs(a.CalcAngleZ()), r.y == 4081 ? 85 : 90, 1.0);
+        EXPECT_NEAR(a.CalcAngleZ(), r.y == 4081 ? 85 : 90, 1.0);
       }
     }
   }
