@@ -1,7 +1,8 @@
 // The sensor module against the running qor-sensor-sim with real line timing
 // (--wire-time): a full configuration read at 19200 and at 1200 baud and a write at
-// 19200, in seconds, beside the floor the 100 ms step pacing sets (one step per
-// request, the requests counted in the simulator's own log) and the floor the line
+// 19200 at the module's default pace (the line's), in seconds, beside the floor the
+// 100 ms steps would set (one step per request, the requests counted in the simulator's
+// own log; qor_bench_pace compares the two paces) and the floor the line
 // sets (every byte of the log's requests and replies at 10 bits); and the oscilloscope
 // stream at 57600 in frames per second, beside the one frame per 100 ms step it can
 // reach, with any lost frame counted; and the configuration read at 19200 through a USB

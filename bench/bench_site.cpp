@@ -5,9 +5,11 @@
 // The site's scan also probes every address where nobody answers (1-246 by default)
 // and must wait out each reply time-out; that part is shown on its own.
 //
-// A program of its own: 16 sensors take about a minute and a half. --short: one sensor
-// on the line, addresses 1-2 (about eight seconds, most of it the sensor module's pace of
-// its reads; for CI).
+// First, qorctl osc against one sensor: the time to its first frame and to its end
+// against the stream's own time.
+//
+// A program of its own: 16 sensors take about 50 seconds. --short: one sensor on the
+// line, addresses 1-2 (about three seconds, and four for the stream; for CI).
 #include "qorctl.h"
 #include "qorctl_device.h"
 #include "qorctl_site.h"
@@ -15,7 +17,9 @@
 
 #include <cstdio>
 #include <sstream>
+#include <streambuf>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -28,6 +32,68 @@ struct TTimed {
   int Exit = -1;
   std::string Err;
 };
+
+// Standard output that notes when each line ended, in seconds from the start.
+class TLineTimes final : public std::streambuf {
+public:
+  explicit TLineTimes(Clock::time_point start) : FStart(start) {}
+  std::string Text;
+  std::vector<double> Ends;
+
+protected:
+  int_type overflow(int_type c) override {
+    if (!traits_type::eq_int_type(c, traits_type::eof()))
+      Put(traits_type::to_char_type(c));
+    return traits_type::not_eof(c);
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    for (std::streamsize i = 0; i < n; ++i)
+      Put(s[i]);
+    return n;
+  }
+
+private:
+  void Put(char c) {
+    Text += c;
+    if (c == '\n')
+      Ends.push_back(std::chrono::duration<double>(Clock::now() - FStart).count());
+  }
+  Clock::time_point FStart;
+};
+
+// qorctl osc --frames N against one sensor with wire time: start to the first row, start
+// to exit, and the stream's own time for the N frames (the last row's elapsed_ms, and
+// one frame's share more), whose ratio to start-to-exit is the figure (goal 1.2 or less).
+bool OscFigures(const TDeviceEnv& env, const std::filesystem::path& dir, int frames) {
+  sim::TSim one({"--wire-time"}, dir);
+  if (!one.Ready()) {
+    std::fprintf(stderr, "the simulator did not start: %s\n", one.ReadyLine().c_str());
+    return false;
+  }
+  const auto t0 = Clock::now();
+  TLineTimes rows(t0);
+  std::ostream out(&rows);
+  std::ostringstream err;
+  const int exit = QorCtlRun({"osc", "--port", one.Device(), "--baud", "19200", "--addr", "1",
+                              "--frames", std::to_string(frames)},
+                             out, err, env);
+  const double total = std::chrono::duration<double>(Clock::now() - t0).count();
+  one.Stop();
+  if (exit != 0 || rows.Ends.size() != static_cast<std::size_t>(frames) + 1) {
+    std::fprintf(stderr, "osc: exit %d, %zu lines\n%s", exit, rows.Ends.size(), err.str().c_str());
+    return false;
+  }
+  // The last row: frame,elapsed_ms,...
+  const std::size_t last = rows.Text.rfind('\n', rows.Text.size() - 2) + 1;
+  const std::size_t comma = rows.Text.find(',', last);
+  const double elapsed = std::stod(rows.Text.substr(comma + 1)) / 1000;
+  const double stream = frames > 1 ? elapsed * frames / (frames - 1) : elapsed;
+  std::printf("qorctl osc --frames %d, 19200 baud, wire time\n", frames);
+  std::printf("%-36s %7.2f s\n", "start to the first frame", rows.Ends[1]);
+  std::printf("%-36s %7.2f s  (%.2f s of stream: %.2f)\n", "start to exit", total, stream,
+              total / stream);
+  return true;
+}
 
 TTimed Run(const std::vector<std::string>& args, const TDeviceEnv& env) {
   std::ostringstream out, err;
@@ -48,6 +114,8 @@ int main(int argc, char** argv) {
   test::TTempDir dir;
   TDeviceEnv env;
   env.SettingsFile = dir.Path() / "none.reg"; // the defaults: 19200 baud
+  if (!OscFigures(env, dir.Path(), shortRun ? 10 : 50))
+    return 1;
   std::printf("qorctl site scan --addr %s and site backup, %d sensors, 19200 baud, wire time\n",
               addrs.c_str(), sensors);
 

@@ -5,6 +5,7 @@
 #include "qor_version.h"
 #include "qorctl_device.h"
 #include "qorctl_lang.h"
+#include "qorctl_output.h"
 #include "qorctl_scan.h"
 #include "qorctl_signal.h"
 #include "qorctl_site.h"
@@ -37,13 +38,6 @@
 namespace qor::cli {
 
 namespace {
-
-// A number in JSON; reals that JSON cannot hold (NaN, infinities) as strings.
-std::string JsonNumber(const std::string& text) {
-  if (text.find_first_of("ni") != std::string::npos)
-    return "\"" + text + "\"";
-  return text;
-}
 
 // The command line's options; which command accepts which is in the command table.
 enum : unsigned {
@@ -101,6 +95,7 @@ struct TArgs {
       Period, Offset, Power, Csv, Backup;
   std::optional<std::string> Record, From; // osc: the recording to write, or to convert
   std::optional<std::string> Echo, RS485;  // device commands: the line
+  std::optional<std::string> Pace;         // device commands: line or timer
   bool Json = false;
   bool DryRun = false;
   bool Verify = false;
@@ -137,28 +132,44 @@ std::size_t EditDistance(std::string_view a, std::string_view b) {
   return row[b.size()];
 }
 
-// Counts what goes through to the stream beneath: whether a command printed anything.
-class TCountingBuf final : public std::streambuf {
+// Counts what goes through to the stream beneath (whether a command printed anything)
+// and tells why a write to it failed.
+class TCountingBuf final : public TOutputBuf {
 public:
   explicit TCountingBuf(std::streambuf* to) : FTo(to) {}
   std::size_t Count() const { return FCount; }
+  std::error_code WriteError() const override {
+    if (const auto* b = dynamic_cast<const TOutputBuf*>(FTo))
+      if (const std::error_code ec = b->WriteError())
+        return ec;
+    return FFailed ? std::make_error_code(std::errc::io_error) : std::error_code();
+  }
 
 protected:
   int_type overflow(int_type c) override {
     if (traits_type::eq_int_type(c, traits_type::eof()))
       return traits_type::not_eof(c);
     ++FCount;
-    return FTo->sputc(traits_type::to_char_type(c));
+    const int_type r = FTo->sputc(traits_type::to_char_type(c));
+    FFailed = FFailed || traits_type::eq_int_type(r, traits_type::eof());
+    return r;
   }
   std::streamsize xsputn(const char* s, std::streamsize n) override {
     FCount += static_cast<std::size_t>(n);
-    return FTo->sputn(s, n);
+    const std::streamsize done = FTo->sputn(s, n);
+    FFailed = FFailed || done != n;
+    return done;
   }
-  int sync() override { return FTo->pubsync(); }
+  int sync() override {
+    const int r = FTo->pubsync();
+    FFailed = FFailed || r != 0;
+    return r;
+  }
 
 private:
   std::streambuf* FTo;
   std::size_t FCount = 0;
+  bool FFailed = false;
 };
 
 std::vector<std::string> CommandFirst(const std::vector<std::string>& args);
@@ -173,6 +184,10 @@ public:
   int Run(const std::vector<std::string>& args);
   // The message of the failure that ended the run, if any.
   const std::string& Failure() const { return FFailure; }
+  // Standard output failed (ec) where the command did not see it: said, naming it; the
+  // exit status becomes that of a file that cannot be written unless it tells a
+  // failure already. osc checks every row itself (a closed pipe ends it quietly).
+  int OutputFailed(std::error_code ec, int result);
 
 private:
   std::string T(const char* id, std::initializer_list<std::string> values = {}) const;
@@ -203,7 +218,18 @@ private:
   const TDeviceEnv& FEnv;
   TLangModule FLang;
   std::string FFailure;
+  std::string FCommand; // the command that ran
 };
+
+int TCtl::OutputFailed(std::error_code ec, int result) {
+  const std::string text = T("QC_STDOUT") + ": " + ec.message();
+  if (!ec || FCommand == "osc" || FFailure == text) // said by the command itself
+    return result < QORCTL_ERROR && ec ? QORCTL_ERROR : result;
+  FErr << "qorctl: " << text << "\n" << std::flush;
+  if (FFailure.empty())
+    FFailure = text;
+  return result < QORCTL_ERROR ? QORCTL_ERROR : result;
+}
 
 std::string TCtl::T(const char* id, std::initializer_list<std::string> values) const {
   return FormatLangText(FLang.GetStr(id), values);
@@ -314,6 +340,8 @@ void TCtl::Parse(const std::vector<std::string>& args, TArgs& a) const {
         a.First = true;
         continue;
       }
+      if (valued({"--echo"}, optScan, a.Echo))
+        continue;
     }
     if (valued({"-o", "--output"}, optOutput, a.Output) ||
         valued({"--layout"}, optLayout, a.Layout) || valued({"--port"}, optDevice, a.Port) ||
@@ -342,7 +370,8 @@ void TCtl::Parse(const std::vector<std::string>& args, TArgs& a) const {
       continue;
     if (valued({"--trace"}, optDevice, a.Trace) || flag("--stats", optDevice, a.Stats))
       continue;
-    if (valued({"--echo"}, optDevice, a.Echo) || valued({"--rs485"}, optDevice, a.RS485))
+    if (valued({"--echo"}, optDevice, a.Echo) || valued({"--rs485"}, optDevice, a.RS485) ||
+        valued({"--pace"}, optDevice, a.Pace))
       continue;
     // Only the name: a mistyped "--pasword=..." must not print its value.
     throw ECliFailure{T("QC_ERR_UNKNOWN_OPTION", {s.substr(0, s.find('='))})};
@@ -692,6 +721,8 @@ int TCtl::Run(const std::vector<std::string>& args) {
     if (const std::vector<std::string> c = CommandFirst(args); !c.empty() && c[0] == "site")
       return RunSite({c.begin() + 1, c.end()}, FOut, FErr, FEnv, FLang.GetLangCodeCur());
     Parse(CommandFirst(args), a);
+    if (a.Cmd)
+      FCommand = a.Cmd->Name;
     if (a.Version) {
       char version[16];
       std::snprintf(version, sizeof version, "%02u.%02u", QorVersionMajor, QorVersionMinor);
@@ -724,8 +755,9 @@ int TCtl::Run(const std::vector<std::string>& args) {
     if (name == "convert")
       return Convert(a);
     if (name == "scan")
-      return RunScan({a.Ports, a.Baud, a.Addr, a.Json, nullptr, FLang.GetLangCodeCur(), a.First},
-                     FOut, FErr, FEnv);
+      return RunScan(
+          {a.Ports, a.Baud, a.Addr, a.Json, nullptr, FLang.GetLangCodeCur(), a.First, a.Echo}, FOut,
+          FErr, FEnv);
     if (name == "read" || name == "write" || name == "osc" || name == "write-as" ||
         name == "status" || name == "ports") {
       TDeviceArgs d;
@@ -757,6 +789,7 @@ int TCtl::Run(const std::vector<std::string>& args) {
       d.Failure = &FFailure;
       d.Echo = a.Echo;
       d.RS485 = a.RS485;
+      d.Pace = a.Pace;
       return RunDeviceCommand(d, FOut, FErr, FEnv);
     }
     return Diff(a);
@@ -824,6 +857,15 @@ std::string DiffText(const std::vector<TParamDiff>& d, bool json) {
   return text;
 }
 
+std::string JsonNumber(const std::string& text) {
+  // A NaN has no sign worth telling ("-nan" is only how its bits print).
+  if (text.find("nan") != std::string::npos)
+    return "\"nan\"";
+  if (text.find_first_of("ni") != std::string::npos)
+    return "\"" + text + "\"";
+  return text;
+}
+
 std::string JsonString(std::string_view s) {
   std::string r = "\"";
   for (char c : s) {
@@ -886,15 +928,21 @@ int QorCtlRun(const std::vector<std::string>& args, std::ostream& out, std::ostr
   if (env.HandleInterrupt)
     if (const int signal = CaughtStopSignal(); signal != 0)
       result = SignalExitStatus(signal);
+  // Every write to standard output is checked, to the last flush and the close.
+  std::error_code outError = counted.WriteError();
   // With --json a failure that printed nothing is one error object on stdout, so that a
   // script reads JSON whatever happened.
   const auto json = std::find(args.begin(), args.end(), "--json");
-  if (result >= QORCTL_ERROR && counted.Count() == 0 && json != args.end() &&
+  if (!outError && result >= QORCTL_ERROR && counted.Count() == 0 && json != args.end() &&
       std::find(args.begin(), json, "--") == json)
     out << "{\"error\": {\"code\": " << result << ", \"message\": " << JsonString(ctl.Failure())
         << "}}\n"
         << std::flush;
-  return result;
+  if (!outError)
+    outError = OutputError(out);
+  if (auto* fd = dynamic_cast<TFdOutBuf*>(out.rdbuf()); fd && !outError)
+    outError = fd->Close();
+  return ctl.OutputFailed(outError, result);
 }
 
 } // namespace qor::cli

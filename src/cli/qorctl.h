@@ -53,6 +53,9 @@ std::string DiffText(const std::vector<TParamDiff>& d, bool json);
 
 // A string in JSON, quoted, with quotes, backslashes and control characters escaped.
 std::string JsonString(std::string_view s);
+// A number as qorctl prints it (FormatFloat) in JSON: reals that JSON cannot hold as the
+// strings "nan", "inf" and "-inf".
+std::string JsonNumber(const std::string& text);
 
 // A whole number as qorctl (and the simulator) accept it: decimal or hexadecimal with 0x
 // ("17", "0x11", "-3", "+4"); the one parser of number_text.h.

@@ -12,6 +12,7 @@
 #include "qorctl.h"
 #include "qorctl_console.h"
 #include "qorctl_lang.h"
+#include "qorctl_output.h"
 #include "qorctl_signal.h"
 #include "qorctl_trace.h"
 #include "reg_file.h"
@@ -58,8 +59,18 @@ void TTermPcsView::SetLine(int line, const std::string& text) {
   if (line < 1 || line > 3 || FLines[line] == text)
     return;
   FLines[line] = text;
+  if (line == 3) {
+    FHeld = text;
+    return;
+  }
   if (!text.empty())
     FOs << "  " << text << "\n" << std::flush;
+}
+
+void TTermPcsView::EndLines(bool ok) {
+  if (ok && !FHeld.empty())
+    FOs << "  " << FHeld << "\n" << std::flush;
+  FHeld.clear();
 }
 
 void TTermPcsView::CloseDialog() {
@@ -108,6 +119,65 @@ std::optional<std::string> TTermPasswordPrompt::AskPassword(const TSensorModule&
 void WriteOutputFile(const fs::path& path, const std::string& bytes) {
   if (const std::error_code ec = WriteFileAtomic(path, bytes))
     throw ECliFailure(PathToUtf8(path) + ": " + ec.message());
+}
+
+std::optional<std::string> CommandLinePassword(const std::optional<std::string>& password,
+                                               const std::optional<std::string>& file,
+                                               const TLangModule& lang, std::ostream& err) {
+  auto t = [&](const char* id, std::initializer_list<std::string> values = {}) {
+    return FormatLangText(lang.GetStr(id), values);
+  };
+  if (password && file)
+    throw ECliFailure{t("QC_ERR_PASSWORD_TWICE")};
+  if (password) {
+    err << "qorctl: " << t("QC_WARN_PASSWORD_ARG") << "\n";
+    return password;
+  }
+  if (file) {
+    std::ifstream in(PathFromUtf8(*file), std::ios::binary);
+    std::string line;
+    if (!in)
+      throw ECliFailure{t("QC_ERR_PASSWORD_FILE", {*file, FileOpenReason(*file, lang)})};
+#ifndef _WIN32
+    // As ssh with its keys: a secret that others can read is no secret. (Windows keeps
+    // who may read a file in its access list: its mode bits say nothing of that.)
+    std::error_code ec;
+    const fs::file_status st = fs::status(PathFromUtf8(*file), ec);
+    if (const auto bits = static_cast<unsigned>(st.permissions()) & 07777u; !ec && (bits & 077)) {
+      char mode[8];
+      std::snprintf(mode, sizeof mode, "%04o", bits);
+      err << "qorctl: " << t("QC_WARN_PASSWORD_FILE_MODE", {*file, mode}) << "\n";
+    }
+#endif
+    std::getline(in, line);
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    return line;
+  }
+  if (const char* env = std::getenv("QOR_PASSWORD"))
+    return std::string(env);
+  return std::nullopt;
+}
+
+std::error_code CheckOutputFolder(const fs::path& dir) {
+  std::error_code ec;
+  fs::path at = dir.empty() ? fs::path(".") : dir;
+  // A folder still to be made is made in the nearest one that exists.
+  while (!fs::exists(at, ec) && !ec && at.has_relative_path() && at.has_parent_path() &&
+         at.parent_path() != at)
+    at = at.parent_path();
+  if (ec)
+    return ec;
+  if (!fs::exists(at, ec))
+    at = ".";
+  if (!fs::is_directory(at, ec))
+    return std::make_error_code(std::errc::not_a_directory);
+#ifndef _WIN32
+  // (Windows keeps who may write in a folder's access list: tried when it is written.)
+  if (::access(at.c_str(), W_OK | X_OK) != 0)
+    return {errno, std::generic_category()};
+#endif
+  return {};
 }
 
 TDeviceFailure DescribeDeviceFailure(const TDeviceOutcome& o, TDeviceOp op) {
@@ -237,8 +307,19 @@ class TStateWatch final : public IMBObserver {
 public:
   void OnMBFrame(const TMBFrameEvent& e) override {
     const std::span<const std::uint8_t> b = e.Bytes;
+    // The control block as the sensor last reported it: its Status 0 tells a command it
+    // refused, whichever request read it.
+    if (b.size() >= 6 && b[1] == 3 && e.Kind == mf_Request)
+      ReadReg.store(b[2] << 8 | b[3]);
+    else if (b.size() >= 3 + 14 && b[1] == 3 && e.Kind == mf_Reply &&
+             ReadReg.load() == RAM_CONTROL_REG) {
+      LastStatus.store(b[3 + 12]);
+      LastError.store(b[3 + 13]);
+    }
     if (b.size() >= 6 && b[1] == 6 && (b[2] << 8 | b[3]) == RAM_COMMAND_REG) {
       const auto value = static_cast<std::uint16_t>(b[4] << 8 | b[5]);
+      if (e.Kind == mf_Request)
+        LastCommand.store(value >> 8);
       auto is = [value](TRAMCommand c) { return value == RAM_Command_Value(c); };
       if (e.Kind == mf_Request && is(TRAMCommand::cm_SM_Cmd_Config))
         State.store(std::max<int>(State.load(), ss_Config));
@@ -263,6 +344,13 @@ public:
 
   std::atomic<int> State{ss_Normal};
   std::atomic<bool> StoreSent{false}, StoreAcknowledged{false};
+  // The first register of the read on the line; the Status and Error of the last
+  // control block read (-1: none since Forget); the code of the last command sent.
+  std::atomic<int> ReadReg{-1}, LastStatus{-1}, LastError{0}, LastCommand{0};
+  void Forget() {
+    LastStatus.store(-1);
+    LastCommand.store(0);
+  }
   IMBObserver* Next = nullptr; // the line trace, when there is one
   // The requests of the masters before this one, so that the trace numbers them on.
   std::uint64_t RequestOffset = 0;
@@ -304,6 +392,10 @@ public:
 
 private:
   std::string T(const char* id, std::initializer_list<std::string> values = {}) const;
+  // An output as messages name it: "standard output" for none or "-".
+  std::string TargetName(const std::optional<std::string>& name) const;
+  // An output that cannot be written fails before the sensor is touched.
+  void CheckTarget(const std::optional<std::string>& name) const;
   [[noreturn]] void Fail(const char* id, std::initializer_list<std::string> values = {}) const {
     throw ECliFailure{T(id, values)};
   }
@@ -344,8 +436,24 @@ private:
   int OscCommand(TSensorModule& sm, TTermPcsView& view, const TDevicePlan& plan);
   // Returns the sensor to normal operation when qorctl left it in another state, and
   // says in which state it stays when it does not answer.
-  void LeaveSensorNormal();
-  bool SendRestart(bool oscMode);
+  // Returns false when the sensor refused the restart (said, with its error).
+  bool LeaveSensorNormal();
+  // The rate the restart was answered at; 0 when it was not.
+  std::uint32_t SendRestart(bool oscMode);
+  // One request on a master of its own (the sensor module has closed its connection)
+  // at the given rate and address; the reply's data, none when it failed.
+  std::optional<std::vector<std::uint8_t>> Direct(std::uint32_t rate,
+                                                  const std::function<bool(TCustomModbus&)>& send);
+  // The control block read directly; none when nobody answered.
+  std::optional<T_RAM_Control> ReadControl(std::uint32_t rate, std::uint8_t addr);
+  // The sensor's error byte in words, for a Status 0.
+  std::string DeviceErrorText(std::uint8_t error) const;
+  // A command the sensor refused (its Status 0 after it): said with the step's name;
+  // the exit status of a refusal.
+  int StepRefused(int command, std::uint8_t error);
+  // After an operation that ended with the sensor's restart: whether the sensor took it
+  // (a refused restart leaves it at Status 0); result, or QORCTL_REFUSED.
+  int CheckRestart(int result);
   // The serial port's message for one of its codes in qorctl's language, without the
   // port's own tag.
   std::string PortText(std::uint32_t code) const;
@@ -382,6 +490,12 @@ private:
   // The sensor's state as the line shows it; the master's observer, before the trace.
   TStateWatch FWatch;
   int FSignal = 0;
+  // Where the sensor answers after the operation's restart (write: the file's line).
+  std::uint32_t FAfterBaud = 0;
+  std::uint8_t FAfterAddr = 0;
+  TUtilGenSettings FLine; // the echo and RS-485 mode of the line
+  // status: the sensor answered with Status 0 (its last command failed).
+  bool FFailedSensor = false;
   // write: while the write itself runs (not the reads around it), and the backup saved.
   bool FWriting = false;
   std::optional<fs::path> FBackupPath;
@@ -389,6 +503,16 @@ private:
 
 std::string TDeviceRun::T(const char* id, std::initializer_list<std::string> values) const {
   return FormatLangText(FLang.GetStr(id), values);
+}
+
+std::string TDeviceRun::TargetName(const std::optional<std::string>& name) const {
+  return !name || *name == "-" ? T("QC_STDOUT") : *name;
+}
+
+void TDeviceRun::CheckTarget(const std::optional<std::string>& name) const {
+  if (name)
+    if (const std::error_code ec = CheckOutputTarget(PathFromUtf8(*name)))
+      throw ECliFailure{TargetName(name) + ": " + ec.message()};
 }
 
 template <typename N>
@@ -425,39 +549,12 @@ void TDeviceRun::ChoosePort() {
 
 // --password, --password-file (its first line), or QOR_PASSWORD; else asked.
 std::optional<std::string> TDeviceRun::GivenPassword() const {
-  if (A.Password && A.PasswordFile)
-    Fail("QC_ERR_PASSWORD_TWICE");
-  if (A.Password) {
-    Note("QC_WARN_PASSWORD_ARG");
+  if (A.PasswordChecked)
     return A.Password;
-  }
-  if (A.PasswordFile) {
-    std::ifstream in(PathFromUtf8(*A.PasswordFile), std::ios::binary);
-    std::string line;
-    if (!in)
-      Fail("QC_ERR_PASSWORD_FILE", {*A.PasswordFile, FileOpenReason(*A.PasswordFile, FLang)});
-#ifndef _WIN32
-    // As ssh with its keys: a secret that others can read is no secret. (Windows keeps
-    // who may read a file in its access list: its mode bits say nothing of that.)
-    std::error_code ec;
-    const fs::file_status st = fs::status(PathFromUtf8(*A.PasswordFile), ec);
-    if (const auto bits = static_cast<unsigned>(st.permissions()) & 07777u; !ec && (bits & 077)) {
-      char mode[8];
-      std::snprintf(mode, sizeof mode, "%04o", bits);
-      Note("QC_WARN_PASSWORD_FILE_MODE", {*A.PasswordFile, mode});
-    }
-#endif
-    std::getline(in, line);
-    if (!line.empty() && line.back() == '\r')
-      line.pop_back();
-    return line;
-  }
-  if (const char* env = std::getenv("QOR_PASSWORD"))
-    return std::string(env);
-  return std::nullopt;
+  return CommandLinePassword(A.Password, A.PasswordFile, FLang, FErr);
 }
 
-// --echo and --rs485 over the settings' line options.
+// --echo, --rs485 and --pace over the settings' line options.
 TUtilGenSettings TDeviceRun::LineOptions(const TUtilGenSettings& gen) const {
   TUtilGenSettings line = gen;
   if (A.Echo) {
@@ -465,6 +562,11 @@ TUtilGenSettings TDeviceRun::LineOptions(const TUtilGenSettings& gen) const {
     if (e != "on" && e != "off" && e != "auto")
       Fail("QC_ERR_ECHO_VALUE", {e});
     line.COMEcho = e == "on" ? 1 : e == "auto" ? 2 : 0;
+  }
+  if (A.Pace) {
+    if (*A.Pace != "line" && *A.Pace != "timer")
+      Fail("QC_ERR_PACE_VALUE", {*A.Pace});
+    line.COMPace = *A.Pace == "timer" ? 1 : 0;
   }
   if (A.RS485) {
     const std::string& r = *A.RS485;
@@ -508,6 +610,7 @@ int TDeviceRun::Operate(TSensorModule& sm, TTermPcsView& view, const std::functi
     FDeviceError = m.SM_Device_Error();
     FPortError = m.MB.ComPort().LastRSError();
   });
+  FWatch.Forget();
   start();
   IRuntime* rt = FEnv.Runtime;
   auto idle = [&] { return sm.SM_Status() == st_SM_Idle; };
@@ -536,8 +639,35 @@ int TDeviceRun::Operate(TSensorModule& sm, TTermPcsView& view, const std::functi
     FEchoNoted = true;
     Note("QC_NOTE_ECHO_FOUND");
   }
-  if (FError == SM_ERR_NONE && (FDone || !interruptedSeen))
-    return FDone ? QORCTL_OK : QORCTL_DEVICE_ERROR;
+  if (FError == SM_ERR_NONE && (FDone || !interruptedSeen)) {
+    const int result = FDone ? CheckRestart(QORCTL_OK) : QORCTL_DEVICE_ERROR;
+    view.EndLines(result == QORCTL_OK);
+    return result;
+  }
+  view.EndLines(true);
+
+  // The sensor answers, with Status 0: its last command failed, and it takes no new
+  // operation until it is restarted. That is no silent line.
+  if (FError == SM_ERR_CONNECT && FWatch.LastStatus.load() == RAM_STATUS_FAILED) {
+    const auto error = static_cast<std::uint8_t>(FWatch.LastError.load());
+    if (FOp == TDeviceOp::Status) {
+      FFailedSensor = true;
+      return QORCTL_OK;
+    }
+    FailureNote("QC_FAIL_SENSOR_FAILED",
+                {T("QC_TARGET",
+                   {FPortName, PathToUtf8(FDevice), std::to_string(FBaud), std::to_string(FAddr)}),
+                 std::to_string(error), DeviceErrorText(error)});
+    return QORCTL_REFUSED;
+  }
+  // A command that went out and was answered, after which the line failed: the sensor
+  // may have refused it (a refused oscilloscope mode leaves it at the line's rate).
+  if (FError == SM_ERR_TRANSMISSION && !FRefused && FWatch.LastCommand.load() != 0 &&
+      FWatch.LastCommand.load() != static_cast<int>(TRAMCommand::cm_SM_Cmd_Restart)) {
+    const int command = FWatch.LastCommand.load();
+    if (const auto c = ReadControl(FBaud, FAddr); c && c->Status == RAM_STATUS_FAILED)
+      return StepRefused(command, c->Error);
+  }
 
   if (FError == SM_ERR_VERSION && FOlderThanSensor) {
     const TROMVer s = *FOlderThanSensor;
@@ -573,11 +703,10 @@ int TDeviceRun::Operate(TSensorModule& sm, TTermPcsView& view, const std::functi
   }
   const std::string moduleText =
       FError == SM_ERR_NONE ? std::string() : sm.GetStr(SMErrorTextId(FError));
-  if (f.Exit == QORCTL_CANCELLED && FSignal != 0 && FSignal != SIGINT)
-    FailureNote("QC_FAIL_SIGNAL", {FSignal == SIGTERM  ? "SIGTERM"
-                                   : FSignal == SIGHUP ? "SIGHUP"
-                                                       : std::to_string(FSignal)});
-  else
+  if (f.Exit == QORCTL_CANCELLED && FSignal != 0 && FSignal != SIGINT) {
+    const TStopSignalText text = StopSignalText(FSignal);
+    FailureNote(text.Id, {text.Name});
+  } else
     FailureNote(f.TextId,
                 {target, std::to_string(FDeviceError), moduleText, std::to_string(FError)});
   if (!FPortException.empty())
@@ -624,9 +753,10 @@ void TDeviceRun::PrintStatus(const TSensorModule& sm) const {
          << ",\n  \"config_id\": " << JsonString(ids(c.Config_ID))
          << ",\n  \"config_writes\": " << e.CF_Cnt << ",\n  \"config_time\": " << e.CF_Time
          << ",\n  \"layout\": " << JsonString(layout) << ",\n  \"status\": " << int(c.Status)
-         << ",\n  \"error\": " << int(c.Error) << ",\n  \"level\": " << FormatFloat(d.USS_Level)
-         << ",\n  \"temperature\": " << FormatFloat(d.USS_Temperature)
-         << ",\n  \"echo_time\": " << FormatFloat(d.USS_Time) << "\n}\n";
+         << ",\n  \"error\": " << int(c.Error)
+         << ",\n  \"level\": " << JsonNumber(FormatFloat(d.USS_Level))
+         << ",\n  \"temperature\": " << JsonNumber(FormatFloat(d.USS_Temperature))
+         << ",\n  \"echo_time\": " << JsonNumber(FormatFloat(d.USS_Time)) << "\n}\n";
     return;
   }
   FOut << T("QC_ST_SERIAL") << ": " << sn << "\n"
@@ -636,7 +766,11 @@ void TDeviceRun::PrintStatus(const TSensorModule& sm) const {
        << T("QC_ST_CF_WRITES") << ": " << e.CF_Cnt << ", " << UtcText(e.CF_Time) << "\n"
        << T("QC_INFO_VERSION") << ": " << layout << "\n"
        << T("QC_ST_STATUS") << ": " << int(c.Status) << ", " << T("QC_ST_ERROR") << " "
-       << int(c.Error) << "\n"
+       << int(c.Error)
+       << (c.Status == RAM_STATUS_FAILED
+               ? " (" + T("QC_ST_FAILED", {DeviceErrorText(c.Error)}) + ")"
+               : std::string())
+       << "\n"
        << T("QC_ST_LEVEL") << ": " << FormatFloat(d.USS_Level) << "\n"
        << T("QC_ST_TEMPERATURE") << ": " << FormatFloat(d.USS_Temperature) << "\n"
        << T("QC_ST_ECHO") << ": " << FormatFloat(d.USS_Time) << "\n";
@@ -719,7 +853,11 @@ int TDeviceRun::SafeWrite(TSensorModule& sm, TTermPcsView& view, TROMMemView ima
   FDone = false;
   sm.SetOn_SM_Write_ROM([&](TSensorModule&) { FDone = true; });
   FWriting = true;
+  FAfterAddr = newAddr;
+  FAfterBaud = newBaud;
   const int written = Operate(sm, view, [&] { sm.SM_Write_ROM(image); });
+  FAfterAddr = 0;
+  FAfterBaud = 0;
   FWriting = false;
   if (written == QORCTL_OK && A.Report)
     A.Report->Sent = A.Report->Acknowledged = true;
@@ -774,19 +912,20 @@ class TOscSink {
 public:
   // toStdout: without a file the rows go to standard output (else nowhere).
   TOscSink(std::ostream& out, const std::optional<std::string>& csv, bool toStdout = true)
-      : FOut(out), FToStdout(toStdout) {
-    if (csv)
+      : FOut(out), FToStdout(toStdout || (csv && *csv == "-")) {
+    // "-" is standard output itself, checked as every other write to it.
+    if (csv && *csv != "-")
       FFile.emplace(PathFromUtf8(*csv));
   }
   std::error_code Write(const std::string& text) {
     if (FFile)
       return FFile->Write(text);
-    if (FToStdout)
-      FOut << text << std::flush;
-    // Its reader went away (qorctl osc | head): SIGPIPE is ignored, the stream fails.
-    if (FToStdout && !FOut)
-      return std::make_error_code(std::errc::broken_pipe);
-    return {};
+    if (!FToStdout)
+      return {};
+    // Its reader went away (qorctl osc | head): SIGPIPE is ignored, the write fails with
+    // EPIPE; a full disk or a device's error keeps its own reason.
+    FOut << text << std::flush;
+    return OutputError(FOut);
   }
   std::error_code Finish() { return FFile ? FFile->Commit() : std::error_code(); }
   void Abandon() {
@@ -978,59 +1117,128 @@ int TDeviceRun::StopSignal() {
   return FSignal;
 }
 
+std::optional<std::vector<std::uint8_t>>
+TDeviceRun::Direct(std::uint32_t rate, const std::function<bool(TCustomModbus&)>& send) {
+  FWatch.RequestOffset = FWatch.Highest.load();
+  TCustomModbus mb(*FEnv.Runtime, FEnv.MakePort ? FEnv.MakePort() : MakePosixSerialPort());
+  mb.ComPort().Properties().SetPortNum(static_cast<std::uint16_t>(FPortNum));
+  mb.ComPort().Properties().SetBaudRate(rate);
+  mb.ComPort().SetPortResolver([device = FDevice](std::int32_t) { return device; });
+  SetModbusLine(mb, FLine);
+  mb.SetMBTimeout(std::min(FReplyTimeout, 500));
+  mb.SetMBErrorRepetionCount(2);
+  mb.SetMBObserver(&FWatch);
+  // 1: answered, 2: failed; the failure comes from the master's worker thread.
+  auto outcome = std::make_shared<std::atomic<int>>(0);
+  std::vector<std::uint8_t> data;
+  mb.SetOnMBAnswer(
+      [outcome, &data](TCustomModbus&, std::uint8_t, const std::uint8_t* d, std::int32_t n) {
+        data.assign(d, d + std::max<std::int32_t>(n, 0));
+        outcome->store(1);
+      });
+  mb.SetOnMBError([outcome](TCustomModbus&, std::int32_t, std::uint64_t) { outcome->store(2); });
+  try {
+    mb.MBOpen();
+    if (mb.MBConnected() && send(mb))
+      FEnv.RunUntil([&] { return outcome->load() != 0; }, TMillis(5000));
+  } catch (const EqeRS232_Error&) {
+    outcome->store(2);
+  }
+  mb.MBClose();
+  mb.SetMBObserver(nullptr);
+  if (outcome->load() != 1)
+    return std::nullopt;
+  return data;
+}
+
+std::optional<T_RAM_Control> TDeviceRun::ReadControl(std::uint32_t rate, std::uint8_t addr) {
+  const auto data = Direct(rate, [addr](TCustomModbus& mb) {
+    return mb.MBRegRead(addr, RAM_CONTROL_REG, RAM_CONTROL_REG_COUNT);
+  });
+  T_RAM_Control c;
+  if (!data || RAM_Control_Read(*data, c) != br_Ok)
+    return std::nullopt;
+  return c;
+}
+
+std::string TDeviceRun::DeviceErrorText(std::uint8_t error) const {
+  return T(error == RAM_ERROR_AUTH      ? "QC_DEVERR_AUTH"
+           : error == RAM_ERROR_AS_DATA ? "QC_DEVERR_AS_DATA"
+                                        : "QC_DEVERR_OWN");
+}
+
+int TDeviceRun::StepRefused(int command, std::uint8_t error) {
+  // The step each command of the sequences stands for.
+  static constexpr std::pair<TRAMCommand, const char*> Steps[] = {
+      {TRAMCommand::cm_SM_Cmd_Write_ROM, "QC_STEP_STORE"},
+      {TRAMCommand::cm_SM_Cmd_Config, "QC_STEP_CONFIG"},
+      {TRAMCommand::cm_SM_Cmd_Osc_Start, "QC_STEP_OSC"},
+      {TRAMCommand::cm_SM_Cmd_Reload_ROM, "QC_STEP_RELOAD"},
+      {TRAMCommand::cm_SM_Cmd_Auth, "QC_STEP_AUTH"},
+      {TRAMCommand::cm_SM_Cmd_Write_AS_Data, "QC_STEP_AS"}};
+  const char* step = "QC_STEP_COMMAND";
+  for (const auto& [code, id] : Steps)
+    if (static_cast<int>(code) == command)
+      step = id;
+  if (static_cast<TRAMCommand>(command) == TRAMCommand::cm_SM_Cmd_Restart)
+    FailureNote("QC_FAIL_RESTART_REFUSED", {std::to_string(error), DeviceErrorText(error)});
+  else
+    FailureNote("QC_FAIL_STEP_REFUSED", {T(step), std::to_string(error), DeviceErrorText(error)});
+  return QORCTL_REFUSED;
+}
+
+int TDeviceRun::CheckRestart(int result) {
+  if (result != QORCTL_OK ||
+      FWatch.LastCommand.load() != static_cast<int>(TRAMCommand::cm_SM_Cmd_Restart))
+    return result;
+  const std::uint32_t baud = FAfterBaud != 0 ? FAfterBaud : FBaud;
+  const std::uint8_t addr = FAfterAddr != 0 ? FAfterAddr : FAddr;
+  // A sensor that does not answer now (it is still starting) has taken the restart.
+  if (const auto c = ReadControl(baud, addr); c && c->Status == RAM_STATUS_FAILED)
+    return StepRefused(static_cast<int>(TRAMCommand::cm_SM_Cmd_Restart), c->Error);
+  return result;
+}
+
 // A restart (the command the utility's operations end with) at the line's rate, and in
 // the oscilloscope mode first at the stream's rate; on a master of its own, since the
 // sensor module has closed its connection.
-bool TDeviceRun::SendRestart(bool oscMode) {
+std::uint32_t TDeviceRun::SendRestart(bool oscMode) {
   std::vector<std::uint32_t> rates;
   if (oscMode)
     rates.push_back(SM_OSC_BAUD_RATE);
   if (rates.empty() || rates.front() != FBaud)
     rates.push_back(FBaud);
-  for (const std::uint32_t rate : rates) {
-    FWatch.RequestOffset = FWatch.Highest.load();
-    TCustomModbus mb(*FEnv.Runtime, FEnv.MakePort ? FEnv.MakePort() : MakePosixSerialPort());
-    mb.ComPort().Properties().SetPortNum(static_cast<std::uint16_t>(FPortNum));
-    mb.ComPort().Properties().SetBaudRate(rate);
-    mb.ComPort().SetPortResolver([device = FDevice](std::int32_t) { return device; });
-    mb.SetMBTimeout(std::min(FReplyTimeout, 500));
-    mb.SetMBErrorRepetionCount(2);
-    mb.SetMBObserver(&FWatch);
-    // 1: acknowledged, 2: failed; the failure comes from the master's worker thread.
-    auto outcome = std::make_shared<std::atomic<int>>(0);
-    mb.SetOnMBAnswer([outcome](TCustomModbus&, std::uint8_t, const std::uint8_t*, std::int32_t) {
-      outcome->store(1);
-    });
-    mb.SetOnMBError([outcome](TCustomModbus&, std::int32_t, std::uint64_t) { outcome->store(2); });
-    try {
-      mb.MBOpen();
-      if (mb.MBConnected() &&
-          mb.MBRegSingleWrite(FAddr, RAM_COMMAND_REG,
-                              RAM_Command_Value(TRAMCommand::cm_SM_Cmd_Restart)))
-        FEnv.RunUntil([&] { return outcome->load() != 0; }, TMillis(5000));
-    } catch (const EqeRS232_Error&) {
-      outcome->store(2);
-    }
-    mb.MBClose();
-    mb.SetMBObserver(nullptr);
-    if (outcome->load() == 1)
-      return true;
-  }
-  return false;
+  for (const std::uint32_t rate : rates)
+    if (Direct(rate, [this](TCustomModbus& mb) {
+          return mb.MBRegSingleWrite(FAddr, RAM_COMMAND_REG,
+                                     RAM_Command_Value(TRAMCommand::cm_SM_Cmd_Restart));
+        }))
+      return rate;
+  return 0;
 }
 
-void TDeviceRun::LeaveSensorNormal() {
+bool TDeviceRun::LeaveSensorNormal() {
   const int state = FWatch.State.load();
   if (state == ss_Normal || !FEnv.Runtime)
-    return;
-  if (SendRestart(state == ss_Osc)) {
+    return true;
+  if (const std::uint32_t rate = SendRestart(state == ss_Osc); rate != 0) {
     FWatch.State.store(ss_Normal);
+    // The restart was answered; a sensor that refused it says so in its Status, at the
+    // line's rate, or still at the stream's when it stayed in that mode.
+    std::optional<T_RAM_Control> c = ReadControl(FBaud, FAddr);
+    if (!c && rate != FBaud)
+      c = ReadControl(rate, FAddr);
+    if (c && c->Status == RAM_STATUS_FAILED) {
+      StepRefused(static_cast<int>(TRAMCommand::cm_SM_Cmd_Restart), c->Error);
+      return false;
+    }
     Note("QC_STATE_NORMAL");
-    return;
+    return true;
   }
   // Said once; the state stays as the line showed it.
   FWatch.State.store(ss_Normal);
   Note(state == ss_Osc ? "QC_STATE_LEFT_OSC" : "QC_STATE_LEFT_CONFIG");
+  return true;
 }
 
 // What a device command needs, read and checked before the device is touched.
@@ -1061,6 +1269,11 @@ void TDeviceRun::Prepare(TDevicePlan& plan) {
   plan.Password = GivenPassword();
   plan.Line = LineOptions(gen);
 
+  // Every output is checked before the sensor is touched.
+  CheckTarget(A.Output);
+  if (A.Backup)
+    if (const std::error_code ec = CheckOutputFolder(PathFromUtf8(*A.Backup)))
+      throw ECliFailure{*A.Backup + ": " + ec.message()};
   if (A.Command == "write") {
     T_ROM_Module m;
     if (const TRMResult r = m.RM_Try_Load_ROM_From_File(A.Positional[0]); !r.Ok())
@@ -1108,6 +1321,7 @@ void TDeviceRun::SetUpSensor(TSensorModule& sm, const TDevicePlan& plan) {
   sm.MB.ComPort().SetPortResolver([device = FDevice](std::int32_t) { return device; });
   sm.SetSM_Dev_Addr(FAddr);
   SetSensorLine(sm, plan.Line);
+  FLine = plan.Line;
   sm.SetSM_Reconnect_Wait(plan.Wait);
   sm.SetSM_Reply_Timeout(FReplyTimeout);
   if (FEnv.WallClock)
@@ -1116,6 +1330,10 @@ void TDeviceRun::SetUpSensor(TSensorModule& sm, const TDevicePlan& plan) {
   sm.SetLang(A.Lang);
   FWatch.Next = FTrace.get();
   sm.MB.SetMBObserver(&FWatch);
+  if (FTrace)
+    sm.SetOn_SM_Pace_Fallback([this](TSensorModule&, std::uint32_t code, std::uint64_t request) {
+      FTrace->PaceFallback(FEnv.Runtime->Now(), request, code);
+    });
   sm.SetOn_SM_Check_Ver(
       [this](TSensorModule& m, std::uint8_t dpv, std::uint8_t ver, std::uint8_t sub) {
         std::int32_t status = ConfigVerStatus(dpv, ver, sub);
@@ -1131,8 +1349,19 @@ void TDeviceRun::SetUpSensor(TSensorModule& sm, const TDevicePlan& plan) {
 int TDeviceRun::ReadCommand(TSensorModule& sm, TTermPcsView& view) {
   sm.SetOn_SM_Read_All([&](TSensorModule&) { FDone = true; });
   const int result = Operate(sm, view, [&] { sm.SM_Read_All(); });
-  if (result == QORCTL_OK)
-    WriteOutputFile(PathFromUtf8(*A.Output), std::string(sm.ROM.begin(), sm.ROM.end()));
+  if (result != QORCTL_OK)
+    return result;
+  const std::string bytes(sm.ROM.begin(), sm.ROM.end());
+  // "-" is standard output itself, checked as every other write to it.
+  std::error_code ec;
+  if (*A.Output == "-") {
+    FOut << bytes << std::flush;
+    ec = OutputError(FOut);
+  } else {
+    ec = WriteFileAtomic(PathFromUtf8(*A.Output), bytes);
+  }
+  if (ec)
+    throw ECliFailure{TargetName(A.Output) + ": " + ec.message()};
   return result;
 }
 
@@ -1143,7 +1372,24 @@ int TDeviceRun::WriteASCommand(TSensorModule& sm, TTermPcsView& view, const TDev
 
 int TDeviceRun::StatusCommand(TSensorModule& sm, TTermPcsView& view) {
   sm.SetOn_SM_Read_Status([&](TSensorModule&) { FDone = true; });
-  const int result = Operate(sm, view, [&] { sm.SM_Read_Status(); });
+  int result = Operate(sm, view, [&] { sm.SM_Read_Status(); });
+  // A sensor at Status 0 answers but takes no operation: its blocks are read directly,
+  // and the report shows the status with its error.
+  if (result == QORCTL_OK && FFailedSensor) {
+    auto read = [&](std::uint16_t reg, std::uint16_t count) {
+      return Direct(FBaud, [&](TCustomModbus& mb) { return mb.MBRegRead(FAddr, reg, count); });
+    };
+    const auto control = read(RAM_CONTROL_REG, RAM_CONTROL_REG_COUNT);
+    const auto data = control ? read(RAM_DATA_REG, RAM_DATA_REG_COUNT) : std::nullopt;
+    const auto ext = data ? read(RAM_EXT_REG, RAM_EXT_REG_COUNT) : std::nullopt;
+    if (!ext || RAM_Control_Read(*control, sm.RAM.Control) != br_Ok ||
+        RAM_Data_Read(*data, sm.RAM.Data) != br_Ok || RAM_Ext_Read(*ext, sm.RAM_Ext) != br_Ok) {
+      FailureNote("QC_FAIL_GARBLED",
+                  {T("QC_TARGET", {FPortName, PathToUtf8(FDevice), std::to_string(FBaud),
+                                   std::to_string(FAddr)})});
+      return QORCTL_DEVICE_ERROR;
+    }
+  }
   if (result == QORCTL_OK)
     PrintStatus(sm);
   return result;
@@ -1155,11 +1401,11 @@ int TDeviceRun::OscCommand(TSensorModule& sm, TTermPcsView& view, const TDeviceP
   // Without --csv the rows go to standard output, unless the stream is being recorded.
   TOscSink sink(FOut, A.Csv, !A.Record);
   if (sink.Error())
-    throw ECliFailure{*A.Csv + ": " + sink.Error().message()};
+    throw ECliFailure{TargetName(A.Csv) + ": " + sink.Error().message()};
   TRecSink rec(A.Record);
   if (rec.Error()) {
     sink.Abandon();
-    throw ECliFailure{*A.Record + ": " + rec.Error().message()};
+    throw ECliFailure{TargetName(A.Record) + ": " + rec.Error().message()};
   }
   IRuntime& rt = *FEnv.Runtime;
   sm.SetSM_Osc_Control_Data(plan.Control);
@@ -1169,16 +1415,26 @@ int TDeviceRun::OscCommand(TSensorModule& sm, TTermPcsView& view, const TDeviceP
   // Standard output closed by its reader ends the stream as Ctrl+C would, quietly.
   bool stdoutGone = false;
   auto check = [&](std::error_code ec, const std::optional<std::string>& name) {
-    if (ec == std::errc::broken_pipe && !name) {
+    if (ec == std::errc::broken_pipe && (!name || *name == "-")) {
       stdoutGone = true;
       return;
     }
     if (ec && !writeError) {
       writeError = ec;
-      writeFile = name.value_or(std::string());
+      writeFile = TargetName(name);
     }
   };
   TSteadyTime startTime{};
+  // Whatever ends the stream (--frames, an output that fails or went away) stops it
+  // once, from the loop, not from inside the port's delivery of a frame.
+  bool stopPosted = false;
+  auto stopIfDone = [&](TSensorModule& m) {
+    if (stopPosted || !(writeError || stdoutGone || (plan.Frames && seen >= *plan.Frames)))
+      return;
+    stopPosted = true;
+    FDone = !writeError;
+    rt.Post([&m] { m.SM_Osc_Stop(); });
+  };
   sm.SetOn_SM_Osc_Connected([&](TSensorModule& m) {
     FStreaming = true;
     startTime = rt.Now();
@@ -1188,9 +1444,10 @@ int TDeviceRun::OscCommand(TSensorModule& sm, TTermPcsView& view, const TDeviceP
     h.Identity = OscRecIdentity(m.RAM.Control, m.RAM_Ext);
     h.Request = Osc_Request_Block(m.SM_Osc_Control_Data(), m.SM_Osc_Control_Data_DAC_Mode());
     check(rec.Header(h), A.Record);
+    stopIfDone(m);
   });
   sm.SetOn_SM_Osc_Read([&](TSensorModule& m) {
-    if (FDone || writeError)
+    if (stopPosted)
       return;
     const TOscMeasData& d = m.SM_Osc_Meas_Data();
     // The recording keeps the time in microseconds; the CSV shows it in milliseconds,
@@ -1205,18 +1462,14 @@ int TDeviceRun::OscCommand(TSensorModule& sm, TTermPcsView& view, const TDeviceP
     f.Payload = Osc_Reply_Block(d);
     check(rec.Frame(f), A.Record);
     ++seen;
-    if (writeError || stdoutGone || (plan.Frames && seen == *plan.Frames)) {
-      FDone = !writeError;
-      // Stopped from the loop, not from inside the port's delivery of this frame.
-      rt.Post([&m] { m.SM_Osc_Stop(); });
-    }
+    stopIfDone(m);
   });
-  const int result = Operate(sm, view, [&] { sm.SM_Osc_Start(); });
+  // Only the frames are needed: the configuration memory is not read first.
+  const int result = Operate(sm, view, [&] { sm.SM_Osc_Start_Frames(); });
   if (writeError) {
     sink.Abandon();
     rec.Abandon();
-    throw ECliFailure{(writeFile.empty() ? std::string() : writeFile + ": ") +
-                      writeError.message()};
+    throw ECliFailure{writeFile + ": " + writeError.message()};
   }
   if (!FStreaming) {
     sink.Abandon();
@@ -1226,17 +1479,17 @@ int TDeviceRun::OscCommand(TSensorModule& sm, TTermPcsView& view, const TDeviceP
   // The frames recorded are kept whatever ended the stream.
   if (const std::error_code ec = sink.Finish()) {
     rec.Abandon();
-    throw ECliFailure{*A.Csv + ": " + ec.message()};
+    throw ECliFailure{TargetName(A.Csv) + ": " + ec.message()};
   }
   if (const std::error_code ec = rec.Finish())
-    throw ECliFailure{*A.Record + ": " + ec.message()};
-  LeaveSensorNormal();
+    throw ECliFailure{TargetName(A.Record) + ": " + ec.message()};
+  const bool restarted = LeaveSensorNormal();
   if (A.Record)
     Note("QC_REC_SAVED", {*A.Record, std::to_string(rec.Count())});
   if (stdoutGone)
     Note("QC_OSC_STDOUT_CLOSED");
   Note(result == QORCTL_OK ? "QC_OSC_DONE" : "QC_OSC_BROKEN", {std::to_string(seen)});
-  return result;
+  return restarted || result != QORCTL_OK ? result : QORCTL_REFUSED;
 }
 
 int TDeviceRun::Run() {

@@ -78,7 +78,9 @@ struct TDeviceArgs {
   std::string* Failure = nullptr;    // receives the message of a failure (for --json)
   TWriteReport* Report = nullptr;    // write: receives what became of the memory
   std::optional<std::string> Echo;   // on, off, auto: whether the line echoes each request
+  bool PasswordChecked = false;      // Password is the caller's, its risk said already
   std::optional<std::string> RS485;  // on, off, BEFORE,AFTER: the port's RS-485 mode
+  std::optional<std::string> Pace;   // line, timer: the pace of the sensor operations
 };
 
 // The device operations, for the wording of a failure.
@@ -150,6 +152,17 @@ std::string SerialNumberText(const T_RAM_Ext& e);
 // path through PathFromUtf8 (utf8_path.h), never through path's own std::string
 // constructor, which reads the ANSI code page on Windows.
 void WriteOutputFile(const std::filesystem::path& path, const std::string& bytes);
+// The password from --password (said once: every user sees it in the process list),
+// --password-file (its first line; a file others can read is said) or QOR_PASSWORD;
+// none when none of them gives one. Throws ECliFailure for both options or a file that
+// cannot be read.
+std::optional<std::string> CommandLinePassword(const std::optional<std::string>& password,
+                                               const std::optional<std::string>& file,
+                                               const TLangModule& lang, std::ostream& err);
+
+// Whether files can be made in a folder (or in the nearest folder above it that
+// exists, where it is to be made): none, or the operating system's error.
+std::error_code CheckOutputFolder(const std::filesystem::path& dir);
 
 // The terminal's progress view: the caption and every line that changes, one per
 // output line, indented; the error message as a line of its own.
@@ -175,11 +188,16 @@ public:
 
   // The user's Ctrl-C: presses Cancel when the button offers it; false otherwise.
   bool Cancel();
+  // The last line ("Operation completed successfully", "Operation failed") is held until
+  // the command knows how it ended: printed with ok, dropped without (a step the sensor
+  // refused after the module's sequence ended).
+  void EndLines(bool ok);
 
 private:
   std::ostream& FOs;
   std::string FCaption;
   std::string FLines[4];
+  std::string FHeld; // the last line, until EndLines
   bool FShown = false;
   bool FCaptionShown = false;
   TBtnMode FMode = bm_OK;

@@ -250,6 +250,8 @@ constexpr TLangTextRow Rows[] = {
       "пароль задаётся либо --password, либо --password-file"}},
     {"QC_ERR_PASSWORD_FILE",
      {"%1: the password file cannot be read: %2", "%1: не удаётся прочитать файл пароля: %2"}},
+    {"QC_ERR_PACE_VALUE",
+     {"--pace: %1 is not line or timer", "--pace: %1 не является line или timer"}},
     {"QC_ERR_ECHO_VALUE",
      {"--echo: %1 is not on, off or auto", "--echo: %1 не является on, off или auto"}},
     {"QC_ERR_RS485_VALUE",
@@ -265,6 +267,10 @@ constexpr TLangTextRow Rows[] = {
       "right for this converter?)",
       "сбой линии связи с датчиком на %1: %2 (верно ли задан --echo или эхо в настройках "
       "для этого преобразователя?)"}},
+    {"QC_SCAN_NOT_SCANNED",
+     {"%1: not scanned to its end (%2 of %3 probes): the scan stopped at the first sensor found",
+      "%1: сканирование не завершено (%2 из %3 запросов): оно остановлено на первом найденном "
+      "датчике"}},
     {"QC_NOTE_ECHO_FOUND",
      {"the line echoes every request; the echoes are skipped (--echo auto)",
       "линия возвращает каждый запрос; эхо пропускается (--echo auto)"}},
@@ -313,6 +319,31 @@ constexpr TLangTextRow Rows[] = {
      {"the sensor asks for a password and none was given (--password, --password-file or "
       "QOR_PASSWORD)",
       "датчик требует пароль, а он не задан (--password, --password-file или QOR_PASSWORD)"}},
+    {"QC_FAIL_SENSOR_FAILED",
+     {"the sensor on %1 answers with status 0: its last command failed (its error %2, %3), and "
+      "it takes no new operation until it is restarted; power it off and on (qorctl status "
+      "shows its state)",
+      "датчик на %1 отвечает с состоянием 0: его последняя команда не выполнена (его ошибка "
+      "%2, %3), и он не начнёт новую операцию, пока его не перезапустят; выключите и снова "
+      "включите его питание (состояние показывает qorctl status)"}},
+    {"QC_FAIL_STEP_REFUSED",
+     {"the sensor refused %1 (its error %2, %3)", "датчик отклонил %1 (его ошибка %2, %3)"}},
+    {"QC_FAIL_RESTART_REFUSED",
+     {"the sensor refused the restart (its error %1, %2); it reports status 0 and takes no new "
+      "operation until it is powered off and on",
+      "датчик отклонил перезапуск (его ошибка %1, %2); он сообщает состояние 0 и не начнёт "
+      "новую операцию, пока его питание не выключат и не включат снова"}},
+    {"QC_STEP_STORE", {"the store", "сохранение"}},
+    {"QC_STEP_CONFIG", {"the configuration state", "режим конфигурирования"}},
+    {"QC_STEP_OSC", {"the oscilloscope mode", "режим осциллографа"}},
+    {"QC_STEP_RELOAD", {"the reload of its configuration", "перезагрузку конфигурации"}},
+    {"QC_STEP_AUTH", {"the authorization", "авторизацию"}},
+    {"QC_STEP_AS", {"the accelerometer data", "данные акселерометра"}},
+    {"QC_STEP_COMMAND", {"the command", "команду"}},
+    // The sensor's Error byte when its Status is 0.
+    {"QC_DEVERR_AUTH", {"a missing authorization", "нет авторизации"}},
+    {"QC_DEVERR_AS_DATA", {"bad accelerometer data", "неверные данные акселерометра"}},
+    {"QC_DEVERR_OWN", {"the sensor's own code", "собственный код датчика"}},
     {"QC_FAIL_CANCELLED", {"cancelled by the user", "отменено пользователем"}},
     {"QC_FAIL_SIGNAL", {"stopped by %1", "остановлено сигналом %1"}},
     {"QC_LINE_CHANGE",
@@ -380,6 +411,7 @@ constexpr TLangTextRow Rows[] = {
     {"QC_WHAT_BEFORE", {"before the write", "до записи"}},
     {"QC_WHAT_AFTER", {"after the write", "после записи"}},
     {"QC_OSC_DONE", {"%1 frames received, none lost", "получено кадров: %1, потерянных нет"}},
+    {"QC_STDOUT", {"standard output", "стандартный вывод"}},
     {"QC_OSC_STDOUT_CLOSED",
      {"standard output was closed by its reader; the stream ended",
       "стандартный вывод закрыт читающей программой; поток завершён"}},
@@ -394,6 +426,7 @@ constexpr TLangTextRow Rows[] = {
     {"QC_ST_CF_WRITES", {"Configuration writes, last", "Записей конфигурации, последняя"}},
     {"QC_ST_STATUS", {"Status", "Состояние"}},
     {"QC_ST_ERROR", {"error", "ошибка"}},
+    {"QC_ST_FAILED", {"the last command failed: %1", "последняя команда не выполнена: %1"}},
     {"QC_ST_LEVEL", {"Level", "Уровень"}},
     {"QC_ST_TEMPERATURE", {"Temperature", "Температура"}},
     {"QC_ST_ECHO", {"Echo time", "Время эха"}},
@@ -447,7 +480,9 @@ constexpr TLangTextRow Rows[] = {
       "commas, or all\n(every port present); the settings' port without it. Several ports are "
       "scanned at the same time.\n--baud: rates separated by commas, or all (the settings list, "
       "the default). --addr: addresses\nand ranges separated by commas (5,37,100-110) within "
-      "1 .. 247 (1-246). --first: stop at the\nfirst sensor. --json: one JSON array at the end.\n"
+      "1 .. 247 (1-246). --first: stop at the\nfirst sensor. --json: one JSON array at the end. "
+      "--echo on|off|auto: whether the line\nhands every request back (the settings' value "
+      "without it).\n"
       "Exit status 0 when a device answered, 4 when none did, 3 when a "
       "port failed, 130 after Ctrl+C (143 SIGTERM, 129 SIGHUP).",
       "Находит все отвечающие устройства: каждый порт, каждая скорость и каждый адрес "
@@ -460,7 +495,8 @@ constexpr TLangTextRow Rows[] = {
       "портов проверяются одновременно.\n--baud: скорости через запятую или all (список "
       "настроек, по умолчанию). --addr: адреса\nи диапазоны через запятую (5,37,100-110) в "
       "пределах 1 .. 247 (1-246). --first: остановиться на\nпервом датчике. --json: один массив "
-      "JSON в конце.\nКод возврата 0, если устройство ответило, 4, если никто не ответил, 3 при "
+      "JSON в конце. --echo on|off|auto: возвращает ли\nлиния каждый запрос (без него — значение "
+      "настроек).\nКод возврата 0, если устройство ответило, 4, если никто не ответил, 3 при "
       "отказе порта, 130 после Ctrl+C (143 SIGTERM, 129 SIGHUP)."}},
     {"QC_SCAN_SENSOR",
      {"%1: serial number %2, firmware %3, configuration %4",
@@ -507,15 +543,23 @@ constexpr TLangTextRow Rows[] = {
       "every command\nthat talks to the sensor. The password's bytes are shown as **.\n"
       "--echo on|off|auto: whether the line hands every request back before its reply (a "
       "two-wire RS-485\nconverter); --rs485 on|off|BEFORE,AFTER: the port's RS-485 mode, RTS "
-      "switching the transmitter,\nwith its delays in ms. Without them the utility's settings "
-      "apply.",
+      "switching the transmitter,\nwith its delays in ms; --pace line|timer: each command as "
+      "soon as the line allows,\nor one per 100 ms step (a sensor that misses fast requests; "
+      "the line pace falls back to\nit by itself after a failed reply). Without them the "
+      "utility's settings apply.",
       "--trace FILE: по строке на каждый кадр Modbus (время в мс, TX или RX, запрос, попытка, "
       "итог,\nбайты) и сводка в конце; --stats: сводка в stderr. Оба для каждой команды,\n"
       "работающей с датчиком. Байты пароля показаны как **.\n"
       "--echo on|off|auto: возвращает ли линия каждый запрос перед ответом (двухпроводный "
       "преобразователь\nRS-485); --rs485 on|off|ДО,ПОСЛЕ: режим RS-485 порта, RTS включает "
-      "передатчик,\nс задержками в мс. Без них действуют настройки утилиты."}},
+      "передатчик,\nс задержками в мс; --pace line|timer: каждая команда, как только "
+      "позволяет линия,\nили по одной за шаг 100 мс (датчик, не успевающий за запросами; "
+      "темп линии сам переходит\nна шаги после неудачного ответа). Без них действуют "
+      "настройки утилиты."}},
     {"QC_STATS_TITLE", {"Line statistics:", "Статистика обмена:"}},
+    {"QC_STATS_PACE",
+     {"pace: fell back from the line's pace to 100 ms steps after a failed reply (%1 time(s))",
+      "темп: переход с темпа линии на шаги 100 мс после неудачного ответа (раз: %1)"}},
     {"QC_STATS_COUNTS",
      {"requests %1, retries %2, time-outs %3, CRC errors %4, exception replies %5, other bad "
       "replies %6",
@@ -566,7 +610,7 @@ constexpr TLangTextRow Rows[] = {
       "  qorctl site backup SITE DIR\n"
       "  qorctl site diff SITE|DIR REFERENCE [--only NAME,...] [--json|--csv]\n"
       "  qorctl site set SITE NAME=VALUE... [--addr A,FROM-TO] [--dry-run] [--backup DIR]\n"
-      "        [--verify] [--password P]\n"
+      "        [--verify] [--password P | --password-file F]\n"
       "\n"
       "The sensors of one line (one port, each at its own address) as a whole.\n"
       "scan: finds every QOR sensor on the port (at the settings' rate unless --baud names\n"
@@ -586,7 +630,8 @@ constexpr TLangTextRow Rows[] = {
       "Int_MB_Address and Int_UART_Baudrate are refused: qorctl write changes them on one\n"
       "sensor.\n"
       "Before each sensor is used, the device at its address must answer with the site's\n"
-      "serial number; otherwise it is left alone. --timeout MS and --wait S as for read.\n"
+      "serial number; otherwise it is left alone. --timeout MS, --wait S and --echo\n"
+      "on|off|auto as for read.\n"
       "One line per sensor on standard output says how it ended. Ctrl+C (or SIGTERM,\n"
       "SIGHUP) lets the sensor in hand finish and leaves the rest untouched.\n"
       "Exit status 0 when every sensor succeeded (diff: none differs; 1 when some do), else\n"
@@ -596,7 +641,7 @@ constexpr TLangTextRow Rows[] = {
       "  qorctl site backup SITE DIR\n"
       "  qorctl site diff SITE|DIR REFERENCE [--only NAME,...] [--json|--csv]\n"
       "  qorctl site set SITE NAME=VALUE... [--addr A,FROM-TO] [--dry-run] [--backup DIR]\n"
-      "        [--verify] [--password P]\n"
+      "        [--verify] [--password P | --password-file F]\n"
       "\n"
       "Все датчики одной линии (один порт, у каждого свой адрес) вместе.\n"
       "scan: находит все датчики QOR на порту (на скорости из настроек, если --baud не\n"
@@ -616,7 +661,8 @@ constexpr TLangTextRow Rows[] = {
       "читает обратно. Int_MB_Address и Int_UART_Baudrate не принимаются: их меняет qorctl\n"
       "write в одном датчике.\n"
       "Перед работой с датчиком устройство на его адресе должно ответить серийным номером из\n"
-      "файла объекта; иначе его не трогают. --timeout MS и --wait S как у read.\n"
+      "файла объекта; иначе его не трогают. --timeout MS, --wait S и --echo on|off|auto\n"
+      "как у read.\n"
       "По строке на датчик в стандартном выводе: чем закончилось. Ctrl+C (или SIGTERM,\n"
       "SIGHUP) даёт датчику в работе закончить и не трогает остальные.\n"
       "Код завершения 0, если все датчики успешны (diff: ни один не отличается; 1, если\n"

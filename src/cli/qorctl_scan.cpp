@@ -6,6 +6,7 @@
 #include "qorctl.h"
 #include "qorctl_device.h"
 #include "qorctl_lang.h"
+#include "qorctl_output.h"
 #include "qorctl_signal.h"
 #include "utf8_path.h"
 
@@ -320,9 +321,22 @@ TScanReplyCheck TScanner::Read(std::uint8_t addr, std::uint16_t reg, std::uint16
     FPortError = FPort.LastError() != 0 ? FPort.LastError() : EIO;
     return c;
   }
-  const TMillis timeout = ScanReplyTimeout(FBaud, count) + FExtraWait;
+  // The echo, when the line gives one, takes the request's wire time once more.
+  const TMillis timeout =
+      ScanReplyTimeout(FBaud, count) + FExtraWait +
+      (FEcho != 0 ? std::chrono::ceil<TMillis>(ScanWireTime(frame.size(), FBaud)) : TMillis(0));
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   std::vector<std::uint8_t> got;
+  // What came back after the echo of the request, when there was one.
+  auto answer = [&]() -> std::span<const std::uint8_t> {
+    const std::span<const std::uint8_t> all(got);
+    if (FEcho == 0)
+      return all;
+    const std::size_t n = std::min(all.size(), frame.size());
+    if (!std::equal(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n), frame.begin()))
+      return all;
+    return all.subspan(n);
+  };
   for (;;) {
     const std::int64_t waiting = FPort.BytesWaiting();
     if (waiting < 0) {
@@ -333,7 +347,7 @@ TScanReplyCheck TScanner::Read(std::uint8_t addr, std::uint16_t reg, std::uint16
       const std::size_t before = got.size();
       got.resize(before + static_cast<std::size_t>(waiting));
       got.resize(before + FPort.Read(got.data() + before, static_cast<std::size_t>(waiting)));
-      c = CheckScanReply(got, addr, count);
+      c = CheckScanReply(answer(), addr, count);
       // Garbled bytes may still be followed by the reply: only a whole one ends the wait.
       if (c.Kind == TScanReply::Data || c.Kind == TScanReply::Exception)
         break;
@@ -346,6 +360,12 @@ TScanReplyCheck TScanner::Read(std::uint8_t addr, std::uint16_t reg, std::uint16
       break;
     // In short slices, so that Ctrl-C is noticed soon on a slow line.
     FPort.WaitForInput(std::min<TMillis>(std::chrono::ceil<TMillis>(deadline - now), TMillis(50)));
+  }
+  if (FEcho != 0 && got.size() >= frame.size() && answer().size() + frame.size() == got.size()) {
+    FEchoSeen = true;
+    FStats.Wire += ScanWireTime(frame.size(), FBaud);
+    got.erase(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(frame.size()));
+    FGapDue = true;
   }
   if (!got.empty()) {
     ++FStats.Answers;
@@ -515,6 +535,12 @@ int RunScan(const TScanArgs& a, std::ostream& out, std::ostream& err, const TDev
     const std::vector<std::uint32_t> rateOrder =
         ScanRateOrder(rates, static_cast<std::uint32_t>(std::max(gen.COMBaudrate, 0)));
     const std::vector<std::uint8_t> addrOrder = ScanAddrOrder(addrs, gen.MBAddress);
+    int echo = gen.COMEcho == 1 ? 1 : gen.COMEcho == 2 ? 2 : 0;
+    if (a.Echo) {
+      if (*a.Echo != "on" && *a.Echo != "off" && *a.Echo != "auto")
+        throw ECliFailure{t("QC_ERR_ECHO_VALUE", {*a.Echo})};
+      echo = *a.Echo == "on" ? 1 : *a.Echo == "auto" ? 2 : 0;
+    }
 
     // The longest a port takes when nobody answers.
     microseconds silent{0};
@@ -532,8 +558,10 @@ int RunScan(const TScanArgs& a, std::ostream& out, std::ostream& err, const TDev
     };
     TStopSignalGuard guard(env.HandleInterrupt);
     std::atomic<bool> firstFound{false};
-    auto stop = [&env, &firstFound] {
-      return firstFound.load() || (env.HandleInterrupt && CaughtStopSignal() != 0);
+    std::atomic<bool> outFailed{false}; // standard output failed: nothing more to tell
+    auto stop = [&env, &firstFound, &outFailed] {
+      return firstFound.load() || outFailed.load() ||
+             (env.HandleInterrupt && CaughtStopSignal() != 0);
     };
 
     const auto started = std::chrono::steady_clock::now();
@@ -553,6 +581,7 @@ int RunScan(const TScanArgs& a, std::ostream& out, std::ostream& err, const TDev
         return;
       std::unique_ptr<ISerialPort> device = env.MakePort ? env.MakePort() : MakePosixSerialPort();
       TScanner scanner(*device, stop);
+      scanner.SetEcho(echo);
       if (const int e = scanner.Open(port.Device); e != 0) {
         note(t("QC_ERR_PORT_OPEN", {port.Name, PathToUtf8(port.Device), std::strerror(e)}));
         if (IsPermissionError(e))
@@ -562,6 +591,7 @@ int RunScan(const TScanArgs& a, std::ostream& out, std::ostream& err, const TDev
         return;
       }
       std::size_t done = 0;
+      bool foundHere = false; // --first: the sensor that ended the scan is on this port
       for (std::uint32_t rate : rateOrder) {
         if (stop() || scanner.PortError() != 0)
           break;
@@ -586,6 +616,10 @@ int RunScan(const TScanArgs& a, std::ostream& out, std::ostream& err, const TDev
           auto found = [&](std::optional<TScanHit> hit, std::uint8_t at) {
             if (!hit)
               return;
+            // A probe the scan stopped halfway (--first found a sensor elsewhere) tells
+            // nothing about the device: that address was not scanned.
+            if (scanner.Stopped() && !hit->Identified)
+              return;
             if (hit->Answer == TScanAnswer::Garbled) {
               garbled.push_back(at);
               return;
@@ -597,10 +631,13 @@ int RunScan(const TScanArgs& a, std::ostream& out, std::ostream& err, const TDev
                 ScanIsQorSensor(hit->Control)) {
               if (firstFound.exchange(true))
                 return; // another port's sensor came first
+              foundHere = true;
             }
             if (!a.Json) {
               clearProgress();
               out << ScanHitText(*hit, lang) << "\n" << std::flush;
+              if (OutputError(out))
+                outFailed = true;
             }
             hits.push_back(std::move(*hit));
           };
@@ -628,6 +665,13 @@ int RunScan(const TScanArgs& a, std::ostream& out, std::ostream& err, const TDev
         std::lock_guard lock(outLock);
         portFailed = true;
       }
+      if (echo == 2 && scanner.EchoSeen())
+        note(port.Name + ": " + t("QC_NOTE_ECHO_FOUND"));
+      // Stopped at the first sensor found on another port: the rest of this one was not
+      // scanned, and is said so.
+      if (done < probesPerPort && firstFound.load() && !foundHere && scanner.PortError() == 0)
+        note(t("QC_SCAN_NOT_SCANNED",
+               {port.Name, std::to_string(done), std::to_string(probesPerPort)}));
       scanner.Close();
       const TScanStats& s = scanner.Stats();
       std::lock_guard lock(outLock);
@@ -664,9 +708,10 @@ int RunScan(const TScanArgs& a, std::ostream& out, std::ostream& err, const TDev
         std::chrono::duration_cast<microseconds>(std::chrono::steady_clock::now() - started);
     note(t("QC_SCAN_DONE",
            {std::to_string(hits.size()), std::to_string(total.Probes), Seconds(elapsed)}));
-    if (!firstFound.load() && stop()) {
-      note(t("QC_FAIL_CANCELLED"));
-      return QORCTL_CANCELLED;
+    if (const int sig = env.HandleInterrupt ? CaughtStopSignal() : 0; sig != 0) {
+      const TStopSignalText text = StopSignalText(sig);
+      note(t(text.Id, {text.Name}));
+      return SignalExitStatus(sig);
     }
     if (!hits.empty())
       return QORCTL_OK;

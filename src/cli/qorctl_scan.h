@@ -143,6 +143,12 @@ public:
   void Close();
   // Sets the line to baud, 8N1; false when the device refuses the rate.
   bool SetRate(std::uint32_t baud);
+  // Whether the line hands every request back before its reply (a two-wire RS-485
+  // converter): 0 off, 1 on, 2 auto. On and auto skip a copy of the request that comes
+  // back first: an echo is no answer, and no garbled one.
+  void SetEcho(int mode) { FEcho = mode; }
+  // An echo was skipped on this line (what auto found out).
+  bool EchoSeen() const { return FEchoSeen; }
   std::uint32_t Rate() const { return FBaud; }
 
   // The presence probe at addr, then, if a device answers, its identification. A
@@ -169,6 +175,8 @@ private:
   std::uint32_t FBaud = ScanUsualBaud;
   bool FGapDue = false; // the line carried an answer: keep the silence before sending
   int FPortError = 0;
+  int FEcho = 0;
+  bool FEchoSeen = false;
   TMillis FExtraWait{0};
   std::optional<std::uint8_t> FLate;
   TScanStats FStats;
@@ -179,9 +187,10 @@ struct TScanArgs {
   std::vector<std::string> Ports; // each may hold several names separated by commas
   std::optional<std::string> Baud, Addr;
   bool Json = false;
-  TScanStats* Stats = nullptr; // filled with the figures of every port's probes (benchmark)
-  std::uint32_t Lang = 0;      // the language of the texts (0 English, 1 Russian)
-  bool First = false;          // stop at the first QOR sensor found
+  TScanStats* Stats = nullptr;     // filled with the figures of every port's probes (benchmark)
+  std::uint32_t Lang = 0;          // the language of the texts (0 English, 1 Russian)
+  bool First = false;              // stop at the first QOR sensor found
+  std::optional<std::string> Echo; // on, off, auto; the settings' echo when not given
   std::vector<TScanHit>* Hits = nullptr; // receives every hit (qorctl site scan)
 };
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <csignal>
+#include <string>
 
 // Windows has no SIGHUP: closing the console stands for it (qorctl_signal_win32.cpp).
 #ifndef SIGHUP
@@ -28,6 +29,20 @@ private:
 
 // The signal that came since the guard was set up; 0 when none did.
 int CaughtStopSignal();
+
+// The text ID and value of the message for a run that a signal ended: "cancelled by
+// the user" for SIGINT (Ctrl+C), "stopped by SIGTERM" / "SIGHUP" for the others.
+struct TStopSignalText {
+  const char* Id;
+  std::string Name;
+};
+inline TStopSignalText StopSignalText(int signal) {
+  if (signal == SIGINT)
+    return {"QC_FAIL_CANCELLED", {}};
+  return {"QC_FAIL_SIGNAL", signal == SIGTERM  ? "SIGTERM"
+                            : signal == SIGHUP ? "SIGHUP"
+                                               : std::to_string(signal)};
+}
 
 // The exit status of a run that a signal ended: 128 + its number (130, 143, 129).
 constexpr int SignalExitStatus(int signal) {

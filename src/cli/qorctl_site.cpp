@@ -1,9 +1,11 @@
 #include "qorctl_site.h"
 
 #include "ROM.h"
+#include "atomic_file.h"
 #include "qorctl.h"
 #include "qorctl_device.h"
 #include "qorctl_lang.h"
+#include "qorctl_output.h"
 #include "qorctl_scan.h"
 #include "qorctl_signal.h"
 #include "utf8_path.h"
@@ -471,6 +473,10 @@ private:
     throw ECliFailure{T(id, values)};
   }
   int Signal() const { return FEnv.HandleInterrupt ? CaughtStopSignal() : 0; }
+  // The echo of the line for the probes: --echo, else the settings' (0 off, 1 on, 2 auto).
+  int SiteEchoMode() const;
+  // One sensor's line could not go to standard output: nothing more is done.
+  bool OutputFailed() const { return static_cast<bool>(OutputError(FOut)); }
   std::int64_t Now() const {
     return FEnv.WallClock ? FEnv.WallClock() : static_cast<std::int64_t>(std::time(nullptr));
   }
@@ -506,6 +512,7 @@ private:
   TNullBuf FNullBuf;
   std::ostream FQuiet;
   std::optional<std::string> FPassword, FTimeout, FWait;
+  std::optional<std::string> FEcho; // --echo on|off|auto; the settings' echo without it
 };
 
 // The options of the site commands: each with a value or a flag, and the words left.
@@ -569,6 +576,14 @@ std::optional<std::string> Value(const TSiteArgs& a, const std::string& name) {
   return it->second;
 }
 
+// --echo, checked: on, off or auto.
+std::optional<std::string> CheckedEcho(const TSiteArgs& a, const TLangModule& lang) {
+  const std::optional<std::string> e = Value(a, "--echo");
+  if (e && *e != "on" && *e != "off" && *e != "auto")
+    throw ECliFailure{FormatLangText(lang.GetStr("QC_ERR_ECHO_VALUE"), {*e})};
+  return e;
+}
+
 std::string ReadWholeFile(const fs::path& path, bool& ok) {
   std::ifstream in(path, std::ios::binary);
   ok = in.is_open();
@@ -615,10 +630,19 @@ TSite TSiteRun::LoadSite(const std::string& file) const {
   return *site;
 }
 
+int TSiteRun::SiteEchoMode() const {
+  if (FEcho)
+    return *FEcho == "on" ? 1 : *FEcho == "auto" ? 2 : 0;
+  std::ostringstream quiet;
+  const std::int32_t echo = LoadUtilitySettings(FEnv, false, quiet, FLang).FUtilStn.Gen.COMEcho;
+  return echo == 1 || echo == 2 ? echo : 0;
+}
+
 std::optional<TSiteResult> TSiteRun::CheckIdentity(const TSite& site, const TSiteSensor& s) {
   const TPortChoice port = ChooseDevicePort(site.Port, FEnv, FLang);
   std::unique_ptr<ISerialPort> device = FEnv.MakePort ? FEnv.MakePort() : MakePosixSerialPort();
   TScanner scanner(*device);
+  scanner.SetEcho(SiteEchoMode());
   TSiteResult r;
   r.Sensor = &s;
   if (const int e = scanner.Open(port.Device); e != 0) {
@@ -660,6 +684,7 @@ int TSiteRun::ReadInto(const TSite& site, const TSiteSensor& s, const fs::path& 
   d.Timeout = FTimeout;
   d.Wait = FWait;
   d.Output = PathToUtf8(file);
+  d.Echo = FEcho;
   d.Lang = FLangCode;
   d.Failure = &reason;
   return RunDeviceCommand(d, FQuiet, FErr, FInner);
@@ -697,10 +722,8 @@ int TSiteRun::Summary(const std::vector<TSiteResult>& results, const char* doneI
   Note(T(doneId, {std::to_string(done), std::to_string(results.size()), std::to_string(failed),
                   std::to_string(notDone)}));
   if (const int sig = Signal(); sig != 0) {
-    Note(sig == SIGINT ? T("QC_FAIL_CANCELLED")
-                       : T("QC_FAIL_SIGNAL", {sig == SIGTERM  ? "SIGTERM"
-                                              : sig == SIGHUP ? "SIGHUP"
-                                                              : std::to_string(sig)}));
+    const TStopSignalText text = StopSignalText(sig);
+    Note(T(text.Id, {text.Name}));
     return SignalExitStatus(sig);
   }
   return exit;
@@ -709,8 +732,8 @@ int TSiteRun::Summary(const std::vector<TSiteResult>& results, const char* doneI
 // ---- site scan ----
 
 int TSiteRun::Scan(const std::vector<std::string>& args) {
-  const TSiteArgs a =
-      ParseSiteArgs(args, {"--port", "--baud", "--addr", "-o", "--output"}, {}, FLang, "scan");
+  const TSiteArgs a = ParseSiteArgs(
+      args, {"--port", "--baud", "--addr", "-o", "--output", "--echo"}, {}, FLang, "scan");
   std::optional<std::string> output = Value(a, "-o");
   if (const auto o = Value(a, "--output")) {
     if (output)
@@ -719,6 +742,10 @@ int TSiteRun::Scan(const std::vector<std::string>& args) {
   }
   if (!a.Words.empty() || !output)
     throw ECliFailure{T("QC_SITE_ERR_SCAN_ARGS"), true};
+  FEcho = CheckedEcho(a, FLang);
+  // The site file's place is checked before the line is scanned.
+  if (const std::error_code ec = CheckOutputTarget(PathFromUtf8(*output)))
+    throw ECliFailure{*output + ": " + ec.message()};
   std::ostringstream quiet;
   const TUtilitySettingsModule stn = LoadUtilitySettings(FEnv, false, quiet, FLang);
   const TUtilGenSettings& gen = stn.FUtilStn.Gen;
@@ -733,9 +760,11 @@ int TSiteRun::Scan(const std::vector<std::string>& args) {
   s.Baud = Value(a, "--baud").value_or(std::to_string(gen.COMBaudrate));
   s.Addr = Value(a, "--addr");
   s.Lang = FLangCode;
+  s.Echo = FEcho;
   std::vector<TScanHit> hits;
   s.Hits = &hits;
-  const int scanned = RunScan(s, FOut, FErr, FEnv);
+  // With the site file on standard output, the lines of the sensors found go beside it.
+  const int scanned = RunScan(s, *output == "-" ? FErr : FOut, FErr, FEnv);
   if (scanned != QORCTL_OK && scanned != QORCTL_NO_ANSWER)
     return scanned; // a wrong option, a failed port, a signal: no site file
   TSite site;
@@ -771,7 +800,14 @@ int TSiteRun::Scan(const std::vector<std::string>& args) {
     return QORCTL_NO_ANSWER;
   }
   site.Baud = site.Sensors.front().Baud;
-  WriteOutputFile(PathFromUtf8(*output), SiteJson(site));
+  // "-" is standard output itself, checked as every other write to it.
+  if (*output == "-") {
+    FOut << SiteJson(site) << std::flush;
+    if (const std::error_code ec = OutputError(FOut))
+      throw ECliFailure{T("QC_STDOUT") + ": " + ec.message()};
+  } else {
+    WriteOutputFile(PathFromUtf8(*output), SiteJson(site));
+  }
   Note(T("QC_SITE_SAVED", {*output, std::to_string(site.Sensors.size())}));
   return QORCTL_OK;
 }
@@ -779,15 +815,19 @@ int TSiteRun::Scan(const std::vector<std::string>& args) {
 // ---- site backup ----
 
 int TSiteRun::Backup(const std::vector<std::string>& args) {
-  const TSiteArgs a = ParseSiteArgs(args, {"--timeout", "--wait"}, {}, FLang, "backup");
+  const TSiteArgs a = ParseSiteArgs(args, {"--timeout", "--wait", "--echo"}, {}, FLang, "backup");
   if (a.Words.size() != 2)
     throw ECliFailure{T("QC_SITE_ERR_BACKUP_ARGS"), true};
   FTimeout = Value(a, "--timeout");
   FWait = Value(a, "--wait").value_or(SiteSensorWait);
+  FEcho = CheckedEcho(a, FLang);
   const TSite site = LoadSite(a.Words[0]);
   const fs::path dir = PathFromUtf8(a.Words[1]);
   std::error_code ec;
   fs::create_directories(dir, ec);
+  // A folder that cannot take the files fails before the first sensor is read.
+  if (!ec)
+    ec = CheckOutputFolder(dir);
   if (ec)
     throw ECliFailure{PathToUtf8(dir) + ": " + ec.message()};
 
@@ -801,7 +841,8 @@ int TSiteRun::Backup(const std::vector<std::string>& args) {
     TSiteBackupEntry e;
     e.Serial = s.Serial;
     e.Addr = s.Addr;
-    if (Signal() != 0) {
+    // A signal, or standard output gone (full, closed): no more sensors are touched.
+    if (Signal() != 0 || OutputFailed()) {
       e.Missing = T("QC_SITE_NOT_DONE");
     } else if (std::optional<TSiteResult> other = CheckIdentity(site, s)) {
       r = *other;
@@ -843,10 +884,11 @@ int TSiteRun::Backup(const std::vector<std::string>& args) {
 // ---- site diff ----
 
 int TSiteRun::Diff(const std::vector<std::string>& args) {
-  const TSiteArgs a =
-      ParseSiteArgs(args, {"--only", "--timeout", "--wait"}, {"--json", "--csv"}, FLang, "diff");
+  const TSiteArgs a = ParseSiteArgs(args, {"--only", "--timeout", "--wait", "--echo"},
+                                    {"--json", "--csv"}, FLang, "diff");
   if (a.Words.size() != 2)
     throw ECliFailure{T("QC_SITE_ERR_DIFF_ARGS"), true};
+  FEcho = CheckedEcho(a, FLang);
   if (a.Flags.contains("--json") && a.Flags.contains("--csv"))
     Fail("QC_SITE_ERR_FORMAT");
   FTimeout = Value(a, "--timeout");
@@ -987,12 +1029,15 @@ int TSiteRun::Diff(const std::vector<std::string>& args) {
 // ---- site set ----
 
 int TSiteRun::Set(const std::vector<std::string>& args) {
-  const TSiteArgs a =
-      ParseSiteArgs(args, {"--addr", "--backup", "--password", "--timeout", "--wait"},
-                    {"--dry-run", "--verify"}, FLang, "set");
+  const TSiteArgs a = ParseSiteArgs(
+      args,
+      {"--addr", "--backup", "--password", "--password-file", "--timeout", "--wait", "--echo"},
+      {"--dry-run", "--verify"}, FLang, "set");
   if (a.Words.size() < 2)
     throw ECliFailure{T("QC_SITE_ERR_SET_ARGS"), true};
-  FPassword = Value(a, "--password");
+  FEcho = CheckedEcho(a, FLang);
+  // Read once, and its risk said once, whatever number of sensors it serves.
+  FPassword = CommandLinePassword(Value(a, "--password"), Value(a, "--password-file"), FLang, FErr);
   FTimeout = Value(a, "--timeout");
   FWait = Value(a, "--wait").value_or(SiteSensorWait);
   const std::vector<std::string> assignments(a.Words.begin() + 1, a.Words.end());
@@ -1042,6 +1087,8 @@ int TSiteRun::Set(const std::vector<std::string>& args) {
   if (backup) {
     std::error_code ec;
     fs::create_directories(PathFromUtf8(*backup), ec);
+    if (!ec)
+      ec = CheckOutputFolder(PathFromUtf8(*backup));
     if (ec)
       throw ECliFailure{*backup + ": " + ec.message()};
   }
@@ -1056,7 +1103,7 @@ int TSiteRun::Set(const std::vector<std::string>& args) {
       Tell(r);
       results.push_back(r);
     };
-    if (Signal() != 0) {
+    if (Signal() != 0 || OutputFailed()) {
       finish();
       continue;
     }
@@ -1153,6 +1200,8 @@ int TSiteRun::Set(const std::vector<std::string>& args) {
     w.Timeout = FTimeout;
     w.Wait = FWait;
     w.Password = FPassword;
+    w.PasswordChecked = true;
+    w.Echo = FEcho;
     w.Verify = a.Flags.contains("--verify");
     w.Lang = FLangCode;
     TWriteReport report;

@@ -152,6 +152,7 @@ std::string TraceSummary(const TLineStats& s) {
   row("round-trip-max-ms", max ? MillisText(*max, 3) : "-");
   row("stray-bytes", Count(s.StrayBytes()));
   row("resyncs", Count(s.Resyncs()));
+  row("pace-fallbacks", Count(s.PaceFallbacks()));
   return text;
 }
 
@@ -169,10 +170,13 @@ std::string StatsText(const TLineStats& s, const TLangModule& lang) {
                            {MillisText(*median, 1), MillisText(*max, 1), Count(s.RoundTrips())});
   else
     text += lang.GetStr("QC_STATS_NO_REPLY");
-  return text + "\n  " +
-         FormatLangText(lang.GetStr("QC_STATS_STRAY"),
-                        {Count(s.StrayBytes()), Count(s.Resyncs())}) +
-         "\n";
+  text +=
+      "\n  " +
+      FormatLangText(lang.GetStr("QC_STATS_STRAY"), {Count(s.StrayBytes()), Count(s.Resyncs())}) +
+      "\n";
+  if (s.PaceFallbacks() > 0)
+    text += "  " + FormatLangText(lang.GetStr("QC_STATS_PACE"), {Count(s.PaceFallbacks())}) + "\n";
+  return text;
 }
 
 TLineTrace::TLineTrace(TSteadyTime start, TWrite write) : FStart(start), FWrite(std::move(write)) {}
@@ -194,6 +198,15 @@ void TLineTrace::OnMBFrame(const TMBFrameEvent& e) {
   if (!FWrite || FError)
     return;
   Write(TraceLine(e, FStart) + '\n');
+}
+
+void TLineTrace::PaceFallback(TSteadyTime t, std::uint64_t request, std::uint32_t code) {
+  std::lock_guard lock(FLock);
+  FStats.AddPaceFallback();
+  const double ms =
+      std::chrono::duration_cast<std::chrono::microseconds>(t - FStart).count() / 1000.0;
+  Write("# " + MillisText(ms, 3) + " pace timer after request " + std::to_string(request) +
+        " error " + std::to_string(code) + "\n");
 }
 
 std::error_code TLineTrace::End() {

@@ -40,10 +40,13 @@ public:
   // the middle two.
   std::optional<double> RoundTripMedianMs() const;
   std::optional<double> RoundTripMaxMs() const;
+  // The operations that left the line's pace for the 100 ms steps after a failed reply.
+  void AddPaceFallback() { ++FPaceFallbacks; }
+  std::uint64_t PaceFallbacks() const { return FPaceFallbacks; }
 
 private:
   std::uint64_t FRequests = 0, FRetries = 0, FTimeouts = 0, FCrcErrors = 0, FExceptions = 0,
-                FBadReplies = 0, FStrayBytes = 0, FResyncs = 0;
+                FBadReplies = 0, FStrayBytes = 0, FResyncs = 0, FPaceFallbacks = 0;
   // Microseconds; four bytes per reply, so a day-long stream stays within a few MB.
   std::vector<std::uint32_t> FRoundTripsUs;
   std::uint32_t FMaxUs = 0;
@@ -86,6 +89,10 @@ public:
   // Text before the first frame (the header comments).
   void WriteText(std::string_view text);
   void OnMBFrame(const TMBFrameEvent& e) override;
+  // An operation left the line's pace: counted, and a comment line at time t with the
+  // request whose attempt failed and the master's error code ("# 812.000 pace timer
+  // after request 13 error 1").
+  void PaceFallback(TSteadyTime t, std::uint64_t request, std::uint32_t code);
   // Writes the summary; the first failure of the writer, if any.
   std::error_code End();
 

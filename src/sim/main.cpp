@@ -174,6 +174,8 @@ void TSimProgram::Handle(TLineSensor& s, std::vector<TSimExchange> exchanges,
       notes.push_back(FLang.GetStr("SIM_LOG_LATE"));
     if (ex.Notes & sn_Dropped)
       notes.push_back(FLang.GetStr("SIM_LOG_DROPPED"));
+    if (ex.Notes & sn_Busy)
+      notes.push_back(SimText(FLang, "SIM_LOG_BUSY", {std::to_string(FOptions.Faults.MinGapMs)}));
     auto joined = [](const std::vector<std::string>& n) {
       std::string text;
       for (const std::string& x : n)
@@ -197,6 +199,7 @@ void TSimProgram::Handle(TLineSensor& s, std::vector<TSimExchange> exchanges,
       start += SimWireTime(ex.Request.size(), ex.Baud);
     // Replies leave in the order of their requests.
     Send(ex.Reply, std::max(start, FLastDue), ex.Baud, Shape(FOptions.Split));
+    s.Sim->ReplySent(FLastDue);
   }
   for (const TSimEvent& e : s.Events)
     LogEvent(s, e);

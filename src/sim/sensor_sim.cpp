@@ -354,6 +354,12 @@ TSimExchange TSensorSim::Process(std::vector<std::uint8_t> frame, TSteadyTime no
     ex.Notes |= sn_LateStart;
     return ex;
   }
+  // A sensor still busy with its own work after a reply does not hear the next request.
+  if (FConfig.Faults.MinGapMs > 0 && FReplyEnd &&
+      now - *FReplyEnd < TMillis(FConfig.Faults.MinGapMs)) {
+    ex.Notes |= sn_Busy;
+    return ex;
+  }
   // One draw per fault and request, whatever the rates, so that the faults of a seed
   // do not shift when another rate changes.
   std::uniform_real_distribution<double> uni(0.0, 1.0);

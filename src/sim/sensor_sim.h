@@ -143,6 +143,7 @@ enum TSimNote : std::uint32_t {
   sn_Corrupted = 1u << 5, // the reply's CRC was spoilt
   sn_Garbage = 1u << 6,   // stray bytes went out before the reply
   sn_Delayed = 1u << 7,   // the reply waits Delay
+  sn_Busy = 1u << 8,      // too soon after the last reply (MinGapMs): not carried out, not answered
 };
 
 // One request and what became of it.
@@ -190,6 +191,9 @@ public:
   std::vector<TSimExchange> Idle(TSteadyTime now);
   // When Idle has something to do next; none while nothing waits.
   std::optional<TSteadyTime> NextWake() const;
+  // The line tells when the last byte of this sensor's reply went out: a request that
+  // comes within MinGapMs of it is ignored.
+  void ReplySent(TSteadyTime end) { FReplyEnd = end; }
 
   // The speed the device talks at now, and its address.
   std::uint32_t LineBaud() const { return FMode == sm_Osc ? SimBaudOsc : FBaud; }
@@ -237,6 +241,7 @@ private:
   std::vector<std::uint8_t> FDiscard; // bytes skipped while looking for a frame
   TSteadyTime FLastRx{};
   TSteadyTime FLastRequest{};
+  std::optional<TSteadyTime> FReplyEnd; // of the last reply, as the line sent it
 
   // The device.
   std::uint32_t FBaud = SimBaudNormal;

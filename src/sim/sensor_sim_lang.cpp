@@ -48,6 +48,8 @@ constexpr TLangTextRow Rows[] = {
       "  --garbage-rate P     send stray bytes before a reply with probability P\n"
       "  --delay-ms N         answer N milliseconds late\n"
       "  --late-start S       answer nothing for the first S seconds\n"
+      "  --min-gap-ms N       ignore a request that comes less than N ms after the last\n"
+      "                       reply (a sensor busy with its own work)\n"
       "  --fail-command C:E[@A]  report command C (1 2 3 4 6 7 9) as failed with Error E\n"
       "                       (@A: only by the sensor at address A of a --bus line)\n"
       "  --seed N             seed of the faults and of the signal noise (default: random)\n"
@@ -100,6 +102,8 @@ constexpr TLangTextRow Rows[] = {
       "  --garbage-rate P     отправить лишние байты перед ответом с вероятностью P\n"
       "  --delay-ms N         отвечать с задержкой N миллисекунд\n"
       "  --late-start S       ничего не отвечать первые S секунд\n"
+      "  --min-gap-ms N       пропускать запрос, пришедший менее чем через N мс после\n"
+      "                       последнего ответа (датчик занят своей работой)\n"
       "  --fail-command C:E[@A]  сообщать о неудаче команды C (1 2 3 4 6 7 9) с ошибкой E\n"
       "                       (@A: только датчик с адресом A на линии --bus)\n"
       "  --seed N             начальное значение сбоев и шума сигнала (по умолчанию "
@@ -178,6 +182,9 @@ constexpr TLangTextRow Rows[] = {
     {"SIM_LOG_GARBAGE", {"%1 stray bytes first", "сначала %1 лишних байт"}},
     {"SIM_LOG_DELAYED", {"delayed %1 ms", "задержка %1 мс"}},
     {"SIM_LOG_LATE", {"late start: not answered yet", "поздний старт: пока без ответа"}},
+    {"SIM_LOG_BUSY",
+     {"busy: less than %1 ms after the last reply, ignored",
+      "занят: менее %1 мс после последнего ответа, пропущен"}},
     {"SIM_LOG_OTHER_ADDR", {"for address %1: not answered", "для адреса %1: без ответа"}},
     {"SIM_LOG_BAD_FRAME", {"damaged frame: not answered", "повреждённый кадр: без ответа"}},
     {"SIM_LOG_BROADCAST",

@@ -250,8 +250,10 @@ void TSimLink::Remove() {
   // Someone may have put another link there meanwhile; that one stays.
   if (std::filesystem::read_symlink(FLink, ec) == FTarget && !ec)
     std::filesystem::remove(FLink, ec);
+  // The lock file goes with the link, while it is still held: a simulator starting now
+  // finds neither and takes the name afresh.
   if (FLock >= 0)
-    Record(FLock, {});
+    ::unlink(LockPath(FLink).c_str());
   FLink.clear();
 }
 

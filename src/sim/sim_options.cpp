@@ -157,6 +157,16 @@ TSimParseResult ParseSimOptions(const std::vector<std::string>& args, const TLan
       return r.has_value();
     };
   };
+  // Milliseconds from 0 to SimDelayMax.
+  auto millis = [](std::int32_t& target) {
+    return [&target](const std::string& v) {
+      const auto n = ParseNumber<std::int32_t>(v);
+      if (!n || *n < 0 || *n > SimDelayMax)
+        return false;
+      target = *n;
+      return true;
+    };
+  };
   const std::map<std::string, TValueOption> valueOptions{
       {"--addr",
        {"SIM_HINT_ADDR",
@@ -258,15 +268,8 @@ TSimParseResult ParseSimOptions(const std::vector<std::string>& args, const TLan
       {"--drop-rate", {"SIM_HINT_RATE", rate(o.Faults.DropRate)}},
       {"--corrupt-rate", {"SIM_HINT_RATE", rate(o.Faults.CorruptRate)}},
       {"--garbage-rate", {"SIM_HINT_RATE", rate(o.Faults.GarbageRate)}},
-      {"--delay-ms",
-       {"SIM_HINT_DELAY",
-        [&](const std::string& v) {
-          const auto n = ParseNumber<std::int32_t>(v);
-          if (!n || *n < 0 || *n > SimDelayMax)
-            return false;
-          o.Faults.DelayMs = *n;
-          return true;
-        }}},
+      {"--delay-ms", {"SIM_HINT_DELAY", millis(o.Faults.DelayMs)}},
+      {"--min-gap-ms", {"SIM_HINT_DELAY", millis(o.Faults.MinGapMs)}},
       {"--late-start",
        {"SIM_HINT_LATE",
         [&](const std::string& v) {

@@ -24,11 +24,12 @@ struct TSimFailCommand {
 
 // The named fault modes. Rates are probabilities per request, from 0 to 1.
 struct TSimFaults {
-  double DropRate = 0;      // the request is lost: not carried out, not answered
-  double CorruptRate = 0;   // the reply's CRC is wrong
-  double GarbageRate = 0;   // stray bytes go out before the reply
-  std::int32_t DelayMs = 0; // every reply goes out this late
-  double LateStartS = 0;    // nothing is answered for this long after the start
+  double DropRate = 0;       // the request is lost: not carried out, not answered
+  double CorruptRate = 0;    // the reply's CRC is wrong
+  double GarbageRate = 0;    // stray bytes go out before the reply
+  std::int32_t DelayMs = 0;  // every reply goes out this late
+  std::int32_t MinGapMs = 0; // a request sooner than this after the last reply is ignored
+  double LateStartS = 0;     // nothing is answered for this long after the start
   std::vector<TSimFailCommand> FailCommands;
   friend bool operator==(const TSimFaults&, const TSimFaults&) = default;
 };

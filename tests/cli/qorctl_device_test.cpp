@@ -125,6 +125,40 @@ TEST_F(QorCtlDevice, DefaultsComeFromTheUtilitysSettings) {
   EXPECT_EQ(Resolved.back(), 1);
 }
 
+// The pace of the sensor's commands: the settings' GenCOMPace, and --pace over it.
+TEST_F(QorCtlDevice, PaceFromTheSettingsOrPace) {
+  const struct {
+    std::int32_t Setting;
+    const char* Option; // none: empty
+    bool Timer;
+  } cases[] = {{0, "", false}, {1, "", true}, {1, "line", false}, {0, "timer", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Setting) + " " + c.Option);
+    {
+      TUtilitySettingsModule stn(FDir / "Utility.reg");
+      stn.LoadReg();
+      stn.FUtilStn.Gen.COMPace = c.Setting;
+      stn.SaveReg();
+    }
+    std::vector<std::string> args{"read", "--port", "COM1", "-o", P("a.data")};
+    if (*c.Option)
+      args.insert(args.end(), {"--pace", c.Option});
+    const TSteadyTime start = Rt.Now();
+    const TResult r = Run(args);
+    EXPECT_EQ(r.Code, QORCTL_OK) << r.Err;
+    // 25 requests: one per 100 ms step, or each once the reply before it is in.
+    if (c.Timer)
+      EXPECT_GE(Rt.Now() - start, 2500ms);
+    else
+      EXPECT_LT(Rt.Now() - start, 1500ms);
+  }
+  const TResult bad = Run({"read", "--port", "COM1", "-o", P("b.data"), "--pace", "fast"});
+  EXPECT_EQ(bad.Code, QORCTL_ERROR);
+  EXPECT_NE(bad.Err.find("qorctl: --pace: fast is not line or timer\n"), std::string::npos)
+      << bad.Err;
+  EXPECT_FALSE(fs::exists(P("b.data")));
+}
+
 // A dry run of the sensor's own memory changes nothing and says so in words; a password
 // file that cannot be read says why.
 TEST_F(QorCtlDevice, DryRunOfTheSameAndAMissingPasswordFile) {
@@ -517,7 +551,10 @@ TEST_F(QorCtlDevice, OscWritesOneRowPerFrameAndWriteAsSendsRadians) {
   EXPECT_TRUE(rows[1].starts_with("0,"));
   EXPECT_TRUE(r.Err.ends_with("qorctl: 3 frames received, none lost\n")) << r.Err;
   EXPECT_TRUE(rows[3].ends_with("," + std::to_string(1000 + 199 + 2)));
-  EXPECT_EQ(Port->Line.BaudRate, 57600u); // the stream's rate was in use on the line
+  // The stream's rate was in use on the line; the restart's check read the sensor back
+  // at the line's own rate.
+  EXPECT_NE(std::find(Port->Rates.begin(), Port->Rates.end(), 57600u), Port->Rates.end());
+  EXPECT_EQ(Port->Line.BaudRate, 19200u);
   EXPECT_FALSE(Port->Open);
 
   const TResult as = Run({"write-as", "0.1", "-0.2", "0.3", "1.5"});
@@ -599,7 +636,8 @@ TEST_F(QorCtlDevice, OscKeepsTheFramesWhenTheLineBreaksOff) {
 }
 
 // --trace and --stats over the scripted sensor: one line per frame, the lost request
-// as its time-out and its repetition, the summary at the end of the file and on the
+// as its time-out and its repetition, the read's fall back from the line's pace to the
+// 100 ms steps as a comment line, the summary at the end of the file and on the
 // terminal.
 TEST_F(QorCtlDevice, TraceWritesEveryFrameAndTheSummary) {
   int seen = 0;
@@ -621,8 +659,13 @@ TEST_F(QorCtlDevice, TraceWritesEveryFrameAndTheSummary) {
   EXPECT_EQ(lines[1], "# started 2023-11-14 22:13:20 UTC");
   EXPECT_EQ(lines[2], "# time_ms\tdir\trequest\tattempt\tverdict\tbytes");
   std::size_t tx = 0, ok = 0, timeouts = 0, retries = 0;
+  std::vector<std::string> paces;
   std::string lastTime = "0";
-  for (std::size_t i = 3; i < lines.size() && !lines[i].starts_with('#'); ++i) {
+  for (std::size_t i = 3; i < lines.size() && lines[i] != "# summary"; ++i) {
+    if (lines[i].starts_with('#')) {
+      paces.push_back(lines[i].substr(lines[i].find(" pace")));
+      continue;
+    }
     std::vector<std::string> f;
     std::istringstream in(lines[i]);
     for (std::string x; std::getline(in, x, '\t');)
@@ -644,6 +687,7 @@ TEST_F(QorCtlDevice, TraceWritesEveryFrameAndTheSummary) {
   EXPECT_EQ(ok, Dev.Log.size());
   EXPECT_EQ(timeouts, 1u);
   EXPECT_EQ(retries, 1u);
+  EXPECT_EQ(paces, std::vector<std::string>{" pace timer after request 3 error 1"});
   const std::string n = std::to_string(Dev.Log.size());
   const std::string text(raw.begin(), raw.end());
   EXPECT_NE(text.find("# summary\n# requests\t" + n +
@@ -655,6 +699,10 @@ TEST_F(QorCtlDevice, TraceWritesEveryFrameAndTheSummary) {
   EXPECT_NE(r.Err.find("Line statistics:\n  requests " + n +
                        ", retries 1, time-outs 1, CRC errors 0, exception replies 0, other bad "
                        "replies 0\n  round trip: median "),
+            std::string::npos)
+      << r.Err;
+  EXPECT_NE(r.Err.find("  pace: fell back from the line's pace to 100 ms steps after a failed "
+                       "reply (1 time(s))\n"),
             std::string::npos)
       << r.Err;
   EXPECT_NE(r.Err.find("qorctl: line trace saved as " + P("line.trace") + "\n"), std::string::npos);

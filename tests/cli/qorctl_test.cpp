@@ -248,6 +248,16 @@ TEST_F(QorCtl, FilesInACyrillicFolderKeepTheirNames) {
 
 // A JSON object names each key once: a name asked twice is one key; the text form
 // keeps one line per name asked.
+// JSON holds no text that is not JSON: a real it cannot hold is a string, and a NaN has
+// no sign ("-nan" is only how some of its bits print).
+TEST(QorCtlFormat, JsonNumbersAreJson) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"1.5", "1.5"},      {"-0", "-0"},       {"1e+06", "1e+06"},  {"nan", "\"nan\""},
+      {"-nan", "\"nan\""}, {"inf", "\"inf\""}, {"-inf", "\"-inf\""}};
+  for (const auto& [text, json] : cases)
+    EXPECT_EQ(JsonNumber(text), json) << text;
+}
+
 TEST_F(QorCtl, GetJsonHasEachKeyOnce) {
   ASSERT_EQ(Run({"new", "-o", P("a.data")}).Code, 0);
   TResult r = Run({"get", P("a.data"), "TS_Type", "Calc_Dist_Max", "TS_Type", "--json"});

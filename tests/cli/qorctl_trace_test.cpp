@@ -213,7 +213,8 @@ TEST(TraceSummary, KeysAndNumbersForScripts) {
                                     "# round-trip-median-ms\t26.125\n"
                                     "# round-trip-max-ms\t40.000\n"
                                     "# stray-bytes\t0\n"
-                                    "# resyncs\t0\n");
+                                    "# resyncs\t0\n"
+                                    "# pace-fallbacks\t0\n");
   EXPECT_NE(TraceSummary(TLineStats{}).find("# round-trip-median-ms\t-\n"), std::string::npos);
 }
 
@@ -239,6 +240,29 @@ TEST(StatsText, BothLanguages) {
             "прочих неверных ответов 0\n"
             "  время ответа: медиана 26.1 мс, максимум 40.0 мс (ответов: 2)\n"
             "  отброшено посторонних байтов 0, ответов найдено после них 0\n");
+  // An operation that left the line's pace says so in a line of its own.
+  TLineStats fell = Sample();
+  fell.AddPaceFallback();
+  EXPECT_EQ(StatsText(fell, lang),
+            StatsText(Sample(), lang) +
+                "  темп: переход с темпа линии на шаги 100 мс после неудачного ответа (раз: 1)\n");
+  lang.SetLangByCode(0);
+  EXPECT_EQ(StatsText(fell, lang), StatsText(Sample(), lang) +
+                                       "  pace: fell back from the line's pace to 100 ms steps "
+                                       "after a failed reply (1 time(s))\n");
+}
+
+TEST(TLineTrace, APaceFallbackIsACommentLineAndCounted) {
+  std::string written;
+  TLineTrace trace(T0, [&](std::string_view text) {
+    written += text;
+    return std::error_code();
+  });
+  trace.PaceFallback(T0 + 1'234'500us, 13, MB_ERR_TIMEOUT);
+  EXPECT_EQ(written, "# 1234.500 pace timer after request 13 error 1\n");
+  EXPECT_EQ(trace.Stats().PaceFallbacks(), 1u);
+  EXPECT_FALSE(trace.End());
+  EXPECT_NE(written.find("# pace-fallbacks\t1\n"), std::string::npos);
 }
 
 // A writer that fails stops the writing at once; the counting goes on and the failure

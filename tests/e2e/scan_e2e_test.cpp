@@ -121,14 +121,68 @@ TEST_F(ScanE2E, ASlowSensorIsFoundByItsLateAnswer) {
 }
 
 TEST_F(ScanE2E, CtrlCEndsALongScanCleanly) {
-  test::TPtyPair silent;
-  TProcess scan({QORCTL, "scan", "--port", silent.SlavePath().string(), "--baud", "all"}, Env());
-  std::this_thread::sleep_for(500ms);
-  ::kill(scan.Pid(), SIGINT);
-  const TRunResult r = scan.Wait(10s);
-  EXPECT_EQ(r.Status, 130) << r.Err;
-  EXPECT_NE(r.Err.find("qorctl: cancelled by the user"), std::string::npos) << r.Err;
-  EXPECT_EQ(r.Out, "");
+  // Each stop signal ends the scan the same way, and the message names the signal.
+  const struct {
+    int Signal;
+    int Status;
+    const char* Text;
+  } cases[] = {{SIGINT, 130, "qorctl: cancelled by the user"},
+               {SIGTERM, 143, "qorctl: stopped by SIGTERM"},
+               {SIGHUP, 129, "qorctl: stopped by SIGHUP"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    test::TPtyPair silent;
+    TProcess scan({QORCTL, "scan", "--port", silent.SlavePath().string(), "--baud", "all"}, Env());
+    std::this_thread::sleep_for(500ms);
+    ::kill(scan.Pid(), c.Signal);
+    const TRunResult r = scan.Wait(10s);
+    EXPECT_EQ(r.Status, c.Status) << r.Err;
+    EXPECT_NE(r.Err.find(c.Text), std::string::npos) << r.Err;
+    if (c.Signal != SIGINT) {
+      EXPECT_EQ(r.Err.find("cancelled by the user"), std::string::npos) << r.Err;
+    }
+    EXPECT_EQ(r.Out, "");
+  }
+}
+
+// --first over two ports, each with a sensor at the same rate and address: the one found
+// first ends the scan, and the other port's probe stopped halfway is no "unidentified"
+// device: that port is said as not scanned to its end.
+TEST_F(ScanE2E, FirstOverTwoPortsReportsOnlyIdentifiedSensors) {
+  TSim other({"--com", "98"}, Dir.Path());
+  ASSERT_TRUE(other.Ready()) << other.ReadyLine();
+  ASSERT_NO_FATAL_FAILURE(StartSim({}));
+  for (int run = 0; run < 4; ++run) {
+    SCOPED_TRACE(run);
+    const TRunResult r = RunProgram({QORCTL, "scan", "--port", "COM98,COM99", "--baud", "19200",
+                                     "--addr", "1-3", "--first", "--json"},
+                                    Env(), 30s);
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out.find("unidentified"), std::string::npos) << r.Out;
+    EXPECT_EQ(std::count(r.Out.begin(), r.Out.end(), '{'), 1) << r.Out;
+  }
+}
+
+// A line that hands every probe back (a two-wire converter): with --echo on, or auto, the
+// echo is skipped, so the empty addresses are no garbled answers and cost one time-out
+// each, and the sensor is found; the settings' echo value counts as well.
+TEST_F(ScanE2E, AnEchoingLineIsScannedLikeAnyOther) {
+  ASSERT_NO_FATAL_FAILURE(StartSim({"--echo"}));
+  for (const char* echo : {"on", "auto"}) {
+    SCOPED_TRACE(echo);
+    const TRunResult r = RunProgram(
+        {QORCTL, "scan", "--port", "COM99", "--baud", "19200", "--addr", "1-6", "--echo", echo},
+        Env(), 30s);
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(r.Out.find("address 1: serial number"), std::string::npos) << r.Out;
+    EXPECT_EQ(r.Err.find("garbled"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("qorctl: 1 found, 8 requests"), std::string::npos) << r.Err;
+  }
+  // Without it the echoes are what they are on a line that is said not to echo.
+  const TRunResult off = RunProgram(
+      {QORCTL, "scan", "--port", "COM99", "--baud", "19200", "--addr", "2-3", "--echo", "off"},
+      Env(), 30s);
+  EXPECT_NE(off.Err.find("garbled"), std::string::npos) << off.Err;
 }
 
 // On a terminal a progress line, rewritten in place, says what is being tried; it is

@@ -857,7 +857,8 @@ TEST_F(SensorE2E, QorctlCancelledMidWriteLeavesTheSensorNormal) {
     const Bytes b = Edited();
     out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
   }
-  TProcess p({QORCTL, "write", edited.string(), "--port", "COM99"}, env);
+  // On the 100 ms steps, so that the pages are still going out when the signal comes.
+  TProcess p({QORCTL, "write", edited.string(), "--port", "COM99", "--pace", "timer"}, env);
   // The first page on the line (function 16 at register 8000).
   const auto end = std::chrono::steady_clock::now() + 30s;
   while (!Logged("<- 01 10 1F 40") && std::chrono::steady_clock::now() < end)
@@ -965,19 +966,54 @@ TEST_F(SensorE2E, QorctlTraceCountsTheInjectedFaults) {
   EXPECT_EQ(rx, sent);
   EXPECT_EQ(timeouts, dropped);
   EXPECT_EQ(crcErrors, corrupted);
-  EXPECT_EQ(summary["requests"], "25");
+  // The read's 25 and the read of the control block that shows the restart was taken.
+  EXPECT_EQ(summary["requests"], "26");
   EXPECT_EQ(summary["retries"], std::to_string(dropped + corrupted));
   EXPECT_EQ(summary["time-outs"], std::to_string(dropped));
   EXPECT_EQ(summary["crc-errors"], std::to_string(corrupted));
   EXPECT_EQ(summary["exceptions"], "0");
   EXPECT_EQ(summary["round-trips"], std::to_string(sent.size()));
   // The same counts on the terminal.
-  EXPECT_NE(r.Err.find("Line statistics:\n  requests 25, retries " +
+  EXPECT_NE(r.Err.find("Line statistics:\n  requests 26, retries " +
                        std::to_string(dropped + corrupted) + ", time-outs " +
                        std::to_string(dropped) + ", CRC errors " + std::to_string(corrupted) +
                        ", exception replies 0, other bad replies 0\n"),
             std::string::npos)
       << r.Err;
+}
+
+// A sensor that needs 30 ms between its reply and the next request: at the line's pace
+// the first request that comes too soon goes unheard, its time-out puts the rest of the
+// read on the 100 ms steps, and the read is whole; qorctl says so on the terminal. At
+// the timer's pace nothing comes too soon.
+TEST_F(SensorE2E, QorctlFallsBackToTheTimerForASensorThatNeedsAGap) {
+  ASSERT_NO_FATAL_FAILURE(StartSim({"--min-gap-ms", "30", "--verbose"}));
+  Sm.reset();
+  const std::map<std::string, std::string> env{{"QOR_CONFIG_DIR", Dir.Path().string()}};
+  const fs::path read = Dir.Path() / "read.data";
+  auto busy = [this] {
+    DrainLog();
+    const auto n = std::count_if(Log.begin(), Log.end(), [](const std::string& l) {
+      return l.find("busy: less than 30 ms after the last reply, ignored") != std::string::npos;
+    });
+    Log.clear();
+    return n;
+  };
+  for (const char* pace : {"line", "timer"}) {
+    SCOPED_TRACE(pace);
+    fs::remove(read);
+    const TRunResult r = RunProgram(
+        {QORCTL, "read", "-o", read.string(), "--port", "COM99", "--pace", pace, "--stats"}, env,
+        60s);
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(FileBytes(read), Original);
+    const bool line = std::string(pace) == "line";
+    EXPECT_EQ(busy(), line ? 1 : 0);
+    EXPECT_EQ(r.Err.find("  pace: fell back from the line's pace to 100 ms steps after a "
+                         "failed reply (1 time(s))\n") != std::string::npos,
+              line)
+        << r.Err;
+  }
 }
 
 // Stray bytes before half of the replies: the read is whole, and --stats and the trace

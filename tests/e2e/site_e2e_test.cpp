@@ -173,6 +173,38 @@ TEST_F(SiteE2E, SetGoesOnPastASensorThatRefusesTheStore) {
   for (const auto& e : fs::directory_iterator(P("before")))
     backups += e.path().extension() == ".data";
   EXPECT_EQ(backups, 3u);
+
+  // The password as for qorctl write: --password is said once for the whole run, however
+  // many sensors it serves; --password-file is taken as well.
+  const std::string warning = "warning: a password given with --password";
+  const TRunResult given =
+      Qorctl({"site", "set", site, "TS_Const=5", "--addr", "1,3", "--password", "any"}, 90s);
+  EXPECT_EQ(given.Status, 0) << given.Err;
+  EXPECT_EQ(given.Err.find(warning), given.Err.rfind(warning)) << given.Err;
+  EXPECT_NE(given.Err.find(warning), std::string::npos) << given.Err;
+  test::WriteText(P("password"), "any\n");
+  fs::permissions(P("password"), fs::perms::owner_read | fs::perms::owner_write);
+  const TRunResult file = Qorctl(
+      {"site", "set", site, "TS_Const=6", "--addr", "1", "--password-file", P("password").string()},
+      60s);
+  EXPECT_EQ(file.Status, 0) << file.Err;
+  EXPECT_EQ(Get(1, "TS_Const"), "6\n");
+}
+
+// A line that hands every request back: --echo (or the settings' echo) serves the site's
+// scan, its identity probes and its reads as it serves every other command.
+TEST_F(SiteE2E, AnEchoingLine) {
+  ASSERT_NO_FATAL_FAILURE(StartLine({"--bus", "2", "--echo"}));
+  TRunResult r = Qorctl({"site", "scan", "--port", "COM97", "--baud", "19200", "--addr", "1-4",
+                         "--echo", "on", "-o", P("site.json").string()});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Err.find("garbled"), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("site file " + P("site.json").string() + " saved (2 sensors)"),
+            std::string::npos)
+      << r.Err;
+  r = Qorctl({"site", "backup", P("site.json").string(), P("backup").string(), "--echo", "auto"});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_TRUE(fs::exists(P("backup/QOR-SIM-000002.data"))) << r.Out << r.Err;
 }
 
 TEST_F(SiteE2E, CtrlCLetsTheSensorInHandFinishAndLeavesTheRestUntouched) {

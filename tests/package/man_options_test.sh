@@ -19,11 +19,22 @@ if [ -z "$text" ]; then
   echo "FAIL: $page does not render"
   exit 1
 fi
-# What groff says about the page (lintian asks the same).
+# What groff says about the page (lintian asks the same), and man itself.
 warnings=$(groff -man -Tutf8 -ww -z "$page" 2>&1)
+if command -v man >/dev/null; then
+  warnings+=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+fi
 if [ -n "$warnings" ]; then
   echo "FAIL: groff warns about $page:"
   echo "$warnings"
+  exit 1
+fi
+# A macro glued to the end of a text line ("...site.md..TP") is printed as text and its
+# entry disappears, without a warning from either.
+glued=$(grep -nE '[^[:space:]]\.(TP|PP|LP|IP|SH|SS|RS|RE|B|I|BI|BR|IR|RB)$' "$page" | grep -v '^[0-9]*:\.')
+if [ -n "$glued" ]; then
+  echo "FAIL: a macro stands at the end of a text line in $page, so its entry is lost:"
+  echo "$glued"
   exit 1
 fi
 

@@ -589,6 +589,22 @@ TEST_F(SensorSim, DroppedAndEarlyRequestsAreNeitherAnsweredNorCarriedOut) {
   now = start + 2s;
   EXPECT_EQ(Ask(config), config);
   EXPECT_EQ(sim->Control().Status, sm_Config);
+
+  // A sensor busy for 30 ms after each reply went out: sooner is not heard, later is.
+  c = BaseConfig();
+  c.Faults.MinGapMs = 30;
+  Make(c);
+  EXPECT_EQ(Ask(config), config); // no reply before: nothing to wait for
+  sim->ReplySent(now + 5ms);
+  now += 34ms;
+  const Bytes restart = test::Write6Req(7, RAM_Command_Value(TRAMCommand::cm_SM_Cmd_Restart));
+  ex = Exchange(restart);
+  EXPECT_EQ(ex.Notes, sn_Busy);
+  EXPECT_TRUE(ex.Reply.empty());
+  EXPECT_EQ(sim->Control().Status, sm_Config);
+  now += 1ms;
+  EXPECT_EQ(Ask(restart), restart);
+  EXPECT_EQ(sim->Control().Status, sm_Normal);
 }
 
 TEST_F(SensorSim, FaultsAtARateFollowTheSeed) {

@@ -616,6 +616,8 @@ TEST(SimProgram, StartFailuresAreClearAndLeaveNothingBehind) {
   EXPECT_TRUE(sim.Ready()) << sim.ReadyLine();
   EXPECT_EQ(sim.Stop(SIGINT).Status, 0);
   EXPECT_FALSE(fs::exists(fs::symlink_status(dir.Path() / "ports" / "COM8")));
+  // Its lock file goes with the link: a stopped simulator leaves nothing in the folder.
+  EXPECT_FALSE(fs::exists(dir.Path() / "ports" / ".COM8.lock"));
 
   // The pseudo-terminal of a killed simulator may have gone to another program by the
   // next start: the link is taken over when the killed simulator recorded it, and a

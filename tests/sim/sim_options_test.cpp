@@ -65,6 +65,8 @@ TEST_F(SimOptions, DefaultsAndEveryOption) {
                                    "300",
                                    "--late-start",
                                    "2.5",
+                                   "--min-gap-ms",
+                                   "120",
                                    "--fail-command",
                                    "1:2",
                                    "--fail-command",
@@ -100,6 +102,8 @@ TEST_F(SimOptions, DefaultsAndEveryOption) {
   EXPECT_DOUBLE_EQ(o.Faults.GarbageRate, 0);
   EXPECT_EQ(o.Faults.DelayMs, 300);
   EXPECT_DOUBLE_EQ(o.Faults.LateStartS, 2.5);
+  EXPECT_EQ(o.Faults.MinGapMs, 120);
+  EXPECT_EQ(none.Options.Faults.MinGapMs, 0);
   EXPECT_EQ(o.Faults.FailCommands,
             (std::vector<TSimFailCommand>{{1, 2}, {9, 4}})); // the value form names code 9
   EXPECT_EQ(o.Seed, 12345678901u);
@@ -137,6 +141,8 @@ TEST_F(SimOptions, BadValuesAreRefusedByName) {
       {{"--delay-ms", "60001"},
        "--delay-ms: 60001 is not valid; expected milliseconds from 0 to 60000"},
       {{"--late-start", "-2"}, "--late-start: -2 is not valid; expected seconds from 0 to 3600"},
+      {{"--min-gap-ms", "-1"},
+       "--min-gap-ms: -1 is not valid; expected milliseconds from 0 to 60000"},
       {{"--fail-command", "5:2"},
        "--fail-command: 5:2 is not valid; expected CODE:ERROR[@ADDR], CODE one of 1 2 3 4 6 7 9 "
        "(or its value 256 512 ...), ERROR from 1 to 255, ADDR from 1 to 247"},

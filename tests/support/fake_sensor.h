@@ -74,6 +74,15 @@ public:
   int DACWrites = 0;
   bool OscMode = false;
   int Frames = 0;
+  // The oscilloscope mode ends after this long without a request, as the device's does;
+  // the device is then in its normal state again.
+  static constexpr TMillis OscIdle{3000};
+  TSteadyTime OscLast{};
+  // Whether the device works normally (neither configuring nor streaming), as of now.
+  bool Normal() {
+    ExpireOsc();
+    return Control.Status == 1 && !OscMode;
+  }
   std::optional<std::uint32_t> AuthTime;
 
   // Behaviour.
@@ -84,6 +93,8 @@ public:
   std::function<bool()> DropNext; // true: swallow this request
 
   std::vector<TFakeRequest> Log;
+  // The request of every oscilloscope frame answered, in order.
+  std::vector<TOscFrameRequest> OscAnswered;
   std::vector<std::uint16_t> Commands; // values written to the command register
 
 private:
@@ -152,6 +163,7 @@ private:
       break;
     case 4:
       OscMode = true;
+      OscLast = FRt.Now();
       break;
     default:
       break;
@@ -159,9 +171,17 @@ private:
   }
 
 public:
+  void ExpireOsc() {
+    if (OscMode && FRt.Now() - OscLast >= OscIdle) {
+      OscMode = false;
+      Control.Status = 1;
+    }
+  }
+
   TBytes Handle(const TBytes& f) {
     if (Silent || FRt.Now() < AnswerFrom || f.size() < 4 || f[0] != Address)
       return {};
+    ExpireOsc();
     if (!HasValidCrc16(f))
       return {};
     const std::uint8_t fn = f[1];
@@ -213,6 +233,14 @@ public:
       // The oscilloscope mode talks at 57600 baud only.
       if (!OscMode || FPort->Line.BaudRate != 57600)
         return {};
+      OscLast = FRt.Now();
+      if (f.size() >= 2 + OSC_REQUEST_SIZE) {
+        std::array<std::uint8_t, OSC_REQUEST_SIZE> block{};
+        std::copy_n(f.begin() + 2, OSC_REQUEST_SIZE, block.begin());
+        TOscFrameRequest asked;
+        Osc_Request_Decode(block, asked.Ctr, asked.DACMode);
+        OscAnswered.push_back(asked);
+      }
       TOscMeasData frame;
       frame.Table.UInt16_ADC[2] = static_cast<std::uint16_t>(Frames % 4);
       frame.ADC.Size = 200;

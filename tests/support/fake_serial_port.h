@@ -22,6 +22,7 @@ struct TFakeSerialState {
   bool Open = false;
   std::filesystem::path Device;
   TSerialLineSettings Line;
+  std::vector<std::uint32_t> Rates; // every baud rate the line was set to, in order
   TqeTimeouts Timeouts;
   int PurgeCount = 0;
   bool DTR = false;
@@ -72,6 +73,7 @@ public:
     if (S->FailApplyLine)
       return Result(false, EINVAL);
     S->Line = settings;
+    S->Rates.push_back(settings.BaudRate);
     return true;
   }
   bool ApplyTimeouts(const TqeTimeouts& timeouts) override {

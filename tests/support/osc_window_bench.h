@@ -2,6 +2,7 @@
 // what the window's tests start from.
 #pragma once
 
+#include "ROM.h"
 #include "fake_sensor.h"
 #include "fake_serial_port.h"
 #include "manual_runtime.h"
@@ -20,6 +21,23 @@
 #include <memory>
 
 namespace qor::test {
+
+// The sensor's image: layout 2.10 at its defaults with two gain entries, the second on
+// channel 2.
+inline std::array<std::uint8_t, ROM_MEM_SIZE> OscSensorImage() {
+  T_ROM_Module m;
+  std::array<std::uint8_t, ROM_MEM_SIZE> img{};
+  ROMFillDefaults(*m.RM_Layout(ROM_VER_0210.FullVer), img);
+  RM_Set_Header(img, ROM_VER_0210);
+  m.RM_Load_To_ROMMem(img);
+  m.RM_Set_UInt8_Value("Power_Ind_Count", 2);
+  m.RM_Set_UInt8_Value("Power_Ind_Value_001", 0x21);
+  m.RM_Set_UInt16_Value("DAC1_Low_Level", 300);
+  m.RM_Set_UInt8_Value("DAC1_Ch_000_Value_001", 40);
+  m.RM_Load_From_ROMMem(img);
+  RM_Set_Header(img, ROM_VER_0210);
+  return img;
+}
 
 struct TOscWindowBench {
   TManualRuntime rt;

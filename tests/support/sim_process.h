@@ -20,6 +20,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,20 +52,34 @@ inline void Drain(int fd, std::string& into) {
   }
 }
 
+// Where a child's standard output goes instead of the pipe the test reads (a file, a
+// pipe of the test's own, /dev/full), and a limit to the size of the files it writes
+// (writes beyond it fail with EFBIG, as on a full disk).
+struct TChildOutput {
+  int StdoutFd = -1;
+  std::optional<rlim_t> FileLimit;
+};
+
 class TProcess {
 public:
-  TProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env) {
+  TProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+           const TChildOutput& output = {}) {
     int out[2], err[2];
     if (::pipe(out) != 0 || ::pipe(err) != 0)
       return;
     FPid = ::fork();
     if (FPid == 0) {
-      ::dup2(out[1], 1);
+      ::dup2(output.StdoutFd >= 0 ? output.StdoutFd : out[1], 1);
       ::dup2(err[1], 2);
       ::close(out[0]);
       ::close(out[1]);
       ::close(err[0]);
       ::close(err[1]);
+      if (output.FileLimit) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{*output.FileLimit, *output.FileLimit};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+      }
       for (const auto& [k, v] : env)
         ::setenv(k.c_str(), v.c_str(), 1);
       std::vector<char*> args;
@@ -176,8 +191,9 @@ private:
 
 inline TRunResult RunProgram(const std::vector<std::string>& argv,
                              const std::map<std::string, std::string>& env = {},
-                             std::chrono::milliseconds timeout = 10s) {
-  TProcess p(argv, env);
+                             std::chrono::milliseconds timeout = 10s,
+                             const TChildOutput& output = {}) {
+  TProcess p(argv, env, output);
   return p.Wait(timeout);
 }
 

@@ -1,5 +1,7 @@
 #include "qor_application.h"
 
+#include "qeRS232.h"
+
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPointer>
@@ -43,7 +45,10 @@ void TQorApplication::ReportError(const QString& text) {
     Reporter()(text);
     return;
   }
-  QMessageBox::critical(QApplication::activeWindow(), ProgramTitle(), text);
+  // The serial port's tag marks its coded messages for programs (and for the hook
+  // above); a user reads what failed.
+  QMessageBox::critical(QApplication::activeWindow(), ProgramTitle(),
+                        QString::fromStdString(qeRS232UserText(text.toStdString())));
 }
 
 QString TQorApplication::ProgramTitle() {

@@ -4,6 +4,7 @@
 #include "lang_module.h"
 #include "main_start_form.h"
 #include "main_start_form_lang.h"
+#include "osc_main.h"
 #include "qor_application.h"
 
 #include <QApplication>
@@ -58,6 +59,9 @@ int StartUtility(const QStringList& args, const TStartHooks& hooks) {
   const int status = hooks.Run ? hooks.Run(*launcher) : QApplication::exec();
   if (!closed)
     launcher->close();
+  // A stop during the oscilloscope's connection restarts the sensor before the line
+  // closes; the windows go only after it.
+  launcher->OscForm()->FinishStop(OscStopWaitLimit);
   launcher.reset();
   conf.reset();
   return status;

@@ -139,6 +139,8 @@ TConfCharactForm::TConfCharactForm(QWidget* parent)
   FChart->setFixedSize(370, 300);
   FChart->SetAxisGrid(TPlotAxis::Left, true);
   FChart->SetAxisGrid(TPlotAxis::Bottom, true);
+  // The axes read like the fields: at most 8 significant digits, the exponent beyond.
+  FChart->SetLabelFormat([](double v) { return QString::fromStdString(FormatSignificant(v, 8)); });
   FGraph1 = FChart->AddSeries(TPlotSeriesKind::Line, 1001);
   FChart->SetSeriesColor(FGraph1, Qt::red);
   FChart->SetPointShape(FGraph1, TPlotPointShape::Diamond, 5);
@@ -191,7 +193,14 @@ QString TConfCharactForm::Num(float v) {
   return QString::fromStdString(ConfCharactNumberText(v));
 }
 
+void TConfCharactForm::SetValueLimits(TNumField poly, TNumField x, TNumField y) {
+  FPolyField = poly;
+  FXField = x;
+  FYField = y;
+}
+
 void TConfCharactForm::ResetBase() {
+  FPolyField = FXField = FYField = ConfCharactField();
   FDataXStr = QStringLiteral("X");
   FDataYStr = QStringLiteral("Y");
   FData.Reset();
@@ -427,20 +436,46 @@ bool TConfCharactForm::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
+bool TConfCharactForm::ReadNumber(const QString& text, const TNumField& field, float& value) {
+  const std::string typed = text.toStdString();
+  const TNumParsed r = ParseNumberField(typed, field);
+  switch (r.Refusal) {
+  case TNumRefusal::None:
+    value = static_cast<float>(r.Value);
+    return true;
+  case TNumRefusal::Format:
+  case TNumRefusal::NotWhole:
+    Error(T("STR_ER_NUMFORMAT"));
+    return false;
+  case TNumRefusal::Range:
+    Error(QString::fromStdString(
+        NumberRefusalText(r.Refusal, typed, field, static_cast<std::uint32_t>(Lang()))));
+    return false;
+  }
+  return false;
+}
+
 void TConfCharactForm::AcceptEdit(QLineEdit* edit) {
   if (FAccepting)
     return;
   FAccepting = true;
   const auto done = qScopeGuard([this] { FAccepting = false; });
+  const bool poly = std::find(FPolyEdits.begin(), FPolyEdits.end(), edit) != FPolyEdits.end();
+  const TNumField field = poly ? FPolyField : ConfCharactField();
   float f = 0;
-  if (!ConfCharactParseNumber(edit->text().toStdString(), f)) {
+  const QString text = edit->text();
+  bool ok = false;
+  if (text == FEditLastText) {
+    // The text as shown is the value held: taken as it is, whatever the limits.
+    ok = ConfCharactParseNumber(text.toStdString(), f);
+  } else {
     // The previous text goes back before the box opens: the box takes the focus, and
     // whatever ends the edit, the refused text is reported once.
     edit->setText(FEditLastText);
-    Error(T("STR_ER_NUMFORMAT"));
-    if (!ConfCharactParseNumber(FEditLastText.toStdString(), f))
-      return;
+    ok = ReadNumber(text, field, f);
   }
+  if (!ok && !ConfCharactParseNumber(FEditLastText.toStdString(), f))
+    return;
   edit->setText(Num(f));
   edit->setCursorPosition(0);
   FEditLastText = edit->text();
@@ -458,14 +493,12 @@ void TConfCharactForm::AcceptEdit(QLineEdit* edit) {
 
 void TConfCharactForm::CellEdited(int row, int column, const QString& text) {
   if (column >= 1 && !text.trimmed().isEmpty()) {
+    RefreshGrid();
     float v = 0;
-    if (ConfCharactParseNumber(text.toStdString(), v)) {
+    if (ReadNumber(text, column == 1 ? FXField : FYField, v)) {
       TTablePoint p = FData.TableData(row);
       (column == 1 ? p.X : p.Y) = v;
       FData.SetTableData(row, p);
-    } else {
-      RefreshGrid();
-      Error(T("STR_ER_NUMFORMAT"));
     }
   }
   RefreshGrid();

@@ -46,6 +46,10 @@ public:
   int Lang() const { return static_cast<int>(FLang.GetLangCodeCur()); }
   void SetLang(int code);
   double GraphXMin() const { return FGraphXMin; }
+  // The limits of the factors and of the points' X and Y (those of their parameters):
+  // a typed number outside them is refused with a message naming them, never clamped
+  // later. Every close takes them back to what single precision holds.
+  void SetValueLimits(TNumField poly, TNumField x, TNumField y);
   double GraphXMax() const { return FGraphXMax; }
 
   std::function<void()> OnUpdateData;
@@ -103,6 +107,8 @@ private:
   void Draw();
   void RefreshGrid();
   void AcceptEdit(QLineEdit* edit);
+  // Reads a typed number by the field's rule; on a refusal the error box says why.
+  bool ReadNumber(const QString& text, const TNumField& field, float& value);
   void CellEdited(int row, int column, const QString& text);
   void OkClick();
   void TankClick();
@@ -125,6 +131,9 @@ private:
   QString FDataXStr, FDataYStr;
   double FGraphXMin = 0, FGraphXMax = 1000;
   QString FEditLastText;
+  TNumField FPolyField = ConfCharactField();
+  TNumField FXField = ConfCharactField();
+  TNumField FYField = ConfCharactField();
 
   QWidget* FPolyPnl = nullptr;
   QLabel* FPolyLbl = nullptr;

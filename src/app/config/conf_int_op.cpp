@@ -1,5 +1,6 @@
 #include "conf_int_op.h"
 
+#include "Edit_Float.h"
 #include "Edit_Int.h"
 #include "balloon_hint.h"
 #include "conf_int_op_lang.h"
@@ -100,6 +101,29 @@ void TConfIntOPForm::UpdateUI() {
   setFixedSize(std::max(500, sizeHint().width()), 250);
 }
 
+bool ConfShowParam(TEditNumBase& edit, const T_ROM_Module& rom, std::string_view param) {
+  const auto r = ConfReadParam(rom, param);
+  if (!r)
+    return false;
+  if (auto* i = qobject_cast<TEditInt*>(&edit)) {
+    auto whole = [&](double v) {
+      return r->Type == ROM_PARAM_TYPE_FLOAT32 ? ConfRoundToInt(static_cast<float>(v))
+                                               : static_cast<std::int32_t>(v);
+    };
+    // Widen first, so that the new limits apply whatever the old ones were.
+    i->SetMaxValue(std::numeric_limits<std::int32_t>::max());
+    i->SetMinValue(whole(r->Min));
+    i->SetMaxValue(whole(r->Max));
+  } else if (auto* f = qobject_cast<TEditFloat*>(&edit)) {
+    f->SetMaxValue(std::numeric_limits<double>::max());
+    f->SetMinValue(r->Min);
+    f->SetMaxValue(r->Max);
+    f->SetSingle(r->Type == ROM_PARAM_TYPE_FLOAT32);
+  }
+  edit.SetHeldValue(r->Value);
+  return true;
+}
+
 void TConfIntOPForm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (event->spontaneous())
@@ -117,19 +141,8 @@ void TConfIntOPForm::UpdateFormDataFromMem() {
   const std::pair<TEditInt*, const char*> edits[] = {{Int_OP_EditInt3, "Int_OP_Out_Period"},
                                                      {Int_OP_EditInt1, "Int_OP_Delay"},
                                                      {Int_OP_EditInt2, "Int_OP_Temp_Error_Offset"}};
-  for (auto [e, p] : edits) {
-    const auto r = ConfReadParam(FROM, p);
-    if (!r)
-      continue;
-    auto asInt = [&](double v) {
-      return r->Type == ROM_PARAM_TYPE_FLOAT32 ? ConfRoundToInt(static_cast<float>(v))
-                                               : static_cast<std::int32_t>(v);
-    };
-    e->SetMaxValue(std::numeric_limits<std::int32_t>::max());
-    e->SetMinValue(asInt(r->Min));
-    e->SetMaxValue(asInt(r->Max));
-    e->SetValue(asInt(r->Value));
-  }
+  for (auto [e, p] : edits)
+    ConfShowParam(*e, FROM, p);
   if (const auto r = ConfReadParam(FROM, "Int_OP_Addr_Ext_En")) {
     Int_OP_CheckBox2->setChecked(r->Value == 1);
     if (const auto any = ConfReadParam(FROM, "Int_OP_Addr_Any_En")) {
@@ -156,13 +169,18 @@ void TConfIntOPForm::UpdateFormDataToMem(QObject* sender) {
     Int_OP_EditInt3->setEnabled(Int_OP_CheckBox1->isChecked());
     Int_OP_Label3->setEnabled(Int_OP_CheckBox1->isChecked());
   } else if (sender == Int_OP_EditInt3) {
-    ConfWriteParam(FROM, "Int_OP_Out_Period", Int_OP_EditInt3->Value());
+    ConfWriteParam(FROM, "Int_OP_Out_Period", Int_OP_EditInt3->HeldValue());
   } else if (sender == Int_OP_EditInt1) {
-    ConfWriteParam(FROM, "Int_OP_Delay", Int_OP_EditInt1->Value());
+    ConfWriteParam(FROM, "Int_OP_Delay", Int_OP_EditInt1->HeldValue());
   } else if (sender == Int_OP_EditInt2) {
-    ConfWriteParam(FROM, "Int_OP_Temp_Error_Offset", Int_OP_EditInt2->Value());
+    ConfWriteParam(FROM, "Int_OP_Temp_Error_Offset", Int_OP_EditInt2->HeldValue());
   } else if (sender == Int_OP_CheckBox2) {
     ConfWriteParam(FROM, "Int_OP_Addr_Ext_En", Int_OP_CheckBox2->isChecked() ? 1 : 0);
+    // Switched on, the extension takes the addresses that follow from the address.
+    if (Int_OP_CheckBox2->isChecked()) {
+      ConfUpdateExtAddresses(FROM);
+      UpdateFormDataFromMem();
+    }
   }
 }
 

@@ -18,6 +18,13 @@ namespace qor {
 
 class TBalloonHint;
 class TEditInt;
+class TEditNumBase;
+
+// Shows a parameter of the image in a numeric field: the field's limits from the
+// parameter's record (whole numbers for an integer field), its value exactly as the
+// image holds it, with no event, so that nothing is written back. False when the image
+// has no such parameter (the field is left as it was).
+bool ConfShowParam(TEditNumBase& edit, const T_ROM_Module& rom, std::string_view param);
 
 class TConfIntOPForm final : public QDialog {
   Q_OBJECT

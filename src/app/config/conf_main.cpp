@@ -1,5 +1,6 @@
 #include "conf_main.h"
 
+#include "ConfStringGridExt.h"
 #include "Edit_Float.h"
 #include "Edit_Int.h"
 #include "atomic_file.h"
@@ -37,6 +38,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QToolBar>
@@ -44,6 +46,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 
@@ -166,7 +170,13 @@ void TConfMainForm::CreateFrame() {
     b->setMinimumSize(72, 56);
     b->setMaximumHeight(56);
     b->setFocusPolicy(Qt::TabFocus);
-    b->setShortcut(key);
+    // The key belongs to the window, not to the button: a button's caption set later
+    // (every language change) would replace a shortcut of its own with its mnemonic.
+    auto* shortcut = new QShortcut(key, this);
+    shortcut->setObjectName(QString::fromLatin1(name) + QStringLiteral("_Key"));
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, b, &QToolButton::click);
+    FButtonKeys[b] = key;
     connect(b, &QToolButton::clicked, this, [this, flow] { (this->*flow)(); });
     ToolBarMain->addWidget(b);
     return b;
@@ -315,6 +325,9 @@ TEditFloat* TConfMainForm::EditFloat(const char* name, int decimals, TFloatHintF
   e->setFixedWidth(ControlWidth);
   e->SetPrecision(decimals);
   e->SetBalloonHintPrecision(decimals);
+  // The parameters are single precision: a typed value is rounded to what the image
+  // stores, and shown as such.
+  e->SetSingle(true);
   e->SetBalloonHint(JvBalloonHint1);
   e->SetBalloonHintFormat(hint);
   e->SetOnChangeValue([this, e] { UpdateFormDataToMem(e); });
@@ -404,9 +417,9 @@ void TConfMainForm::CreatePageMeas() {
     Update_PG_Meas();
   });
   Bind(PG_Meas_EditInt1,
-       [this] { ConfWriteParam(FROM, "Calc_Dist_Min", PG_Meas_EditInt1->Value()); });
+       [this] { ConfWriteParam(FROM, "Calc_Dist_Min", PG_Meas_EditInt1->HeldValue()); });
   Bind(PG_Meas_EditInt2,
-       [this] { ConfWriteParam(FROM, "Calc_Dist_Max", PG_Meas_EditInt2->Value()); });
+       [this] { ConfWriteParam(FROM, "Calc_Dist_Max", PG_Meas_EditInt2->HeldValue()); });
 }
 
 void TConfMainForm::CreatePageData() {
@@ -480,7 +493,7 @@ void TConfMainForm::CreatePageData() {
                                                         {PG_Data_EditFloat4, "Out_Data_Max"}};
   for (auto [edit, param] : floats)
     Bind(edit, [this, e = edit, p = param] {
-      ConfWriteParam(FROM, p, e->Value());
+      ConfWriteParam(FROM, p, e->HeldValue());
       Update_PG_Data();
     });
   Bind(PG_Data_EditFloat5, [this] { Update_PG_Data(); });
@@ -630,19 +643,28 @@ void TConfMainForm::CreatePageInt() {
       e->setEnabled(on);
   });
   const std::pair<TEditInt*, const char*> ints[] = {
-      {PG_Int_EditInt1, "Int_MB_Address"},    {PG_Int_EditInt2, "Int_OP_Address"},
-      {PG_Int_EditInt4, "Int_IO_Value_Min"},  {PG_Int_EditInt5, "Int_IO_Value_Max"},
-      {PG_Int_EditInt6, "Int_IO_FM_Min"},     {PG_Int_EditInt7, "Int_IO_FM_Max"},
-      {PG_Int_EditInt8, "Int_IO_FM_Error"},   {PG_Int_EditInt9, "Int_IO_PWM_Freq"},
-      {PG_Int_EditInt10, "Int_IO_PWM_Min"},   {PG_Int_EditInt11, "Int_IO_PWM_Max"},
-      {PG_Int_EditInt12, "Int_IO_PWM_Error"}, {PG_Int_EditInt13, "Int_Error_Delay"},
-      {PG_Int_EditInt14, "Int_AO_Value_Min"}, {PG_Int_EditInt15, "Int_AO_Value_Max"}};
+      {PG_Int_EditInt1, "Int_MB_Address"},   {PG_Int_EditInt4, "Int_IO_Value_Min"},
+      {PG_Int_EditInt5, "Int_IO_Value_Max"}, {PG_Int_EditInt6, "Int_IO_FM_Min"},
+      {PG_Int_EditInt7, "Int_IO_FM_Max"},    {PG_Int_EditInt8, "Int_IO_FM_Error"},
+      {PG_Int_EditInt9, "Int_IO_PWM_Freq"},  {PG_Int_EditInt10, "Int_IO_PWM_Min"},
+      {PG_Int_EditInt11, "Int_IO_PWM_Max"},  {PG_Int_EditInt12, "Int_IO_PWM_Error"},
+      {PG_Int_EditInt13, "Int_Error_Delay"}, {PG_Int_EditInt14, "Int_AO_Value_Min"},
+      {PG_Int_EditInt15, "Int_AO_Value_Max"}};
   for (auto [edit, param] : ints)
-    Bind(edit, [this, e = edit, p = param] { ConfWriteParam(FROM, p, e->Value()); });
+    Bind(edit, [this, e = edit, p = param] { ConfWriteParam(FROM, p, e->HeldValue()); });
+  // The extended addresses follow the address only when it changes: a confirmed field
+  // that was not changed leaves addresses the image got elsewhere as they are.
+  Bind(PG_Int_EditInt2, [this] {
+    const auto before = ConfReadParam(FROM, "Int_OP_Address");
+    ConfWriteParam(FROM, "Int_OP_Address", PG_Int_EditInt2->HeldValue());
+    const auto after = ConfReadParam(FROM, "Int_OP_Address");
+    if (before && after && before->Value != after->Value)
+      UpdateExtAddresses();
+  });
   Bind(PG_Int_EditFloat1,
-       [this] { ConfWriteParam(FROM, "Int_AO_Volt_Min", PG_Int_EditFloat1->Value()); });
+       [this] { ConfWriteParam(FROM, "Int_AO_Volt_Min", PG_Int_EditFloat1->HeldValue()); });
   Bind(PG_Int_EditFloat2,
-       [this] { ConfWriteParam(FROM, "Int_AO_Volt_Max", PG_Int_EditFloat2->Value()); });
+       [this] { ConfWriteParam(FROM, "Int_AO_Volt_Max", PG_Int_EditFloat2->HeldValue()); });
 }
 
 // ---------------------------------------------------------------- texts
@@ -698,8 +720,14 @@ void TConfMainForm::UpdateTexts() {
   TLB_Btn_Write->setText(T("STR_TLB_BTN_WRITE"));
   TLB_Btn_Convert->setText(T("STR_TLB_BTN_CONVERT"));
   TLB_Btn_Compare->setText(T("STR_TLB_BTN_COMPARE"));
+  // The tooltip names the button's key.
+  for (auto [button, key] : FButtonKeys)
+    button->setToolTip(button->text() + QStringLiteral(" (") +
+                       key.toString(QKeySequence::NativeText) + QStringLiteral(")"));
   TLB_Act_CompareFile->setText(T("STR_TLB_ACT_COMPARE_FILE"));
   TLB_Act_CompareSensor->setText(T("STR_TLB_ACT_COMPARE_SENSOR"));
+  TLB_Btn_Compare->menu()->setAccessibleName(T("STR_TLB_BTN_COMPARE"));
+  TLB_Btn_Compare->menu()->setTitle(T("STR_TLB_BTN_COMPARE"));
   UpdateOptionTexts();
   for (auto [label, id] : FLabelIds)
     label->setText(T(id));
@@ -844,36 +872,13 @@ void TConfMainForm::LoadCombo(QComboBox* combo, const char* param, int offset) {
   }
 }
 
-void TConfMainForm::LoadEditInt(TEditInt* edit, const char* param) {
-  const auto r = ConfReadParam(FROM, param);
-  if (!r)
-    return;
-  auto asInt = [&](double v) {
-    return r->Type == ROM_PARAM_TYPE_FLOAT32 ? ConfRoundToInt(static_cast<float>(v))
-                                             : static_cast<std::int32_t>(v);
-  };
-  // Widen first, so that the new limits apply whatever the old ones were.
-  edit->SetMaxValue(std::numeric_limits<std::int32_t>::max());
-  edit->SetMinValue(asInt(r->Min));
-  edit->SetMaxValue(asInt(r->Max));
-  edit->SetValue(asInt(r->Value));
-}
-
-void TConfMainForm::LoadEditFloat(TEditFloat* edit, const char* param) {
-  const auto r = ConfReadParam(FROM, param);
-  if (!r)
-    return;
-  edit->SetMaxValue(std::numeric_limits<double>::max());
-  edit->SetMinValue(r->Min);
-  edit->SetMaxValue(r->Max);
-  edit->SetValue(r->Value);
+void TConfMainForm::LoadEdit(TEditNumBase* edit, const char* param) {
+  ConfShowParam(*edit, FROM, param);
 }
 
 void TConfMainForm::SetChecked(QAbstractButton* button, bool checked) {
-  if (button->isChecked() == checked)
-    return;
+  // Shown, not written: a value the buttons cannot show (an Int_Error_En of 2) stays.
   button->setChecked(checked);
-  UpdateFormDataToMem(button);
 }
 
 void TConfMainForm::UpdateFormDataFromMem() {
@@ -884,8 +889,8 @@ void TConfMainForm::UpdateFormDataFromMem() {
   LoadCombo(PG_Meas_ComboBox1, "Calc_US_Speed_Mode", 0);
   Update_PG_Meas();
   LoadCombo(PG_Meas_ComboBox2, "Calc_US_Speed_Number", 1);
-  LoadEditInt(PG_Meas_EditInt1, "Calc_Dist_Min");
-  LoadEditInt(PG_Meas_EditInt2, "Calc_Dist_Max");
+  LoadEdit(PG_Meas_EditInt1, "Calc_Dist_Min");
+  LoadEdit(PG_Meas_EditInt2, "Calc_Dist_Max");
   LoadCombo(PG_Meas_ComboBox3, "Calc_Dist_Tank_Type", 0);
   LoadCombo(PG_Meas_ComboBox4, "Calc_Vol_Mode", 0);
   Update_PG_Meas();
@@ -904,47 +909,48 @@ void TConfMainForm::UpdateFormDataFromMem() {
     }
     Update_PG_Data();
   }
-  LoadEditFloat(PG_Data_EditFloat1, "Out_Data_Factor_000");
-  LoadEditFloat(PG_Data_EditFloat2, "Out_Data_Factor_001");
-  LoadEditFloat(PG_Data_EditFloat3, "Out_Data_Min");
-  LoadEditFloat(PG_Data_EditFloat4, "Out_Data_Max");
+  LoadEdit(PG_Data_EditFloat1, "Out_Data_Factor_000");
+  LoadEdit(PG_Data_EditFloat2, "Out_Data_Factor_001");
+  LoadEdit(PG_Data_EditFloat3, "Out_Data_Min");
+  LoadEdit(PG_Data_EditFloat4, "Out_Data_Max");
 
   LoadCombo(PG_Int_ComboBox1, "Int_Mode", 1);
   Update_PG_Int();
   if (const auto b = ConfReadParam(FROM, "Int_UART_Baudrate"))
     PG_Int_ComboBox2->setCurrentIndex(
         static_cast<int>(ConfBaudRateIndex(static_cast<std::uint16_t>(b->Value))));
-  LoadEditInt(PG_Int_EditInt1, "Int_MB_Address");
+  LoadEdit(PG_Int_EditInt1, "Int_MB_Address");
   LoadCombo(PG_Int_ComboBox3, "Int_MB_Data_Type", 0);
-  LoadEditInt(PG_Int_EditInt2, "Int_OP_Address");
+  LoadEdit(PG_Int_EditInt2, "Int_OP_Address");
   if (const auto a = ConfReadParam(FROM, "Int_OP_Addr_Any_En")) {
     SetChecked(PG_Int_CheckBox1, a->Value == 1);
     PG_Int_EditInt2->setEnabled(!PG_Int_CheckBox1->isChecked());
   }
   LoadCombo(PG_Int_ComboBox5, "Int_IO_Mode", 1);
   Update_PG_Int();
-  LoadEditInt(PG_Int_EditInt4, "Int_IO_Value_Min");
-  LoadEditInt(PG_Int_EditInt5, "Int_IO_Value_Max");
-  LoadEditInt(PG_Int_EditInt6, "Int_IO_FM_Min");
-  LoadEditInt(PG_Int_EditInt7, "Int_IO_FM_Max");
-  LoadEditInt(PG_Int_EditInt8, "Int_IO_FM_Error");
-  LoadEditInt(PG_Int_EditInt9, "Int_IO_PWM_Freq");
-  LoadEditInt(PG_Int_EditInt10, "Int_IO_PWM_Min");
-  LoadEditInt(PG_Int_EditInt11, "Int_IO_PWM_Max");
-  LoadEditInt(PG_Int_EditInt12, "Int_IO_PWM_Error");
+  LoadEdit(PG_Int_EditInt4, "Int_IO_Value_Min");
+  LoadEdit(PG_Int_EditInt5, "Int_IO_Value_Max");
+  LoadEdit(PG_Int_EditInt6, "Int_IO_FM_Min");
+  LoadEdit(PG_Int_EditInt7, "Int_IO_FM_Max");
+  LoadEdit(PG_Int_EditInt8, "Int_IO_FM_Error");
+  LoadEdit(PG_Int_EditInt9, "Int_IO_PWM_Freq");
+  LoadEdit(PG_Int_EditInt10, "Int_IO_PWM_Min");
+  LoadEdit(PG_Int_EditInt11, "Int_IO_PWM_Max");
+  LoadEdit(PG_Int_EditInt12, "Int_IO_PWM_Error");
   if (const auto e = ConfReadParam(FROM, "Int_Error_En")) {
     SetChecked(PG_Int_CheckBox4, e->Value == 1);
     for (TEditInt* edit : {PG_Int_EditInt13, PG_Int_EditInt8, PG_Int_EditInt12})
       edit->setEnabled(PG_Int_CheckBox4->isChecked());
   }
-  LoadEditInt(PG_Int_EditInt13, "Int_Error_Delay");
-  LoadEditInt(PG_Int_EditInt14, "Int_AO_Value_Min");
-  LoadEditInt(PG_Int_EditInt15, "Int_AO_Value_Max");
-  LoadEditFloat(PG_Int_EditFloat1, "Int_AO_Volt_Min");
-  LoadEditFloat(PG_Int_EditFloat2, "Int_AO_Volt_Max");
+  LoadEdit(PG_Int_EditInt13, "Int_Error_Delay");
+  LoadEdit(PG_Int_EditInt14, "Int_AO_Value_Min");
+  LoadEdit(PG_Int_EditInt15, "Int_AO_Value_Max");
+  LoadEdit(PG_Int_EditFloat1, "Int_AO_Volt_Min");
+  LoadEdit(PG_Int_EditFloat2, "Int_AO_Volt_Max");
 
+  // Showing the image writes nothing into it: no value is rounded, clamped or derived
+  // that the user did not change (the extended addresses included).
   CheckData();
-  UpdateExtAddresses();
   MarkDefaults();
 }
 
@@ -952,7 +958,6 @@ void TConfMainForm::UpdateFormDataToMem(QObject* sender) {
   if (const auto it = FWriters.find(sender); it != FWriters.end())
     it->second();
   CheckData();
-  UpdateExtAddresses();
   MarkDefaults();
 }
 
@@ -1033,20 +1038,10 @@ void TConfMainForm::Update_PG_Int() {
       ConfIntGroups(modeRec ? static_cast<std::int32_t>(modeRec->Value) : 0, value("Int_IO_Mode"));
   if (!groups)
     return;
-  // A row is its field and the label in the first column of the same grid row.
-  auto rows = [](std::initializer_list<QWidget*> edits, std::optional<bool> visible) {
-    if (!visible)
-      return;
-    for (QWidget* edit : edits) {
-      edit->setVisible(*visible);
-      if (auto* grid = qobject_cast<QGridLayout*>(edit->parentWidget()->layout())) {
-        const int i = grid->indexOf(edit);
-        int r = 0, col = 0, rs = 0, cs = 0;
-        grid->getItemPosition(i, &r, &col, &rs, &cs);
-        if (QLayoutItem* l = grid->itemAtPosition(r, 0); l && l->widget() && l->widget() != edit)
-          l->widget()->setVisible(*visible);
-      }
-    }
+  auto rows = [this](std::initializer_list<QWidget*> edits, std::optional<bool> visible) {
+    if (visible)
+      for (QWidget* edit : edits)
+        ShowRow(edit, *visible);
   };
   PG_Int_GroupBox1->setVisible(groups->Rs485);
   PG_Int_GroupBox2->setVisible(groups->Rs485);
@@ -1106,13 +1101,15 @@ void TConfMainForm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (event->spontaneous())
     return;
-  // Every show starts from an empty image; the pages keep what they showed until a
-  // flow refreshes them. A window shown again while the sensor module still reads or
+  // Every show starts from an empty image; the parameter pages are closed until a
+  // flow fills them. A window shown again while the sensor module still reads or
   // writes goes on with its image: the operation's result belongs to it.
   if (FSensor->SM_Status() == st_SM_Idle) {
     FConfUIMode = {};
     UpdateFormCtrl();
     FROM.RM_ROMMem_Clear();
+    // The Information page shows the empty image too, not the last file or sensor.
+    Update_PG_Inf();
   }
   // Inside the desktop, or at its corner.
   if (const QScreen* s = screen(); s && !s->availableGeometry().contains(frameGeometry()))
@@ -1158,15 +1155,22 @@ void TConfMainForm::OpenClick() {
   ReloadCharact();
 }
 
-void TConfMainForm::ConfirmTypedValue() {
+bool TConfMainForm::ConfirmTypedValue() {
   // The tool bar's buttons and their shortcuts leave the focus in the field.
   QWidget* f = QApplication::focusWidget();
-  if (qobject_cast<TEditNumBase*>(f) && PCG_PageControl->isAncestorOf(f))
-    f->clearFocus();
+  auto* edit = qobject_cast<TEditNumBase*>(f);
+  if (!edit || !PCG_PageControl->isAncestorOf(f))
+    return true;
+  const int refused = edit->RefusalCount();
+  f->clearFocus();
+  // A refused text was told at its field; the flow stops there, so that it never goes
+  // on with a value other than the one the user typed.
+  return edit->RefusalCount() == refused;
 }
 
 void TConfMainForm::SaveClick() {
-  ConfirmTypedValue();
+  if (!ConfirmTypedValue())
+    return;
   // What goes to the file is what the editor shows, or the editor shows what goes.
   if (!SettleCharact())
     return;
@@ -1221,7 +1225,8 @@ void TConfMainForm::ReadClick() {
 }
 
 void TConfMainForm::WriteClick() {
-  ConfirmTypedValue();
+  if (!ConfirmTypedValue())
+    return;
   if (!SettleCharact())
     return;
   if (!CheckData()) {
@@ -1392,6 +1397,13 @@ void TConfMainForm::OpenCharact(int code, bool reload) {
   };
   TConfCharactData& d = f.Data();
   f.SetFormType(type);
+  // The editor refuses what the image would clamp: the limits of its parameters.
+  auto limits = [this](const std::string& p) {
+    const auto r = ConfReadParam(FROM, p);
+    return r ? ConfCharactField(r->Min, r->Max) : ConfCharactField();
+  };
+  f.SetValueLimits(limits(factors + idx(0)), limits(table + idx(0) + "_X"),
+                   limits(table + idx(0) + "_Y"));
   if (mode == 1) {
     for (int k = 0; k < ConfPolyFactorCount; ++k)
       d.SetPolyData(k, value(factors + idx(k)));
@@ -1483,7 +1495,9 @@ void TConfMainForm::IntOPClick() {
 void TConfMainForm::CompareWithFileClick() {
   if (FJob != TDeviceJob::None)
     return;
-  ConfirmTypedValue(); // the list compares what the fields show
+  // The list compares what the fields and the editor show.
+  if (!ConfirmTypedValue() || !SettleCharact())
+    return;
   QString name;
   if (AskCompareFileName)
     name = AskCompareFileName();
@@ -1504,7 +1518,8 @@ void TConfMainForm::CompareWithFileClick() {
 void TConfMainForm::CompareWithSensorClick() {
   if (FJob != TDeviceJob::None || FSensor->SM_Status() != st_SM_Idle)
     return;
-  ConfirmTypedValue();
+  if (!ConfirmTypedValue() || !SettleCharact())
+    return;
   FDeviceModes.reset();
   PrepareLink();
   FJob = TDeviceJob::Compare;
@@ -1534,13 +1549,24 @@ void TConfMainForm::FillCompare() {
   const TCompareShown& c = *FCompareShown;
   const bool sensor = !c.File.has_value();
   std::vector<TConfCompareForm::TRow> rows;
+  // A value a list or an option group shows is given by its text, as the page shows it.
+  auto shown = [this](const TConfDiffRow& d, const std::string& value) {
+    bool ok = false;
+    const int v = Q(value).toInt(&ok);
+    const auto text = ok ? ChoiceText(ParamField(d.Name), v) : std::nullopt;
+    return text ? *text : Q(value);
+  };
   for (const TConfDiffRow& d : c.Rows)
-    rows.push_back({d.Name, d.CaptionId.empty() ? QString() : T(d.CaptionId.c_str()), Q(d.Mine),
-                    Q(d.Other), d.UnitId.empty() ? QString() : T(d.UnitId.c_str())});
+    rows.push_back({d.Name, d.CaptionId.empty() ? QString() : T(d.CaptionId.c_str()),
+                    shown(d, d.Mine), shown(d, d.Other),
+                    d.UnitId.empty() ? QString() : T(d.UnitId.c_str())});
   TConfCompareForm::TTexts texts;
   texts.Title = Fmt(T("STR_CMP_FORM_NAME"), {sensor ? T("STR_CMP_SOURCE_SENSOR")
                                                     : Fmt(T("STR_CMP_SOURCE_FILE"), {*c.File})});
-  texts.ListLabel = Fmt(T("STR_CMP_LIST_LB"), {QString::number(rows.size())});
+  static const char* const listLabels[] = {"STR_CMP_LIST_LB_ONE", "STR_CMP_LIST_LB_FEW",
+                                           "STR_CMP_LIST_LB_MANY"};
+  texts.ListLabel = Fmt(T(listLabels[LangPluralForm(FLang.GetLangCodeCur(), rows.size())]),
+                        {QString::number(rows.size())});
   texts.Empty = T("STR_CMP_SAME_LB");
   texts.Close = T("STR_CMP_BTN_CLOSE");
   texts.Headers = {T("STR_CMP_COL_NAME"), T("STR_CMP_COL_CAPTION"), T("STR_CMP_COL_MINE"),
@@ -1591,20 +1617,153 @@ TConfMainForm::TParamField TConfMainForm::ParamField(std::string_view param) con
   return {};
 }
 
+std::optional<QString> TConfMainForm::ChoiceText(const TParamField& field, int value) const {
+  if (auto* combo = qobject_cast<QComboBox*>(field.Control)) {
+    int i = value - field.ComboOffset;
+    if (field.ComboOffset < 0) {
+      // The baud rates: the entry that stores the value, if one does.
+      i = -1;
+      for (std::size_t k = 0; k < ConfBaudRates.size(); ++k)
+        if (ConfBaudRates[k].Stored == value)
+          i = static_cast<int>(k);
+    }
+    if (i >= 0 && i < combo->count())
+      return combo->itemText(i);
+    return std::nullopt;
+  }
+  // The output's two option groups: a choice in each.
+  if (field.Control == PG_Data_RadioButton3 && value >= 0 && value <= 3)
+    return ((value & 1) ? PG_Data_RadioButton2 : PG_Data_RadioButton1)->text() +
+           QStringLiteral("; ") +
+           ((value & 2) ? PG_Data_RadioButton4 : PG_Data_RadioButton3)->text();
+  return std::nullopt;
+}
+
+bool TConfMainForm::GoToCharact(const std::string& param) {
+  const std::string_view p = param;
+  int code = 0;
+  std::string_view rest;
+  for (auto [prefix, c] : {std::pair<std::string_view, int>{"Calc_US_Speed_", 1},
+                           std::pair<std::string_view, int>{"Calc_Vol_", 2}})
+    if (p.starts_with(prefix)) {
+      code = c;
+      rest = p.substr(prefix.size());
+    }
+  const bool factor = rest.starts_with("Factors_");
+  const bool point = rest.starts_with("Table_");
+  if (code == 0 || (!factor && !point))
+    return false;
+  const auto modeRec = ConfReadParam(FROM, code == 1 ? "Calc_US_Speed_Mode" : "Calc_Vol_Mode");
+  const int mode = modeRec ? static_cast<int>(modeRec->Value) : -1;
+  if (!PG_Meas->isEnabled()) {
+    Message(TMsgKind::Information, Fmt(T("STR_CMP_CLOSED_MS"), {Q(param)}));
+    return true;
+  }
+  if (mode != (factor ? 1 : 2)) {
+    Message(TMsgKind::Information, Fmt(T("STR_CMP_UNUSED_MS"), {Q(param)}));
+    return true;
+  }
+  OpenCharact(code);
+  TConfCharactForm& f = *FChForm;
+  if (!f.isVisible() || f.CharactCode() != code)
+    return true; // the user kept the editor's other characteristic
+  // "Factors_005", "Table_012_X" (and "Table_Count", which has no cell).
+  const std::string_view digits = rest.substr(factor ? 8 : 6, 3);
+  int index = -1;
+  std::from_chars(digits.data(), digits.data() + digits.size(), index);
+  if (factor && index >= 0 && index < ConfPolyFactorCount) {
+    f.PolyEdit(index)->setFocus(Qt::OtherFocusReason);
+  } else if (point && index >= 0 && index < f.Data().TablePointsCount()) {
+    f.Grid()->setCurrentCell(index, rest.ends_with("_Y") ? 2 : 1);
+    f.Grid()->setFocus(Qt::OtherFocusReason);
+  } else if (point) {
+    f.PointEdit()->setFocus(Qt::OtherFocusReason);
+  }
+  return true;
+}
+
 void TConfMainForm::GoToField(const std::string& param) {
+  if (GoToCharact(param))
+    return;
   const TConfParamView* view = ConfFindParamView(param);
   const TParamField field = ParamField(param);
-  if (!view || !field.Control)
+  if (!view || !field.Control) {
+    // The compatible protocol's settings are in their dialog; the rest in no field.
+    if (param.starts_with("Int_OP_"))
+      IntOPClick();
+    else
+      Message(TMsgKind::Information, Fmt(T("STR_CMP_NOWHERE_MS"), {Q(param)}));
     return;
+  }
   QWidget* page = view->Page == TConfPage::Meas   ? PG_Meas
                   : view->Page == TConfPage::Data ? PG_Data
                                                   : PG_Int;
-  if (!page->isEnabled())
+  if (!page->isEnabled()) {
+    Message(TMsgKind::Information, Fmt(T("STR_CMP_CLOSED_MS"), {Q(param)}));
     return;
+  }
   ShowPage(page);
   activateWindow();
+  // A field the present mode hides is shown, with a word why, until the mode's groups
+  // are laid out again.
+  const bool hidden = !field.Control->isVisibleTo(page);
+  if (hidden) {
+    for (QWidget* w = field.Control->parentWidget(); w && w != page; w = w->parentWidget())
+      w->setVisible(true);
+    ShowRow(field.Control, true);
+  }
   PCG_ScrollBox->ensureWidgetVisible(field.Control);
+  if (hidden) {
+    JvBalloonHint1->CancelHint();
+    JvBalloonHint1->ActivateHint(field.Control, T("STR_CMP_HIDDEN_HINT"));
+  }
   field.Control->setFocus(Qt::OtherFocusReason);
+}
+
+void TConfMainForm::ShowRow(QWidget* control, bool visible) {
+  // A row is its field and the label in the first column of the same grid row.
+  control->setVisible(visible);
+  auto* grid = qobject_cast<QGridLayout*>(control->parentWidget()->layout());
+  if (!grid)
+    return;
+  const int i = grid->indexOf(control);
+  int r = 0, col = 0, rs = 0, cs = 0;
+  grid->getItemPosition(i, &r, &col, &rs, &cs);
+  if (QLayoutItem* l = grid->itemAtPosition(r, 0); l && l->widget() && l->widget() != control)
+    l->widget()->setVisible(visible);
+}
+
+std::string TConfMainForm::FieldParam(const QWidget* field) const {
+  for (const TConfParamView& v : ConfParamViews())
+    if (field && ParamField(v.Name).Control == field)
+      return v.Name;
+  return {};
+}
+
+std::vector<std::string> TConfMainForm::FieldMismatches() const {
+  std::vector<std::string> out;
+  if (!ConfPagesEnabled(FConfUIMode))
+    return out;
+  for (const TConfParamView& v : ConfParamViews()) {
+    auto* e = qobject_cast<TEditNumBase*>(ParamField(v.Name).Control);
+    const auto r = e ? ConfReadParam(FROM, v.Name) : std::nullopt;
+    if (!r || e->Editing())
+      continue;
+    const bool single = r->Type == ROM_PARAM_TYPE_FLOAT32;
+    const double held = e->HeldValue();
+    const bool sameValue =
+        single ? static_cast<float>(held) == static_cast<float>(r->Value) : held == r->Value;
+    // The text as a number of any size (a held value may lie outside the field's limits).
+    const TNumParsed back =
+        ParseNumberField(e->text().toStdString(), {TNumKind::Real, -HUGE_VAL, HUGE_VAL, single});
+    const bool sameText =
+        back.Refusal == TNumRefusal::None &&
+        (single ? static_cast<float>(back.Value) == static_cast<float>(held) : back.Value == held);
+    if (!sameValue || !sameText)
+      out.push_back(std::string(v.Name) + ": image " + FormatShortestDouble(r->Value) + ", field " +
+                    FormatShortestDouble(held) + " shown as \"" + e->text().toStdString() + "\"");
+  }
+  return out;
 }
 
 // ---------------------------------------------------------------- default marks
@@ -1628,23 +1787,8 @@ void TConfMainForm::MarkDefaults() {
     const TParamField field = ParamField(d.Name);
     if (!field.Control)
       continue;
-    // The default as the field would show it: a list's entry, else the number.
-    QString shown = Q(d.Default);
-    if (auto* combo = qobject_cast<QComboBox*>(field.Control)) {
-      const int def = shown.toInt();
-      const int i = field.ComboOffset >= 0
-                        ? def - field.ComboOffset
-                        : static_cast<int>(ConfBaudRateIndex(static_cast<std::uint16_t>(def)));
-      if (i >= 0 && i < combo->count())
-        shown = combo->itemText(i);
-    }
-    // The output's two option groups: the default is a choice in each.
-    if (field.Control == PG_Data_RadioButton3) {
-      const int def = shown.toInt();
-      shown = ((def & 1) ? PG_Data_RadioButton2 : PG_Data_RadioButton1)->text() +
-              QStringLiteral("; ") +
-              ((def & 2) ? PG_Data_RadioButton4 : PG_Data_RadioButton3)->text();
-    }
+    // The default as the field would show it: a list's entry or a choice, else the number.
+    const QString shown = ChoiceText(field, Q(d.Default).toInt()).value_or(Q(d.Default));
     const QString hint = Fmt(T("STR_DEFAULT_HINT"), {shown});
     // The mark goes on the field's label; a check box is its own label, and of the
     // option groups the chosen buttons are.
@@ -1845,7 +1989,11 @@ void TConfMainForm::FinishWrite(std::optional<TConfWriteStep> failed, const QStr
       } else if (names.isEmpty()) {
         lines << T("STR_SAFE_VERIFY_OK_MS");
       } else {
-        lines << Fmt(T("STR_SAFE_VERIFY_DIFF_MS"),
+        static const char* const ids[] = {"STR_SAFE_VERIFY_DIFF_MS_ONE",
+                                          "STR_SAFE_VERIFY_DIFF_MS_FEW",
+                                          "STR_SAFE_VERIFY_DIFF_MS_MANY"};
+        lines << Fmt(T(ids[LangPluralForm(FLang.GetLangCodeCur(),
+                                          static_cast<std::uint64_t>(names.size()))]),
                      {QString::number(names.size()), names.join(QStringLiteral(", "))});
         error = true;
       }

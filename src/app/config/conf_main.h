@@ -15,6 +15,7 @@
 #include "lang_module.h"
 #include "util_settings.h"
 
+#include <QKeySequence>
 #include <QString>
 #include <QWidget>
 
@@ -49,6 +50,7 @@ class TConfConvertForm;
 class TConfIntOPForm;
 class TEditFloat;
 class TEditInt;
+class TEditNumBase;
 class TPasswordPrompt;
 class TPcsForm;
 class TQtRuntime;
@@ -118,6 +120,14 @@ public:
   // The plausibility check of the seven pairs of limits, marking their edits.
   bool CheckData();
 
+  // ---- What must always hold (for tests and the window explorer) ----
+  // The parameter a numeric field of the pages shows; empty for any other widget.
+  std::string FieldParam(const QWidget* field) const;
+  // Shown = held, for every numeric field of the pages that is not being edited: its
+  // value is the image's (in the image's precision) and its text reads back as that
+  // value. One line per field that breaks it; empty when all hold.
+  std::vector<std::string> FieldMismatches() const;
+
 protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -179,7 +189,8 @@ private:
   bool SettleCharact();
   // A value typed into a field of the pages but not yet confirmed (Enter, leaving the
   // field) is what the field shows: it is confirmed before Save or Write takes the image.
-  void ConfirmTypedValue();
+  // False when the field refused it (and said why).
+  bool ConfirmTypedValue();
   void Message(TMsgKind kind, const QString& text);
 
   // ---- Compare, default marks, the write with its options ----
@@ -187,25 +198,33 @@ private:
   void ShowCompare(TROMMemView other, const std::optional<QString>& file);
   // (Re)fills the compare list from the last comparison in the current language.
   void FillCompare();
+  // Double-click on a line of the compare list: the parameter's field (its group shown
+  // with a word why when the mode hides it), the characteristic editor at the point or
+  // factor, the interface-output dialog, or a message saying where it is not.
   void GoToField(const std::string& param);
+  // A point, count or factor of a characteristic; false for any other parameter.
+  bool GoToCharact(const std::string& param);
+  // Shows or hides a field's row: the field and its label.
+  void ShowRow(QWidget* control, bool visible);
   // The page field of a parameter and the offset of its list (-1 for no list).
   struct TParamField {
     QWidget* Control = nullptr;
     int ComboOffset = -1;
   };
   TParamField ParamField(std::string_view param) const;
+  // The text a list or option group of the pages shows for a value; none for a field
+  // that shows numbers or a value without an entry.
+  std::optional<QString> ChoiceText(const TParamField& field, int value) const;
   void MarkDefaults();
   void UpdateOptionTexts();
   void DeviceError();
   void DeviceIdle();
   void RunWriteStep(TConfWriteStep step);
   void FinishWrite(std::optional<TConfWriteStep> failed, const QString& detail = {});
-  // Reads an integer-shown parameter into its edit (limits, then the value, which
-  // writes the value back as the edit holds it).
-  void LoadEditInt(TEditInt* edit, const char* param);
-  void LoadEditFloat(TEditFloat* edit, const char* param);
+  // Shows a parameter in its edit exactly as the image holds it; writes nothing.
+  void LoadEdit(TEditNumBase* edit, const char* param);
   void LoadCombo(QComboBox* combo, const char* param, int offset);
-  // Sets a check box or radio button; a changed state writes as a click would.
+  // Sets a check box or radio button from the image, without writing.
   void SetChecked(QAbstractButton* button, bool checked);
 
   TUtilGenSettings FUtilGenStn{};
@@ -262,6 +281,7 @@ private:
   std::map<QLabel*, const char*> FLabelIds;
   std::map<QAbstractButton*, const char*> FButtonIds;
   std::map<QGroupBox*, const char*> FGroupIds;
+  std::map<QToolButton*, QKeySequence> FButtonKeys;
 
   // ---- Frame ----
   QToolBar* ToolBarMain = nullptr;

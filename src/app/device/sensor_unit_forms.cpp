@@ -206,6 +206,8 @@ TPasswordForm::TPasswordForm(QWidget* owner) : QDialog(owner, DialogFlags) {
   resize(FormWidth, FormHeight);
   Label1 = new QLabel(this);
   Edit1 = new QLineEdit(this);
+  Edit1->setObjectName(QStringLiteral("PSWF_Edit1"));
+  Label1->setBuddy(Edit1);
   // Latin letters and digits only; anything else typed is discarded.
   Edit1->setValidator(
       new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Za-z0-9]*")), Edit1));
@@ -240,6 +242,8 @@ void TPasswordForm::showEvent(QShowEvent* event) {
     auto text = [this](const char* id) { return QString::fromStdString(SensorModule->GetStr(id)); };
     setWindowTitle(text("STR_PSWF_TITLE"));
     Label1->setText(text("STR_PSWF_LABEL"));
+    // A screen reader names the field by its label.
+    Edit1->setAccessibleName(Label1->text());
     BtnOK->setText(text("STR_PCSF_BTN_OK"));
     BtnCancel->setText(text("STR_PCSF_BTN_CANCEL"));
   }

@@ -41,7 +41,10 @@ void TDACWriteMsgForm::SetTexts(const QString& caption, const QString& text, con
                                 const QString& overwrite) {
   setWindowTitle(caption);
   FText->setText(text);
-  FText->setAccessibleName(caption);
+  // A screen reader says what the warning is about, not only that it is one.
+  setAccessibleName(caption);
+  setAccessibleDescription(text);
+  FText->setAccessibleName(text);
   FCancelBtn->setText(cancel);
   FCancelBtn->setAccessibleName(cancel);
   FOverwriteBtn->setText(overwrite);

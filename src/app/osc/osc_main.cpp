@@ -26,12 +26,14 @@
 #include "tool_accel_form.h"
 
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -110,6 +112,20 @@ private:
   std::function<bool()> FTake;
 };
 
+// Marks the window's work inside one of the sensor module's events, that is inside a
+// step of the module: a message asked for there waits until the step is over.
+class TModuleEventScope {
+public:
+  explicit TModuleEventScope(bool& flag) : FFlag(flag), FOld(std::exchange(flag, true)) {}
+  ~TModuleEventScope() { FFlag = FOld; }
+  TModuleEventScope(const TModuleEventScope&) = delete;
+  TModuleEventScope& operator=(const TModuleEventScope&) = delete;
+
+private:
+  bool& FFlag;
+  bool FOld;
+};
+
 } // namespace
 
 TOscMainForm::TOscMainForm(QWidget* parent) : QWidget(parent, Qt::Window) {
@@ -129,8 +145,13 @@ TOscMainForm::~TOscMainForm() {
   StopDACCalc();
   FDACModule.reset();
   StopPlay();
-  // The program's end never leaves the sensor streaming (a recording keeps what came).
-  StopStream();
+  // The program's end never leaves the sensor streaming (a recording keeps what came),
+  // nor in its configuration state: a stop's restart is waited for (on the program's
+  // clock; a caller's runtime is the caller's to advance).
+  if (FOwnRuntime)
+    FinishStop(OscStopWaitLimit);
+  else
+    StopStream();
   // The module goes before the dialogs it holds.
   FSensor.reset();
 }
@@ -157,11 +178,27 @@ void TOscMainForm::Build(std::unique_ptr<ISerialPort> device) {
   FStreamRuntime = std::make_unique<TStreamRuntime>(*FRuntime, [this] { return FOscConnected; });
   FSensor = std::make_unique<TSensorModule>(*FStreamRuntime, *FPcsForm, *FPasswordPrompt,
                                             std::move(device));
-  // A stream that breaks off ends in one message of the window's own (below).
-  FPcsForm->OnErrorMessage = [this](const std::string&) { return FOscConnected; };
+  // A stream that breaks off, and a stop whose restart fails, end in one message of the
+  // window's own (below).
+  FPcsForm->OnErrorMessage = [this](const std::string&) {
+    return FOscConnected || FSensor->SM_Stopping();
+  };
+  // Messages that waited for the progress dialog's result to go.
+  connect(FPcsForm, &QDialog::finished, this, [this] {
+    if (FMessages.isEmpty())
+      return;
+    // Closed by the user after the operation: at once; by the module in a step: after it.
+    if (FInModuleEvent || FSensor->SM_Status() != st_SM_Idle)
+      PostMessages();
+    else
+      ShowMessages();
+  });
   SetQorSensorIdentity(*FSensor);
-  FSensor->SetOn_SM_Error([this](TSensorModule&, std::int32_t code) {
+  FSensor->SetOn_SM_Error([this](TSensorModule& sm, std::int32_t code) {
+    const TModuleEventScope scope(FInModuleEvent);
     const bool broken = FOscConnected;
+    if (sm.SM_Config_Left())
+      Message(T("STR_MSG_CONFIG_LEFT"));
     DACEndTest();
     // No frames follow: a running calculation ends now rather than on its watchdog.
     StopDACCalc();
@@ -184,8 +221,23 @@ void TOscMainForm::Build(std::unique_ptr<ISerialPort> device) {
     FSMLocked = false;
     LockControls();
   });
-  FSensor->SetOn_SM_Osc_Connected([this](TSensorModule&) { OscConnected(); });
-  FSensor->SetOn_SM_Osc_Read([this](TSensorModule& sm) { ProcessFrame(sm.SM_Osc_Meas_Data()); });
+  FSensor->SetOn_SM_Osc_Connected([this](TSensorModule&) {
+    const TModuleEventScope scope(FInModuleEvent);
+    OscConnected();
+  });
+  FSensor->SetOn_SM_Osc_Read([this](TSensorModule& sm) {
+    const TModuleEventScope scope(FInModuleEvent);
+    ProcessFrame(sm.SM_Osc_Meas_Data());
+  });
+  // A stop that waited for the sensor's restart has ended: Start is free again.
+  FSensor->SetOn_SM_Idle([this](TSensorModule&) {
+    if (FStopLoop)
+      FStopLoop->quit();
+    if (std::exchange(FStopWait, false)) {
+      FSMLocked = false;
+      LockControls();
+    }
+  });
   FSensor->SetOn_SM_Check_Ver([](TSensorModule& sm, std::uint8_t dpv, std::uint8_t, std::uint8_t) {
     sm.SM_Set_Config_Ver_Status(OscVerStatus(dpv));
   });
@@ -247,10 +299,48 @@ QString TOscMainForm::T(const char* id) const {
 }
 
 void TOscMainForm::Message(const QString& text) {
-  if (ShowMessage)
-    ShowMessage(text);
+  // No message holds the sensor module up: one asked for inside a step of the module (a
+  // frame, an error, the connection) is shown after that step, and one that comes while
+  // the progress dialog shows an operation's result waits until the dialog has gone.
+  // The box itself is not modal, so nothing waits for its OK.
+  FMessages.append(text);
+  if (FInModuleEvent || ResultShown())
+    PostMessages();
   else
-    QMessageBox::information(this, windowTitle(), text);
+    ShowMessages();
+}
+
+bool TOscMainForm::ResultShown() const {
+  return FPcsForm->isVisible() && FSensor->SM_Status() == st_SM_Idle;
+}
+
+void TOscMainForm::PostMessages() {
+  if (std::exchange(FMessagesPosted, true))
+    return;
+  QPointer<TOscMainForm> self(this);
+  FRuntime->Post([self] {
+    if (!self)
+      return;
+    self->FMessagesPosted = false;
+    if (!self->ResultShown())
+      self->ShowMessages();
+  });
+}
+
+void TOscMainForm::ShowMessages() {
+  const QStringList texts = std::exchange(FMessages, {});
+  for (const QString& text : texts) {
+    if (ShowMessage) {
+      ShowMessage(text);
+      continue;
+    }
+    auto* box =
+        new QMessageBox(QMessageBox::Information, windowTitle(), text, QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("FMessageBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+  }
 }
 
 void TOscMainForm::DebugLine(const QString& line) {
@@ -342,19 +432,26 @@ void TOscMainForm::UpdateUI() {
   if (!FCtrPanel)
     return;
   FCtrPanel->UpdateUI();
-  if (!Playing())
+  // The values of the ordinary frame shown (the module's latest may be a zero-line one).
+  if (FHaveFrame)
+    FCtrPanel->UpdateOscData(*FLastFrame);
+  else if (!Playing())
     FCtrPanel->UpdateOscData(FSensor->SM_Osc_Meas_Data());
   FOscPanel->UpdateUI();
   UpdateServiceBar();
 }
 
 bool TOscMainForm::Streaming() const {
-  return FSensor && FSensor->SM_Status() != st_SM_Idle && FSensor->SM_Trans_Mode() == md_TrOsc;
+  return FSensor && FSensor->SM_Status() != st_SM_Idle && FSensor->SM_Trans_Mode() == md_TrOsc &&
+         !FSensor->SM_Stopping();
 }
 
 void TOscMainForm::StartStream() {
   // The display shows one stream at a time: Start ends a playback first.
   StopPlay();
+  // Start asks with the values the display shows (the working profile's, saved or not),
+  // and the display keeps showing them; each frame is drawn at the values of its own
+  // request.
   FSensor->SetSM_Osc_Control_Data(FOscPanel->GetOscCtrlParam());
   FSensor->SetSM_Osc_Control_Data_DAC_Mode(0);
   FSensor->SM_Osc_Start();
@@ -374,13 +471,28 @@ void TOscMainForm::StopStream() {
     // the module's hold on the controls.
     FPcsForm->CloseDialog();
   }
-  FSMLocked = false;
+  // A sensor in its configuration state is restarted before the line closes: until
+  // then Start waits (On_SM_Idle).
+  FStopWait = FSensor && FSensor->SM_Stopping();
+  FSMLocked = FStopWait;
   if (FCtrPanel) {
     FCtrPanel->SetMode(cpm_Normal);
     FCtrPanel->DACSetOscEn(false);
   }
   if (FOscPanel)
     LockControls();
+}
+
+bool TOscMainForm::FinishStop(std::chrono::milliseconds limit) {
+  StopStream();
+  if (!FSensor->SM_Stopping() || FStopLoop)
+    return !FSensor->SM_Stopping();
+  QEventLoop loop;
+  FStopLoop = &loop;
+  QTimer::singleShot(limit, &loop, &QEventLoop::quit);
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+  FStopLoop = nullptr;
+  return !FSensor->SM_Stopping();
 }
 
 void TOscMainForm::OscConnected() {
@@ -404,6 +516,8 @@ void TOscMainForm::OscConnected() {
   inf.SN.assign(sn.begin(), std::find(sn.begin(), sn.end(), '\0'));
   FCtrPanel->SetInfData(inf);
 
+  // The image holds what the sensor holds again.
+  FROMUnknown = false;
   DACReadFromSensor();
   ReadAccelCalib();
   FOscConnected = true;
@@ -416,15 +530,14 @@ void TOscMainForm::OscConnected() {
 void TOscMainForm::ProcessFrame(const TOscMeasData& M) {
   DebugLine(QString::number(M.Table.UInt16_ADC[2]));
   const bool live = !Playing();
+  std::int64_t frameNo = FPlayFrameNo;
+  std::int64_t frameMs = FPlayStampMs;
   if (live) {
-    FLastFrameNo = FStreamFrames++;
-    FLastFrameMs =
-        std::chrono::duration_cast<std::chrono::milliseconds>(FRuntime->Now() - FStreamStart)
-            .count();
+    frameNo = FStreamFrames++;
+    frameMs = std::chrono::duration_cast<std::chrono::milliseconds>(FRuntime->Now() - FStreamStart)
+                  .count();
     if (FRecorder)
       RecordFrame(M);
-  } else {
-    FLastFrameMs = FPlayStampMs;
   }
   if (M.Conv.ADCStep >= 200) {
     // An ADC-offset frame carries the zero line only.
@@ -438,13 +551,13 @@ void TOscMainForm::ProcessFrame(const TOscMeasData& M) {
   }
   FCtrPanel->UpdateOscData(M);
   FOscCalcModule.CalculateOscData(M);
-  // What Export and Keep as reference take: this frame, the envelope and the control
-  // values it was taken at.
+  // What Export takes: this frame (it carries the values it was asked with) with its
+  // number and time, all three together; Keep as reference takes the envelope with the
+  // values of its frames.
   *FLastFrame = M;
+  FLastFrameNo = frameNo;
+  FLastFrameMs = frameMs;
   FHaveFrame = true;
-  // A recording's frames were taken at its own values, whatever the display's gain list
-  // can show.
-  FEnvCtr = live ? FOscPanel->GetOscCtrlParam() : FPlayer->Control();
   FOscPanel->UpdateCalcData(FOscCalcModule.CalcData());
   FOscPanel->UpdateOscData(M);
   FAccelForm->SetData(M.Conv.IncX, M.Conv.IncY, M.Conv.IncZ);
@@ -489,7 +602,8 @@ void TOscMainForm::DebugEnvelope() {
   const TADCAverMax& env = FOscCalcModule.CalcData().ADCAverMax;
   d.ADC.Size = std::clamp<std::int32_t>(env.Size, 0, static_cast<std::int32_t>(OscADCMax));
   std::copy(env.DataAver, env.DataAver + d.ADC.Size, d.ADC.Data);
-  const TOscControlData ctr = FSensor->SM_Osc_Control_Data();
+  // The envelope's own values: those of the frames it holds.
+  const TOscControlData ctr = FOscCalcModule.CalcData().Ctr;
   d.Period = static_cast<std::uint16_t>(ctr.Period);
   d.Power = static_cast<std::uint16_t>(ctr.Power);
   FDebugForm->UpdateADCData(d);
@@ -499,6 +613,8 @@ void TOscMainForm::DebugEnvelope() {
 
 void TOscMainForm::BuildDACCalc() {
   FDACCalcPcsForm = new TDACCalcPcsForm(this);
+  // Its "Timeout" is one of the window's messages: it holds nothing up either.
+  FDACCalcPcsForm->Message = [this](const QString& text) { Message(text); };
   FDACModule = std::make_unique<TDACCalcModule>(*FRuntime, FDACCalcPcsForm);
   TDACCalcModule& m = *FDACModule;
   m.OnError = [this](const std::string& msg) {
@@ -615,7 +731,9 @@ void TOscMainForm::DACReadFromSensor() {
   const TOscPowerDACData mine = FCtrPanel->DACPanel().Data();
   // New data that the sensor has not got (edited, calculated) are not replaced unseen:
   // they stay beside the sensor's saved data until the engineer has chosen.
-  const bool unsent = DACNewDataDiffer(mine, FDACSensorData);
+  // (New data the sensor holds already, stored by a write whose answer was lost, are
+  // not unsent.)
+  const bool unsent = DACNewDataDiffer(mine, FDACSensorData) && DACNewDataDiffer(mine, sensor);
   FDACSensorData = sensor;
   if (unsent) {
     FCtrPanel->DACPanel().SetData(DACKeepNewData(sensor, mine));
@@ -731,6 +849,10 @@ void TOscMainForm::DACWriteROM(bool DataCorrect) {
     Message(T("STR_MSG_SENSOR_BUSY"));
     return;
   }
+  if (FROMUnknown) {
+    Message(T("STR_MSG_IMAGE_UNKNOWN"));
+    return;
+  }
   // The curves go into a copy of the sensor's configuration: the window's image takes
   // them only when the sensor has stored them, so that a failed write leaves nothing
   // behind that a later write would carry along unseen.
@@ -758,6 +880,7 @@ void TOscMainForm::ROMWriteEnded(bool ok) {
       // The sensor holds these new data now: nothing of them is unsent.
       FDACSensorData = FDACWriteData;
     } else if (StoreMayHaveHappened()) {
+      FROMUnknown = true;
       Message(T("STR_MSG_DAC_WRITE_UNCERTAIN"));
     }
     return;
@@ -806,8 +929,14 @@ void TOscMainForm::BuildAccelTool() {
   };
   FOscPanel->OnAccelBtnEvent = [this](QObject*) { AccelBtnClick(); };
 
-  FSensor->SetOn_SM_Write_AS_Data([this](TSensorModule&) { AccelWriteEnded(true); });
-  FSensor->SetOn_SM_Write_ROM([this](TSensorModule&) { ROMWriteEnded(true); });
+  FSensor->SetOn_SM_Write_AS_Data([this](TSensorModule&) {
+    const TModuleEventScope scope(FInModuleEvent);
+    AccelWriteEnded(true);
+  });
+  FSensor->SetOn_SM_Write_ROM([this](TSensorModule&) {
+    const TModuleEventScope scope(FInModuleEvent);
+    ROMWriteEnded(true);
+  });
 }
 
 void TOscMainForm::ShowOscSettings() {
@@ -860,7 +989,9 @@ void TOscMainForm::AccelBtnClick() {
     FAccelForm->close();
     return;
   }
-  FAccelForm->move(pos() + QPoint(20, 20));
+  // Beside the control panel: at the window's corner it would cover Start, Stop and
+  // Settings.
+  FAccelForm->move(geometry().topLeft() + QPoint(FCtrPanel->width() + 20, 20));
   FAccelForm->SetLang(Lang());
   FAccelForm->SetSize(FOscStn.Inc.Size);
   ApplyIncSettings();
@@ -899,6 +1030,11 @@ void TOscMainForm::AccelCalibWrite(TAccelWrite kind, const TCalibData& calib) {
   StopStream();
   if (!connected) {
     Message(T("STR_MSG_CALIB_NOT_STARTED"));
+    return;
+  }
+  if (FROMUnknown) {
+    // (A stream that connected since has read the sensor again.)
+    Message(T("STR_MSG_IMAGE_UNKNOWN"));
     return;
   }
   if (FSensor->SM_Status() != st_SM_Idle) {
@@ -945,8 +1081,12 @@ void TOscMainForm::AccelWriteEnded(bool ok) {
   if (kind == TAccelWrite::None)
     return;
   if (!ok) {
-    Message(
-        T(StoreMayHaveHappened() ? "STR_MSG_CALIB_WRITE_UNCERTAIN" : "STR_MSG_CALIB_WRITE_ERROR"));
+    const bool uncertain = StoreMayHaveHappened();
+    // The sensor may hold the new calibration or the old one: until it has been read
+    // again, no write may send the window's image, which holds one of them.
+    if (uncertain)
+      FROMUnknown = true;
+    Message(T(uncertain ? "STR_MSG_CALIB_WRITE_UNCERTAIN" : "STR_MSG_CALIB_WRITE_ERROR"));
     return;
   }
   if (kind == TAccelWrite::Factory) {

@@ -27,12 +27,14 @@
 #include <QWidget>
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
 class QAction;
 class QComboBox;
+class QEventLoop;
 class QHBoxLayout;
 class QLabel;
 class QMenu;
@@ -60,6 +62,9 @@ struct TOscMeasData;
 // The sides of an exported picture, in pixels.
 inline constexpr int OscExportSizeMin = 16;
 inline constexpr int OscExportSizeMax = 8000;
+// How long the program's end waits for the restart of a sensor that a stop found in its
+// configuration state (the restart's reply time-out and its step, with room).
+inline constexpr std::chrono::milliseconds OscStopWaitLimit{4000};
 
 class TOscMainForm final : public QWidget {
 public:
@@ -146,6 +151,11 @@ public:
   // ---- Stream ----
   void StartStream();
   void StopStream();
+  // Ends the stream and, when its stop restarts a sensor left in its configuration state,
+  // runs the window's events until the restart has been answered or `limit` has passed:
+  // the program's end (and the window's destruction) must not close the line before.
+  // False when the limit passed first.
+  bool FinishStop(std::chrono::milliseconds limit);
   // Whether the sensor module is running the oscilloscope stream.
   bool Streaming() const;
   // The work on one frame of the stream (the sensor module's latest frame when it
@@ -210,12 +220,20 @@ public:
   // The latest debug lines (the newest last; a bounded number is kept).
   const QStringList& DebugLines() const { return FDebugLines; }
   int FramesShown() const { return FFramesShown; }
+  // The latest ordinary frame drawn (with the request it answers, TOscMeasData::Request)
+  // and its number and time as Export writes them; false before the first.
+  bool HaveFrame() const { return FHaveFrame; }
+  const TOscMeasData& LastFrame() const { return *FLastFrame; }
+  std::int64_t LastFrameNo() const { return FLastFrameNo; }
+  std::int64_t LastFrameMs() const { return FLastFrameMs; }
   // The DAC data and overlay state last reported by the DAC tab.
   const TOscPowerDAC& OscPowerDAC() const { return FOscPowerDAC; }
   // The display's control values saved when a DAC test or a calculation started.
   const TOscControlData& OscPanelCtrlDataBuf() const { return FOscPanelCtrlDataBuf; }
   TDACWriteMsgForm& DACMsgForm() { return *FDACMsgForm; }
   const T_ROM_Module& ROM() const { return FROM; }
+  // Whether the image is unknown since a store whose answer was lost.
+  bool ROMUnknown() const { return FROMUnknown; }
   // Told of every frame the sensor module hands over, once the window has shown it (the
   // benchmark counts with it).
   std::function<void(const TOscMeasData&)> OnFrameShown;
@@ -246,6 +264,10 @@ private:
   void OscConnected();
   void DebugLine(const QString& line);
   void Message(const QString& text);
+  // The progress dialog shows an operation's result: messages wait until it goes.
+  bool ResultShown() const;
+  void PostMessages();
+  void ShowMessages();
   void LockControls();
   QString T(const char* id) const;
   void BuildDebugForm();
@@ -313,7 +335,13 @@ private:
   // Who holds the controls: the sensor module while it connects, a DAC calculation.
   bool FSMLocked = false;
   bool FDACLocked = false;
-  bool FDialogLocked = false; // the settings dialog is open
+  bool FDialogLocked = false;      // the settings dialog is open
+  bool FStopWait = false;          // a stop waits for the sensor's restart
+  QEventLoop* FStopLoop = nullptr; // FinishStop's, ended by the restart's end
+  // Messages not shown yet (see Message), and whether their showing is posted.
+  QStringList FMessages;
+  bool FMessagesPosted = false;
+  bool FInModuleEvent = false; // the window works inside a sensor module event
 
   TOscControlData FOscPanelCtrlDataBuf{};
   TOscPowerDAC FOscPowerDAC{};
@@ -328,6 +356,10 @@ private:
   // from it are unsent.
   TOscPowerDACData FDACSensorData{};
   bool FDACAskPending = false;
+  // A store whose answer was lost: the sensor may hold what was sent or what it held,
+  // so the image is not known until the stream connects again and reads it; no DAC or
+  // calibration write is sent from it until then.
+  bool FROMUnknown = false;
 
   // Settings dialog and accelerometer tool.
   TOscSettingsForm* FOscSettingsForm = nullptr;
@@ -384,8 +416,8 @@ private:
   std::int64_t FLastFrameMs = 0;
   std::int64_t FLastFrameNo = 0;
   std::int64_t FPlayStampMs = 0;  // the stamp of the frame being played
+  std::int64_t FPlayFrameNo = 0;  // and its number
   std::int64_t FStreamFrames = 0; // frames of the stream since it connected
-  TOscControlData FEnvCtr{};      // the control values the envelope was taken at
   TSteadyTime FStreamStart{};
 
   // Debug window (`DebugForm`).

@@ -5,7 +5,7 @@
 namespace qor {
 
 namespace {
-constexpr std::array<TLangTextRow, 56> Rows{{
+constexpr std::array<TLangTextRow, 58> Rows{{
     {"STR_MAIN_FORM_NAME", {"QOR Oscilloscope", "QOR Oscilloscope"}},
     {"STR_ERROR", {"Error", "Ошибка"}},
     {"STR_DACWRN_NAME", {"Warning", "Внимание"}},
@@ -121,6 +121,18 @@ constexpr std::array<TLangTextRow, 56> Rows{{
     {"STR_REC_SAVED", {"Recorded %1 frames to %2", "Записано кадров: %1, файл %2"}},
     {"STR_PLAY_STATUS", {"%1: frame %2 of %3", "%1: кадр %2 из %3"}},
     {"STR_PLAY_END", {"%1: end of the recording", "%1: конец записи"}},
+    {"STR_MSG_CONFIG_LEFT",
+     {"The sensor did not answer its restart: it may be left in its configuration state. "
+      "Check the line, then click \"Start\" and \"Stop\" once the oscilloscope runs, or "
+      "switch the sensor off and on.",
+      "Датчик не ответил на перезапуск: он может остаться в режиме конфигурации. Проверьте "
+      "линию, затем нажмите \"Запуск\" и, когда осциллограф заработает, \"Останов\", или "
+      "выключите и включите датчик."}},
+    {"STR_MSG_IMAGE_UNKNOWN",
+     {"Nothing written: after the failed store it is not known what the sensor holds. Click "
+      "\"Start\" to read the sensor again, then write.",
+      "Ничего не записано: после неудачного сохранения неизвестно, что хранит датчик. "
+      "Нажмите \"Запуск\", чтобы снова прочитать датчик, затем запишите."}},
 }};
 const TLangTable Table{"osc_main_lang", Rows};
 } // namespace

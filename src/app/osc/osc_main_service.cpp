@@ -401,10 +401,14 @@ bool TOscMainForm::StartRecord(const QString& path) {
 
 void TOscMainForm::RecordFrame(const TOscMeasData& M) {
   // A recording holds one period, offset, amplification and test mode, those of its
-  // header: when the sensor is asked for others (by hand, a DAC test or calculation) it
-  // ends whole with the frames before the change, and says why.
-  if (Osc_Request_Block(FSensor->SM_Osc_Control_Data(), FSensor->SM_Osc_Control_Data_DAC_Mode()) !=
-      FRecordRequest) {
+  // header: a frame asked with others (by hand, a DAC test or calculation) ends it whole
+  // with the frames before the change, and says why. A frame asked before the recording
+  // began, still on its way then, is not the recording's.
+  if (Osc_Request_Block(M.Request.Ctr, M.Request.DACMode) != FRecordRequest) {
+    if (FRecorder->Count() == 0 &&
+        Osc_Request_Block(FSensor->SM_Osc_Control_Data(),
+                          FSensor->SM_Osc_Control_Data_DAC_Mode()) == FRecordRequest)
+      return;
     const QString name = QFileInfo(FRecordPath).fileName();
     if (StopRecord() && FRecSaved)
       Message(
@@ -509,7 +513,7 @@ bool TOscMainForm::Play(const QString& path) {
   FOscCalcModule.ClearEnvelope();
   FOscPanel->SetOscCtrlParam(FPlayer->Control());
   FPlayer->OnFrame = [this](const TOscMeasData& frame, std::size_t index, std::uint64_t stampUs) {
-    FLastFrameNo = static_cast<std::int64_t>(index);
+    FPlayFrameNo = static_cast<std::int64_t>(index);
     PlayedFrame(frame, stampUs);
   };
   FPlayer->OnEnd = [this] { PlayEnded(); };
@@ -553,12 +557,11 @@ void TOscMainForm::StopPlay() {
     return;
   FPlayer->Stop();
   FPlayer.reset();
-  // Each profile gets its own values back, the one in use with them.
-  TOscGenSettings own = FOscPanel->OscSettings();
-  for (std::size_t i = 0; i < FPlayProfCtr.size(); ++i)
-    if (FPlayProfCtr[i])
-      own.Prof[i].Ctr = *FPlayProfCtr[i];
-  FOscPanel->SetOscSettings(own);
+  // The display gets back the values of the profile in use from before (the stored
+  // profiles were never touched).
+  const int i = FOscPanel->OscSettings().ProfIndex;
+  if (i >= 0 && i < OscProfSlots && FPlayProfCtr[static_cast<std::size_t>(i)])
+    FOscPanel->SetOscCtrlParam(*FPlayProfCtr[static_cast<std::size_t>(i)]);
   FCtrPanel->SetInfData(FPlayInfBuf);
   UpdateServiceBar();
 }
@@ -596,7 +599,8 @@ const TOscReference& TOscMainForm::Reference() const {
 }
 
 bool TOscMainForm::KeepReference() {
-  const TOscReference ref = OscReferenceFrom(FOscCalcModule.CalcData().ADCAverMax, FEnvCtr);
+  const TOscReference ref =
+      OscReferenceFrom(FOscCalcModule.CalcData().ADCAverMax, FOscCalcModule.CalcData().Ctr);
   if (ref.Empty() || !FHaveFrame) {
     Message(T("STR_MSG_NO_ECHO"));
     return false;

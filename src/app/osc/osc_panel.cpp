@@ -388,10 +388,17 @@ void TOscPanel::BuildControls() {
 // ---- Properties --------------------------------------------------------------------
 
 void TOscPanel::SetOscSettings(const TOscGenSettings& value) {
+  // The same settings again (a language change) leave the working copy as it is.
+  const bool load = !(value == FOscStn);
   FOscStn = value;
+  const TOscControlData before = FOscProf.Ctr;
+  if (load)
+    LoadProfile();
   // The chosen profile decides the series' look (line or area, colours), not only the
   // control values.
   UpdateUI();
+  if (FOscProf.Ctr != before)
+    ControlDataChanged();
 }
 
 void TOscPanel::SetOscProf(const TOscProfile& value) {
@@ -437,10 +444,16 @@ void TOscPanel::SetOscDACData(const TOscPowerDAC& value) {
 
 // ---- Profiles and refresh ----------------------------------------------------------
 
-void TOscPanel::ApplyProfile() {
+void TOscPanel::LoadProfile() {
   const int idx =
       FOscStn.ProfIndex >= 0 && FOscStn.ProfIndex < OscProfSlots ? FOscStn.ProfIndex : 0;
   SetOscProf(FOscStn.Prof[static_cast<std::size_t>(idx)]);
+  // A profile loaded shows its record whole, from x1.
+  FAxis.Zoom = 1;
+  FZoomBtn[0]->setChecked(true);
+}
+
+bool TOscPanel::ShowProfile() {
   FFilling = true;
   FMaxEdit->SetLockValue(FOscProf.YMax);
   FMinEdit->SetLockValue(FOscProf.YMin);
@@ -454,6 +467,7 @@ void TOscPanel::ApplyProfile() {
   for (int i = 1; i <= FPowerCnt; ++i)
     FPowerCmb->addItem(QString::number(i));
   FPowerCmb->setCurrentIndex(previous);
+  const std::int32_t power = FOscProf.Ctr.Power;
   FOscProf.Ctr.Power = OscPowerInList(FOscProf.Ctr.Power, FPowerCnt);
   FPowerCmb->setCurrentIndex(FOscProf.Ctr.Power);
 
@@ -461,10 +475,9 @@ void TOscPanel::ApplyProfile() {
   FAxisXOffsetEdit->SetLockValue(FOscProf.AxisXDistOffset);
   FPointerChb->setChecked(FOscProf.PointerEn);
   FMarkerChb->setChecked(FOscProf.MarkerEn);
-  FAxis.Zoom = 1;
-  FZoomBtn[0]->setChecked(true);
   FFilling = false;
   Invalidate();
+  return FOscProf.Ctr.Power != power;
 }
 
 void TOscPanel::RefreshIndicatorFonts() {
@@ -519,8 +532,9 @@ void TOscPanel::UpdateUI() {
       b->setChecked(false);
     FProfGroup->setExclusive(true);
   }
-  // The stored profile first: the look below is the profile's.
-  ApplyProfile();
+  // The controls show the working profile; only a profile button, new settings or Save
+  // touch the stored ones.
+  ShowProfile();
 
   if (FOscProf.GType == 0) {
     FChart->SetSeriesVisible(FLineSer, true);
@@ -692,7 +706,7 @@ void TOscPanel::ControlHandler(QObject* Sender) {
   for (int i = 0; i < 5; ++i) {
     if (Sender == FProfBtn[static_cast<std::size_t>(i)]) {
       FOscStn.ProfIndex = i;
-      SetOscProf(FOscStn.Prof[static_cast<std::size_t>(i)]);
+      LoadProfile();
       UpdateUI();
       ControlDataChanged();
       return;
@@ -710,13 +724,13 @@ void TOscPanel::ControlHandler(QObject* Sender) {
     FMinEdit->SetValue(FMinEdit->Value() + (Sender == FMinPlusBtn ? 1 : -1));
     UpdateOsc();
   } else if (Sender == FMaxEdit) {
-    const double v = OscMaxLimit(FMaxEdit->Value(), FOscProf.YMin);
+    const double v = OscMaxLimit(FMaxEdit->Value(), FOscProf.YMin, FOscProf.YMax);
     if (v != FMaxEdit->Value())
       FMaxEdit->SetLockValue(v);
     FOscProf.YMax = FMaxEdit->Value();
     UpdateOsc();
   } else if (Sender == FMinEdit) {
-    const double v = OscMinLimit(FMinEdit->Value(), FOscProf.YMax);
+    const double v = OscMinLimit(FMinEdit->Value(), FOscProf.YMax, FOscProf.YMin);
     if (v != FMinEdit->Value())
       FMinEdit->SetLockValue(v);
     FOscProf.YMin = FMinEdit->Value();
@@ -778,21 +792,28 @@ void TOscPanel::ControlDataChanged() {
 }
 
 void TOscPanel::SetOscCtrlParam(const TOscControlData& CtrlData) {
-  if (FOscStn.ProfIndex >= 0 && FOscStn.ProfIndex < OscProfSlots)
-    FOscStn.Prof[static_cast<std::size_t>(FOscStn.ProfIndex)].Ctr = CtrlData;
-  UpdateUI();
+  // The working copy only: a DAC test, a calculation or a playback takes the stream over
+  // for a while, and the profiles change only by Save.
+  FOscProf.Ctr = CtrlData;
+  ShowProfile();
+  UpdateOsc();
 }
 
 void TOscPanel::UpdatePowerList(int Count) {
   FPowerCnt = Count;
-  ApplyProfile();
+  // An amplification beyond the new list falls back to automatic: the stream is asked
+  // with what the display shows.
+  if (ShowProfile())
+    ControlDataChanged();
 }
 
 // ---- Frames ----------------------------------------------------------------------------
 
 void TOscPanel::UpdateCalcData(const TOscCalcData& Data) {
   // The top axis's point only keeps that axis in use; with no level it is never drawn.
-  const double tx[] = {(FOscProf.Ctr.Offset * 0.5 + FOscProf.Ctr.Period) * FAxis.X2K};
+  // The envelope lies where its frames were taken: at the values of their request.
+  FEnvCtr = Data.Ctr;
+  const double tx[] = {(FEnvCtr.Offset * 0.5 + FEnvCtr.Period) * FAxis.X2K};
   const double ty[] = {std::numeric_limits<double>::quiet_NaN()};
   FChart->Replace(FTopAxisSer, tx, ty);
   const int s = FOscProf.GType == 0 ? FLineSer : (FOscProf.GType == 1 ? FAreaSer : 0);
@@ -801,7 +822,7 @@ void TOscPanel::UpdateCalcData(const TOscCalcData& Data) {
   const TADCAverMax& a = Data.ADCAverMax;
   const std::size_t n = static_cast<std::size_t>(std::clamp<std::int32_t>(a.Size, 0, MaxSamples));
   for (std::size_t i = 0; i < n; ++i) {
-    const TOscPoint pt = OscEnvelopePoint(FOscProf.Ctr, a, static_cast<std::int32_t>(i), FAxis.XK);
+    const TOscPoint pt = OscEnvelopePoint(FEnvCtr, a, static_cast<std::int32_t>(i), FAxis.XK);
     FXs[i] = pt.X;
     FYs[i] = pt.Y;
   }
@@ -816,6 +837,7 @@ void TOscPanel::UpdateOscData(const TOscMeasData& Data) {
   UpdateAxes();
   FConvData = Data.Conv;
   FAxis.SizePnt = Data.ADC.Size;
+  FFrameCtr = Data.Request.Ctr;
 
   FChart->Clear(FLine2Ser);
   if (FOscProf.Line2En)
@@ -832,7 +854,7 @@ void TOscPanel::ReplaceRaw(int series, const TOscMeasData& Data) {
       static_cast<std::size_t>(std::clamp<std::int32_t>(Data.ADC.Size, 0, MaxSamples));
   for (std::size_t i = 0; i < n; ++i) {
     const TOscPoint pt =
-        OscRawPoint(FOscProf.Ctr, Data, static_cast<std::int32_t>(i), FOscADCOffset, FAxis.XK);
+        OscRawPoint(Data.Request.Ctr, Data, static_cast<std::int32_t>(i), FOscADCOffset, FAxis.XK);
     FXs[i] = pt.X;
     FYs[i] = pt.Y;
   }
@@ -1221,6 +1243,7 @@ void TOscPanel::PaintIndicators(QPainter& p, const TPlotMapping& m) {
                     FIndValueFont.pointSize(),
                     Lang()};
   const TOscIndicatorList list = OscIndicators(FOscProf.MeasInd, FConvData);
+  FIndRect = QRectF();
   if (list.Count == 0)
     return;
   if (!(key == FIndKey) || FIndImage.isNull()) {
@@ -1265,6 +1288,7 @@ void TOscPanel::PaintIndicators(QPainter& p, const TPlotMapping& m) {
   const double scale = std::min(1.0, room / std::max(1, FIndImage.height()));
   const QSizeF size(FIndImage.width() * scale, FIndImage.height() * scale);
   const QRectF target(FChart->width() - 10 - size.width() + 1, top, size.width(), size.height());
+  FIndRect = target;
   if (scale < 1.0) {
     p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -1295,20 +1319,31 @@ void TOscPanel::AfterDraw(QPainter& p, const TPlotMapping& m) {
     PaintMarkers(p, m);
   // 4. Indicators.
   PaintIndicators(p, m);
-  // 5. Test indicator.
+  // 5. Test indicator, inside the plot: above it stands the vertical axis's title.
   if (FTestIndEn) {
     p.setFont(FTestFont);
     const QString text = FTestText + QLatin1Char(' ') + QString::number(FTestIndPower);
     const QFontMetrics fm(FTestFont);
     const QColor ink = ToQColor(FOscProf.LineColor);
-    DrawBox(p, QRectF(80, 10, fm.horizontalAdvance(text) + 8, fm.height() + 4), text, ink,
-            ToQColor(FOscProf.BackColor), ink);
+    FTestRect = QRectF(m.Left + 10, m.Top + 10, fm.horizontalAdvance(text) + 8, fm.height() + 4);
+    DrawBox(p, FTestRect, text, ink, ToQColor(FOscProf.BackColor), ink);
+  } else {
+    FTestRect = QRectF();
   }
   // 6. An echo time off the time axis: an arrow towards it.
   const TOscArrow arrow =
       OscOffRangeArrow(FConvData.Time, FAxis.XK, FChart->XMin(), FChart->XMax());
+  FArrowRect = QRectF();
   if (arrow != TOscArrow::None) {
     const TOscArrowShape s = OscArrowShape(arrow, (m.Left + m.Right) / 2);
+    // Below the indicators where it would cover one of their values.
+    QRectF area(QPointF(s.BarLeft, s.BarTop), QPointF(s.BarRight, s.BarBottom));
+    for (const TOscPoint& t : s.Triangle)
+      area = area.united(QRectF(t.X, t.Y, 0.001, 0.001));
+    const double dy = area.intersects(FIndRect) ? FIndRect.bottom() + 10 - area.top() : 0.0;
+    FArrowRect = area.translated(0, dy);
+    p.save();
+    p.translate(0, dy);
     p.setPen(Qt::NoPen);
     p.setBrush(ToQColor(FOscProf.PointerColor));
     p.drawRect(QRectF(QPointF(s.BarLeft, s.BarTop), QPointF(s.BarRight, s.BarBottom)));
@@ -1316,9 +1351,10 @@ void TOscPanel::AfterDraw(QPainter& p, const TPlotMapping& m) {
                            {s.Triangle[1].X, s.Triangle[1].Y},
                            {s.Triangle[2].X, s.Triangle[2].Y}};
     p.drawPolygon(tri, 3);
-    p.setBrush(Qt::NoBrush);
+    p.restore();
   }
   // 7. and 8. The cursor: the drag's preview in edit mode, else crosshair and readout.
+  FReadoutRect = QRectF();
   if (!isEnabled() || !FCursorOver)
     return;
   const double x = m.PixelToX(FCursorPixel.x());
@@ -1341,15 +1377,23 @@ void TOscPanel::AfterDraw(QPainter& p, const TPlotMapping& m) {
     FillVLine(p, FCursorPixel.x(), m.Top, m.Bottom, markerWidth, markerColor);
     FillHLine(p, m.Left, m.Right, FCursorPixel.y(), markerWidth, markerColor);
   }
-  if (inside) {
+  // The readout belongs to the crosshair: none in edit mode. It stays within the plot,
+  // on the cursor's other side where it would be cut at an edge.
+  if (inside && !FEditModeEn) {
     p.setFont(FSmallFont);
     const QString text =
         QStringLiteral("X=") + Num1(x) + QStringLiteral("  Y=") + Num1(y) + QStringLiteral("  ");
     const QFontMetrics fm(FSmallFont);
     const double w = fm.horizontalAdvance(text) + 4;
     const double h = fm.height() + 2;
-    DrawBox(p, QRectF(FCursorPixel.x() + 10, FCursorPixel.y() - 10 - h, w, h), text, Qt::black,
-            Qt::white, Qt::black);
+    double bx = FCursorPixel.x() + 10;
+    double by = FCursorPixel.y() - 10 - h;
+    if (bx + w > m.Right)
+      bx = FCursorPixel.x() - 10 - w;
+    if (by < m.Top)
+      by = FCursorPixel.y() + 10;
+    FReadoutRect = QRectF(bx, by, w, h);
+    DrawBox(p, FReadoutRect, text, Qt::black, Qt::white, Qt::black);
   }
 }
 

@@ -21,6 +21,7 @@
 
 #include <QFont>
 #include <QImage>
+#include <QRectF>
 #include <QWidget>
 
 #include <array>
@@ -110,10 +111,22 @@ public:
   int DACCurveSeries(int channel, bool old, int r) const;
   int DACHandleSeries(int channel) const { return FHandleSer[channel - 1]; }
   int ReferenceSeries() const { return FRefSer; }
+  int EnvelopeSeries() const { return FOscProf.GType == 1 ? FAreaSer : FLineSer; }
+  int RawSeries() const { return FLine2Ser; }
   // The edit state, for tests.
   int EditModeInd() const { return FEditModeInd; }
   int EditModeHorInd() const { return FEditModeHorInd; }
   const TConvData& ConvData() const { return FConvData; }
+  // The control values the latest frame's raw line and the envelope were placed with:
+  // those of the requests that produced them.
+  const TOscControlData& FrameCtr() const { return FFrameCtr; }
+  const TOscControlData& EnvelopeCtr() const { return FEnvCtr; }
+  // Where the latest painting drew the indicators, the cursor's readout, the test
+  // indicator and the off-range arrow (empty: not drawn).
+  QRectF IndicatorRect() const { return FIndRect; }
+  QRectF ReadoutRect() const { return FReadoutRect; }
+  QRectF TestIndicatorRect() const { return FTestRect; }
+  QRectF ArrowRect() const { return FArrowRect; }
 
 protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -138,7 +151,11 @@ private:
 
   void BuildControls();
   QToolButton* StepButton(QWidget* parent, const char* name, bool plus);
-  void ApplyProfile();
+  // The stored profile of ProfIndex becomes the working one (zoom back to x1).
+  void LoadProfile();
+  // The controls show the working profile; true when its amplification had to fall back
+  // to automatic (beyond the list).
+  bool ShowProfile();
   void SetWorkingProfile(const TOscProfile& value);
   void UpdateAxes();
   // The reference's points for the visible time span (again only when it changed).
@@ -170,6 +187,8 @@ private:
   TOscGenSettings FOscStn{};
   TOscProfile FOscProf{};
   TConvData FConvData{};
+  TOscControlData FFrameCtr{};
+  TOscControlData FEnvCtr{};
   TOscPowerDAC FOscDAC{};
   int FPowerCnt = 1;
   TOscNoiseSettings FNoiseStn{};
@@ -218,6 +237,11 @@ private:
   // Cursor, as the after-draw painting reads it.
   QPointF FCursorPixel;
   bool FCursorOver = false;
+  // Where the latest painting put the indicators and the readout (empty: nowhere).
+  QRectF FIndRect;
+  QRectF FReadoutRect;
+  QRectF FTestRect;
+  QRectF FArrowRect;
   bool FChartDirty = true;
 
   // Painting resources, built when the profile or the language changes.

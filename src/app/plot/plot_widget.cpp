@@ -96,6 +96,17 @@ void TPlotWidget::SetAxisTitle(TPlotAxis axis, const QString& title) {
   Invalidate();
 }
 
+void TPlotWidget::SetLabelFormat(std::function<QString(double)> format) {
+  FLabelFormat = std::move(format);
+  Invalidate();
+}
+
+QStringList TPlotWidget::AxisLabels(TPlotAxis axis) const {
+  UpdateLayout();
+  const TAxisLayout& a = FAxes[Index(axis)];
+  return QStringList(a.Labels.begin(), a.Labels.begin() + a.TickCount);
+}
+
 void TPlotWidget::SetAxisGrid(TPlotAxis axis, bool shown) {
   if (FGrid[Index(axis)] == shown)
     return;
@@ -314,7 +325,7 @@ void TPlotWidget::LayoutAxis(TAxisLayout& axis, double min, double max, double p
       const std::string text =
           axis.Step > 0.0 ? PlotTickLabel(v, axis.Step) : PlotFormatNumber(v, 2);
       QString& label = axis.Labels[static_cast<std::size_t>(i)];
-      label = QString::fromStdString(text);
+      label = FLabelFormat ? FLabelFormat(v) : QString::fromStdString(text);
       widest = std::max(widest, fm.horizontalAdvance(label));
     }
     if (!horizontal || axis.Step <= 0.0)

@@ -96,6 +96,11 @@ public:
   void SetAxisTitle(TPlotAxis axis, const QString& title);
   QString AxisTitle(TPlotAxis axis) const { return FTitles[Index(axis)]; }
   void SetAxisGrid(TPlotAxis axis, bool shown);
+  // The text of the axes' numbers; none (the default) gives the plot's own, which
+  // follow the tick step.
+  void SetLabelFormat(std::function<QString(double value)> format);
+  // The numbers an axis shows now, from the lowest.
+  QStringList AxisLabels(TPlotAxis axis) const;
   void SetLook(const TPlotLook& look);
   const TPlotLook& Look() const { return FLook; }
 
@@ -218,6 +223,7 @@ private:
   double FTopOffset = 0.0;
   double FTopPosition = 0.0;
   std::array<QString, 3> FTitles;
+  std::function<QString(double)> FLabelFormat;
   std::array<bool, 3> FGrid{true, true, false};
   TPlotLook FLook;
 

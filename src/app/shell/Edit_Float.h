@@ -1,5 +1,6 @@
 // `TEditFloat`: a single-line field for one number within a range, shown with a fixed
-// number of decimals and the decimal comma.
+// number of decimals (more where those would hide digits the value holds) and the
+// decimal comma.
 #pragma once
 
 #include "Edit_Num.h"
@@ -29,6 +30,10 @@ public:
   // Decimals of the numbers in the hint, 0 to 5.
   int BalloonHintPrecision() const { return FLogic.BalloonHintPrecision(); }
   void SetBalloonHintPrecision(int decimals) { FLogic.SetBalloonHintPrecision(decimals); }
+
+  // Stored in single precision: a confirmed edit is rounded to it and shown as such.
+  bool Single() const { return FLogic.Single(); }
+  void SetSingle(bool single) { FLogic.SetSingle(single); }
 
   TFloatHintFormat BalloonHintFormat() const { return FLogic.BalloonHintFormat(); }
   void SetBalloonHintFormat(TFloatHintFormat format) { FLogic.SetBalloonHintFormat(format); }

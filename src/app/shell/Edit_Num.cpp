@@ -25,7 +25,10 @@ TEditNumBase::TEditNumBase(QWidget* parent) : QLineEdit(parent) {
 }
 
 TEditNumBase::~TEditNumBase() {
+  FRefusalText.clear();
   HideHint();
+  if (FOwnHint)
+    FOwnHint->CancelHint();
 }
 
 QString TEditNumBase::BalloonHintText() const {
@@ -137,8 +140,23 @@ void TEditNumBase::ShowHint(const std::string& text) {
 }
 
 void TEditNumBase::HideHint() {
-  if (FBHint && FBHint->Showing() && FBHint->Control() == this)
+  // A refusal stays until it times out or the next hint replaces it.
+  if (FBHint && FBHint->Showing() && FBHint->Control() == this &&
+      !(FBHint->Text() == FRefusalText && !FRefusalText.isEmpty()))
     FBHint->CancelHint();
+}
+
+void TEditNumBase::ShowRefusal(const std::string& text) {
+  FRefusalText = QString::fromStdString(text);
+  TBalloonHint* hint = FBHint;
+  if (!hint) {
+    if (!FOwnHint)
+      FOwnHint = new TBalloonHint(window());
+    hint = FOwnHint;
+  }
+  hint->CancelHint();
+  hint->ActivateHint(this, FRefusalText);
+  emit Refused(FRefusalText);
 }
 
 void TEditNumBase::SetErrorColor(bool error) {

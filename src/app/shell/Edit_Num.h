@@ -40,6 +40,22 @@ public:
   const TNotifyEvent& OnExitEdit() const { return Logic().OnExitEdit(); }
   void SetOnExitEdit(TNotifyEvent handler) { Logic().SetOnExitEdit(std::move(handler)); }
 
+  // The value exactly as held (TEditInt's Value() rounds it to a whole number).
+  double HeldValue() const { return Logic().HeldValue(); }
+  // Holds and shows a value of the data as it is, neither clamped nor rounded, with no
+  // event: what the field shows is then exactly what the data holds.
+  void SetHeldValue(double value) { Logic().SetHeldValue(value); }
+  // The rule a typed text is read by (kind, limits, single precision).
+  TNumField Field() const { return Logic().Field(); }
+  // The user is editing: the text is free until Enter or leaving the field.
+  bool Editing() const { return Logic().Editing(); }
+  // Typed texts refused so far (each told once, by the Refused signal and a balloon).
+  int RefusalCount() const { return Logic().RefusalCount(); }
+
+signals:
+  // A typed text was refused: the reason, as the balloon at the field tells it.
+  void Refused(const QString& text);
+
 protected:
   explicit TEditNumBase(QWidget* parent);
 
@@ -64,9 +80,13 @@ protected:
   void ShowHint(const std::string& text) override;
   void HideHint() override;
   void SetErrorColor(bool error) override;
+  void ShowRefusal(const std::string& text) override;
 
 private:
   QPointer<TBalloonHint> FBHint;
+  // The balloon of a field without a shared one, made at its first refusal.
+  QPointer<TBalloonHint> FOwnHint;
+  QString FRefusalText;
   bool FLock = false;
   bool FErrorPainted = false;
   QPalette FNormalPalette;

@@ -55,8 +55,12 @@ TUtilSettingsForm::TUtilSettingsForm(QWidget* parent) : QDialog(parent) {
   FCancelBtn->setFixedSize(100, 24);
   FOkBtn->setDefault(true);
   connect(FOkBtn, &QPushButton::clicked, this, [this] {
-    // Leaving the address field first confirms what was typed there.
+    // Leaving the address field first confirms what was typed there; a refused text
+    // keeps the dialog open with its balloon saying why.
+    const int refused = FGenMBAddrEdit->RefusalCount();
     FOkBtn->setFocus();
+    if (FGenMBAddrEdit->RefusalCount() != refused)
+      return;
     if (FCloseOkFormEvent)
       FCloseOkFormEvent();
     accept();
@@ -93,12 +97,24 @@ TUtilSettingsForm::TUtilSettingsForm(QWidget* parent) : QDialog(parent) {
   FGenPortBaudrateCmb->setFixedSize(100, 24);
   for (std::int32_t rate : UtilBaudRates)
     FGenPortBaudrateCmb->addItem(QString::number(rate));
-  FGenPortEchoLbl = new QLabel(FGenPortGrb);
-  FGenPortEchoLbl->setObjectName(QStringLiteral("FGenPortEchoLbl"));
-  FGenPortEchoCmb = new QComboBox(FGenPortGrb);
-  FGenPortEchoCmb->setObjectName(QStringLiteral("FGenPortEchoCmb"));
-  FGenPortEchoCmb->setFixedSize(100, 24);
-  FGenPortEchoLbl->setBuddy(FGenPortEchoCmb);
+  // A list of the line's options with its label: named, the label its buddy.
+  auto lineChoice = [this](const QString& name, QLabel*& label, QComboBox*& combo) {
+    label = new QLabel(FGenPortGrb);
+    label->setObjectName(name + QStringLiteral("Lbl"));
+    combo = new QComboBox(FGenPortGrb);
+    combo->setObjectName(name + QStringLiteral("Cmb"));
+    combo->setFixedSize(100, 24);
+    label->setBuddy(combo);
+  };
+  lineChoice(QStringLiteral("FGenPortEcho"), FGenPortEchoLbl, FGenPortEchoCmb);
+  lineChoice(QStringLiteral("FGenPortPace"), FGenPortPaceLbl, FGenPortPaceCmb);
+  FGenPortPaceHint = new QLabel(FGenPortGrb);
+  FGenPortPaceHint->setObjectName(QStringLiteral("FGenPortPaceHint"));
+  {
+    QFont small = FGenPortPaceHint->font();
+    small.setPointSize(8);
+    FGenPortPaceHint->setFont(small);
+  }
 
   // 7. Modbus address.
   FGenMBGrb = new QGroupBox(FGenSheet);
@@ -119,6 +135,8 @@ TUtilSettingsForm::TUtilSettingsForm(QWidget* parent) : QDialog(parent) {
   });
   connect(FGenPortEchoCmb, &QComboBox::activated, this,
           [this](int index) { FStn.Gen.COMEcho = index; });
+  connect(FGenPortPaceCmb, &QComboBox::activated, this,
+          [this](int index) { FStn.Gen.COMPace = index; });
   connect(FGenPortBaudrateCmb, &QComboBox::activated, this, [this](int index) {
     FStn.Gen.COMBaudrate = FGenPortBaudrateCmb->itemText(index).toInt();
   });
@@ -157,11 +175,22 @@ void TUtilSettingsForm::UpdateUI() {
       FGenPortEchoCmb->addItem(LangQText(FLang, id));
     FGenPortEchoCmb->setCurrentIndex(echo);
   }
+  FGenPortPaceLbl->setText(LangQText(FLang, "UTIL_STN_GEN_PORT_PACE_LBL"));
+  FGenPortPaceCmb->setAccessibleName(FGenPortPaceLbl->text());
+  FGenPortPaceHint->setText(LangQText(FLang, "UTIL_STN_GEN_PORT_PACE_HINT"));
+  FGenPortPaceCmb->setAccessibleDescription(FGenPortPaceHint->text());
+  {
+    const int pace = FGenPortPaceCmb->currentIndex();
+    FGenPortPaceCmb->clear();
+    for (const char* id : {"UTIL_STN_GEN_PORT_PACE_LINE", "UTIL_STN_GEN_PORT_PACE_TIMER"})
+      FGenPortPaceCmb->addItem(LangQText(FLang, id));
+    FGenPortPaceCmb->setCurrentIndex(pace);
+  }
   FGenMBGrb->setTitle(QLatin1Char(' ') + LangQText(FLang, "UTIL_STN__GEN_MB_GRB") +
                       QLatin1Char(' '));
   FGenMBAddrLbl->setText(LangQText(FLang, "UTIL_STN_GEN_MB_ADDR_LBL"));
-  for (QLabel* l :
-       {FGenLangLbl, FGenPortNameLbl, FGenPortBaudrateLbl, FGenPortEchoLbl, FGenMBAddrLbl})
+  for (QLabel* l : {FGenLangLbl, FGenPortNameLbl, FGenPortBaudrateLbl, FGenPortEchoLbl,
+                    FGenPortPaceLbl, FGenPortPaceHint, FGenMBAddrLbl})
     l->adjustSize();
 
   // Buttons: centred in the panel, Cancel 20 from the right, OK 10 left of it.
@@ -182,7 +211,10 @@ void TUtilSettingsForm::UpdateUI() {
                             FGenPortBaudrateLbl->y() - 3);
   FGenPortEchoLbl->move(25, 90);
   FGenPortEchoCmb->move(groupWidth - FGenPortEchoCmb->width() - 15, FGenPortEchoLbl->y() - 3);
-  FGenPortGrb->resize(groupWidth, FGenPortEchoLbl->y() + 35);
+  FGenPortPaceLbl->move(25, 120);
+  FGenPortPaceCmb->move(groupWidth - FGenPortPaceCmb->width() - 15, FGenPortPaceLbl->y() - 3);
+  FGenPortPaceHint->move(25, FGenPortPaceCmb->geometry().bottom() + 4);
+  FGenPortGrb->resize(groupWidth, FGenPortPaceHint->geometry().bottom() + 8);
   FGenMBGrb->setGeometry(5, FGenPortGrb->geometry().bottom() + 1 + 10, groupWidth, 30 + 35);
   FGenMBAddrLbl->move(25, 30);
   FGenMBAddrEdit->move(groupWidth - FGenMBAddrEdit->width() - 15, FGenMBAddrLbl->y() - 3);
@@ -229,6 +261,8 @@ void TUtilSettingsForm::LoadControls() {
   // 1 present, 2 detect; any other stored value is none.
   const int echo = FStn.Gen.COMEcho;
   FGenPortEchoCmb->setCurrentIndex(echo == 1 || echo == 2 ? echo : 0);
+  // 1 the timer; any other stored value is the line.
+  FGenPortPaceCmb->setCurrentIndex(FStn.Gen.COMPace == 1 ? 1 : 0);
 }
 
 void TUtilSettingsForm::RaiseClose() {

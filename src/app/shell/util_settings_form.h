@@ -41,6 +41,7 @@ public:
   QComboBox* PortCombo() const { return FGenPortNameCmb; }
   QComboBox* BaudrateCombo() const { return FGenPortBaudrateCmb; }
   QComboBox* EchoCombo() const { return FGenPortEchoCmb; }
+  QComboBox* PaceCombo() const { return FGenPortPaceCmb; }
   TEditInt* AddressEdit() const { return FGenMBAddrEdit; }
   QPushButton* OkButton() const { return FOkBtn; }
   QPushButton* CancelButton() const { return FCancelBtn; }
@@ -70,6 +71,9 @@ private:
   QComboBox* FGenPortBaudrateCmb = nullptr;
   QLabel* FGenPortEchoLbl = nullptr;
   QComboBox* FGenPortEchoCmb = nullptr; // items in the order of COMEcho: none, present, detect
+  QLabel* FGenPortPaceLbl = nullptr;
+  QComboBox* FGenPortPaceCmb = nullptr; // items in the order of COMPace: line, timer
+  QLabel* FGenPortPaceHint = nullptr;   // when to choose the timer
   QGroupBox* FGenMBGrb = nullptr;
   QLabel* FGenMBAddrLbl = nullptr;
   TEditInt* FGenMBAddrEdit = nullptr;

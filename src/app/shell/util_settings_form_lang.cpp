@@ -5,7 +5,7 @@
 namespace qor {
 
 namespace {
-constexpr std::array<TLangTextRow, 14> Rows{{
+constexpr std::array<TLangTextRow, 18> Rows{{
     {"UTIL_STN_FORM_NAME", {"Settings", "Настройки"}},
     {"UTIL_STN_OK_BTN", {"OK", "OK"}},
     {"UTIL_STN_CANCEL_BTN", {"Cancel", "Отмена"}},
@@ -19,6 +19,12 @@ constexpr std::array<TLangTextRow, 14> Rows{{
     {"UTIL_STN_GEN_PORT_ECHO_OFF", {"None", "Нет"}},
     {"UTIL_STN_GEN_PORT_ECHO_ON", {"Present", "Есть"}},
     {"UTIL_STN_GEN_PORT_ECHO_AUTO", {"Detect", "Определить"}},
+    {"UTIL_STN_GEN_PORT_PACE_LBL", {"Pace of operations", "Темп операций"}},
+    {"UTIL_STN_GEN_PORT_PACE_LINE", {"Line", "Линия"}},
+    {"UTIL_STN_GEN_PORT_PACE_TIMER", {"100 ms steps", "Шаги 100 мс"}},
+    {"UTIL_STN_GEN_PORT_PACE_HINT",
+     {"100 ms steps for a sensor that misses fast requests",
+      "Шаги 100 мс — для медленного датчика"}},
     {"UTIL_STN__GEN_MB_GRB", {"MODBUS protocol", "MODBUS протокол"}},
     {"UTIL_STN_GEN_MB_ADDR_LBL", {"Address", "Адрес"}},
 }};

@@ -164,12 +164,12 @@ TOscSettingsForm::TOscSettingsForm(QWidget* parent) : QDialog(parent) {
       if (!p)
         return;
       // The limits keep their order, as on the display panel: a maximum at or below the
-      // minimum (or the reverse) is held just beyond the other limit.
+      // minimum (or the reverse) is refused, and the field shows the value held again.
       double v = edit->Value();
       if (field == &TOscProfile::YMax)
-        v = OscMaxLimit(v, p->YMin);
+        v = OscMaxLimit(v, p->YMin, p->YMax);
       else if (field == &TOscProfile::YMin)
-        v = OscMinLimit(v, p->YMax);
+        v = OscMinLimit(v, p->YMax, p->YMin);
       if (v != edit->Value())
         edit->SetLockValue(v);
       p->*field = v;

@@ -47,7 +47,7 @@ constexpr std::array<TLangTextRow, 51> Rows{{
     {"STR_PGC_OSC_POINTERWIDTH_LBL", {"Width of pointer line", "Толщина линии указателя"}},
     {"STR_PGC_OSC_MARKERWIDTH_LBL", {"Width of marker line", "Толщина линии маркера"}},
     {"STR_PGC_OSC_INDFONTSIZE_LBL", {"Indicator font size", "Размер шрифта индикаторов"}},
-    {"STR_PGC_INC_NAME", {"Inclinometer", "Инклинометер"}},
+    {"STR_PGC_INC_NAME", {"Inclinometer", "Инклинометр"}},
     {"STR_PGC_INC_BCOLOR_LBL", {"Color of background", "Цвет фона"}},
     {"STR_PGC_INC_ACOLOR_LBL", {"Color of axes", "Цвет осей"}},
     {"STR_PGC_INC_CCOLOR_LBL", {"Color of cursor", "Цвет курсора"}},

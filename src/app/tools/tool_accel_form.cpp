@@ -1,6 +1,7 @@
 #include "tool_accel_form.h"
 
 #include "lang_qt.h"
+#include "plot_math.h"
 #include "tcolor_qt.h"
 #include "tool_accel_form_lang.h"
 
@@ -115,14 +116,23 @@ void TAccelForm::SetCalibData(const TCalibData& FactoryData, const TCalibData& U
     Recalculate();
 }
 
+QString TAccelForm::AngleText(double value, bool defined) const {
+  // In the window's decimal format, one decimal, never "-0,0"; an undefined angle (its
+  // axis vertical) says so instead of showing what noise makes of it.
+  return defined ? QString::fromStdString(PlotFormatNumber(value, 1))
+                 : LangQText(FLang, "STR_ANGLE_UNDEF");
+}
+
 void TAccelForm::Recalculate() {
   FCalc.Calculate();
   // Before the first reading there is no angle to tell.
-  char angles[96] = "";
+  QString angles;
   if (FCalc.HasData())
-    std::snprintf(angles, sizeof angles, "X %.1f, Y %.1f, Z %.1f", FCalc.CalcAngleX(),
-                  FCalc.CalcAngleY(), FCalc.CalcAngleZ());
-  setAccessibleDescription(QString::fromLatin1(angles));
+    angles = QStringLiteral("X %1; Y %2; Z %3")
+                 .arg(AngleText(FCalc.CalcAngleX(), FCalc.AngleXDefined()),
+                      AngleText(FCalc.CalcAngleY(), FCalc.AngleYDefined()),
+                      AngleText(FCalc.CalcAngleZ(), true));
+  setAccessibleDescription(angles);
   Redraw();
 }
 
@@ -478,14 +488,15 @@ void TAccelForm::Draw(QPainter& p) const {
     p.setPen(letter);
     p.drawText(QRectF(m.x() - mr, m.y() - mr, 2 * mr, 2 * mr), Qt::AlignCenter, name);
   };
-  marker(QPointF(c.x() + FCalc.CursorX() / 200.0 * 0.5 * S, 0.13 * S), QStringLiteral("X"));
-  marker(QPointF(0.13 * S, c.y() - FCalc.CursorY() / 200.0 * 0.5 * S), QStringLiteral("Y"));
+  // An undefined angle has no place on its bar.
+  if (!FCalc.HasData() || FCalc.AngleXDefined())
+    marker(QPointF(c.x() + FCalc.CursorX() / 200.0 * 0.5 * S, 0.13 * S), QStringLiteral("X"));
+  if (!FCalc.HasData() || FCalc.AngleYDefined())
+    marker(QPointF(0.13 * S, c.y() - FCalc.CursorY() / 200.0 * 0.5 * S), QStringLiteral("Y"));
 
   // 5. The corrected angles, each 0.2 of the side wide.
-  const auto angle = [&](double value, Qt::Alignment corner) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%5.1f", value);
-    const QString text = QString::fromLatin1(buf);
+  const auto angle = [&](double value, bool defined, Qt::Alignment corner) {
+    const QString text = AngleText(value, defined);
     QFont f = font();
     f.setPixelSize(100);
     const double w100 = QFontMetricsF(f).horizontalAdvance(text);
@@ -496,9 +507,9 @@ void TAccelForm::Draw(QPainter& p) const {
   };
   if (!FCalc.HasData())
     return; // no reading yet: no angle
-  angle(FCalc.CalcAngleX(), Qt::AlignTop | Qt::AlignRight);
-  angle(FCalc.CalcAngleY(), Qt::AlignBottom | Qt::AlignLeft);
-  angle(FCalc.CalcAngleZ(), Qt::AlignBottom | Qt::AlignRight);
+  angle(FCalc.CalcAngleX(), FCalc.AngleXDefined(), Qt::AlignTop | Qt::AlignRight);
+  angle(FCalc.CalcAngleY(), FCalc.AngleYDefined(), Qt::AlignBottom | Qt::AlignLeft);
+  angle(FCalc.CalcAngleZ(), true, Qt::AlignBottom | Qt::AlignRight);
 }
 
 } // namespace qor

@@ -85,6 +85,7 @@ protected:
 
 private:
   void Redraw();
+  QString AngleText(double value, bool defined) const;
   void Recalculate();
   void CalStart(TCalMode mode);
   void CalExit();

@@ -5,7 +5,7 @@
 namespace qor {
 
 namespace {
-constexpr std::array<TLangTextRow, 16> Rows{{
+constexpr std::array<TLangTextRow, 17> Rows{{
     {"STR_BTN_EXIT", {"Exit", "Выход"}},
     {"STR_BTN_SAVE", {"Save", "Сохранить"}},
     {"STR_BTN_WRITE", {"Write", "Записать"}},
@@ -27,6 +27,8 @@ constexpr std::array<TLangTextRow, 16> Rows{{
     {"STR_CAL_USTEP3", {"Write calibration data to sensor", "Записать данные калибровки в датчик"}},
     {"STR_CAL_STEP", {"Step", "Шаг"}},
     {"STR_ERROR", {"Error", "Ошибка"}},
+    // An angle about a vertical axis: there is none.
+    {"STR_ANGLE_UNDEF", {"n/d", "н/о"}},
     // The window's title and the captions of its two calibration buttons.
     {"STR_FORM_NAME", {"Accelerometer", "Акселерометр"}},
     {"STR_BTN_FC", {"FC", "ЗК"}},

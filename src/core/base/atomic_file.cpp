@@ -6,8 +6,12 @@
 #include <cerrno>
 #include <string>
 
+#include <cstring>
+
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace qor {
@@ -59,7 +63,80 @@ TDirect DirectTarget(const std::filesystem::path& path) {
   return {-1, true};
 }
 
+// The end of a chain of symbolic links, as the system follows them, whether or not
+// that end exists yet (a dangling link names the file to create, as cp writes through
+// it); the path itself when it is no link. Relative links count from their own folder.
+std::filesystem::path LinkEnd(std::filesystem::path path) {
+  namespace fs = std::filesystem;
+  for (int hop = 0; hop < 40; ++hop) {
+    std::error_code ec;
+    if (!fs::is_symlink(path, ec))
+      return path;
+    const fs::path next = fs::read_symlink(path, ec);
+    if (ec)
+      return path;
+    path = (next.is_absolute() ? next : path.parent_path() / next).lexically_normal();
+  }
+  return path;
+}
+
+// A Unix socket is written through a connection to it: a stream, else the kind its
+// listener takes.
+int ConnectSocket(const std::filesystem::path& path) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.native().size() >= sizeof addr.sun_path) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  std::memcpy(addr.sun_path, path.c_str(), path.native().size());
+  int err = EPROTOTYPE;
+  for (const int type : {SOCK_STREAM, SOCK_SEQPACKET, SOCK_DGRAM}) {
+    const int fd = ::socket(AF_UNIX, type | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+      return -1;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0)
+      return fd;
+    err = errno;
+    ::close(fd);
+    if (err != EPROTOTYPE)
+      break;
+  }
+  errno = err;
+  return -1;
+}
+
+bool IsSocket(const std::filesystem::path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
 } // namespace
+
+std::error_code CheckOutputTarget(const std::filesystem::path& path) {
+  if (path.empty())
+    return Errno(ENOENT);
+  if (const TDirect d = DirectTarget(path); d.Fd >= 0) {
+    const int flags = ::fcntl(d.Fd, F_GETFL);
+    if (flags < 0)
+      return Errno(errno);
+    return (flags & O_ACCMODE) == O_RDONLY ? Errno(EBADF) : std::error_code();
+  } else if (d.Open) {
+    return ::access(path.c_str(), W_OK) == 0 ? std::error_code() : Errno(errno);
+  }
+  const std::filesystem::path target = LinkEnd(path);
+  struct stat st {};
+  if (::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    return Errno(EISDIR);
+  std::filesystem::path dir = target.parent_path();
+  if (dir.empty())
+    dir = ".";
+  if (::stat(dir.c_str(), &st) != 0)
+    return Errno(errno);
+  if (!S_ISDIR(st.st_mode))
+    return Errno(ENOTDIR);
+  return ::access(dir.c_str(), W_OK | X_OK) == 0 ? std::error_code() : Errno(errno);
+}
 
 bool IsDirectTarget(const std::filesystem::path& path) {
   const TDirect d = DirectTarget(path);
@@ -77,20 +154,16 @@ TAtomicFileWriter::TAtomicFileWriter(const std::filesystem::path& path,
   if (const TDirect d = DirectTarget(path); d.Fd >= 0 || d.Open) {
     FDirect = true;
     FTarget = path;
-    FFd = d.Open ? ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC)
-                 : ::fcntl(d.Fd, F_DUPFD_CLOEXEC, 0);
+    FFd = !d.Open          ? ::fcntl(d.Fd, F_DUPFD_CLOEXEC, 0)
+          : IsSocket(path) ? ConnectSocket(path)
+                           : ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (FFd < 0)
       FError = Errno(errno);
     return;
   }
-  // Through a link the data goes to the file it points to, and the link stays.
-  FTarget = path;
-  std::error_code ec;
-  if (fs::is_symlink(FTarget, ec)) {
-    fs::path real = fs::weakly_canonical(FTarget, ec);
-    if (!ec)
-      FTarget = real;
-  }
+  // Through a link the data goes to the file it points to, and the link stays; a
+  // dangling link gets the file it names.
+  FTarget = LinkEnd(path);
   // A folder can never be replaced by a file: refused before anything is written, so
   // that a writer in parts (a recording) does not learn it only at Commit.
   if (struct stat st{}; ::stat(FTarget.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -121,10 +194,15 @@ TAtomicFileWriter::TAtomicFileWriter(const std::filesystem::path& path,
     FError = Errno(EEXIST);
     return;
   }
-  // A replaced file keeps its permissions.
+  // A replaced file keeps its owner, group and permissions (the owner as far as the
+  // system lets this user give it; the mode after it, as a change of owner clears the
+  // set-ID bits).
   struct stat st {};
-  if (::stat(FTarget.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+  if (::stat(FTarget.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (::fchown(FFd, st.st_uid, st.st_gid) != 0)
+      (void)::fchown(FFd, static_cast<uid_t>(-1), st.st_gid);
     (void)::fchmod(FFd, st.st_mode & 07777);
+  }
 }
 
 TAtomicFileWriter::~TAtomicFileWriter() {

@@ -19,7 +19,8 @@ struct TAtomicWriteOptions {
 // parts go to a fresh file beside the target (same folder, so the rename stays within
 // one file system); Commit flushes it to the disk, renames it over the target and
 // flushes the folder. A symbolic link as target stays a link: the file it points to is
-// replaced. Until Commit a reader sees the old file or none; a writer destroyed
+// replaced; a dangling link gets the file it names, as cp writes through it. Until
+// Commit a reader sees the old file or none; a writer destroyed
 // without Commit removes its temporary file. Every call returns the operating system's
 // error; after one failure the writer only reports it again. A folder as target fails
 // at once (EISDIR), and a write finds that its temporary file was removed under it (its
@@ -28,7 +29,8 @@ struct TAtomicWriteOptions {
 // A target that is not a file cannot be replaced and is written directly, never
 // renamed over, with nothing created beside it: a device node, a named pipe, a socket,
 // an open descriptor named through /dev/fd, /proc/self/fd or /dev/stdout (a link to one
-// counts as the link's end), and "-", which stands for standard output. There the bytes
+// counts as the link's end), and "-", which stands for standard output. A Unix socket
+// is connected to and written as a stream. There the bytes
 // go out as they are written; Commit and Abandon only close the descriptor.
 class TAtomicFileWriter {
 public:
@@ -59,10 +61,17 @@ private:
 // Whether a target is written directly (see TAtomicFileWriter) rather than replaced.
 bool IsDirectTarget(const std::filesystem::path& path);
 
+// Whether a target can be written, checked without writing it or opening it (a named
+// pipe would wait for its reader): a direct target must be writable; a file to
+// replace needs a folder that exists and can be written, and no folder in its place.
+// The operating system's error, none when it can be tried.
+std::error_code CheckOutputTarget(const std::filesystem::path& path);
+
 // Writes the bytes to a fresh file beside the target (same folder, so the rename stays
 // within one file system), flushes it to the disk, renames it over the target and
 // flushes the folder. A symbolic link as target stays a link: the file it points to is
-// replaced. A device, a pipe, a socket or standard output is written directly (see
+// replaced; a replaced file keeps its owner, group and mode. A device, a pipe, a socket
+// or standard output is written directly (see
 // TAtomicFileWriter). On failure the target is untouched, the temporary file is removed and the
 // operating system's error comes back; the caller words its own message.
 std::error_code WriteFileAtomic(const std::filesystem::path& path, std::span<const std::byte> bytes,

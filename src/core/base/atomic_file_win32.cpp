@@ -62,6 +62,23 @@ bool IsDirectTarget(const std::filesystem::path& path) {
   return d.Fd >= 0 || d.Open;
 }
 
+std::error_code CheckOutputTarget(const std::filesystem::path& path) {
+  namespace fs = std::filesystem;
+  if (path.empty())
+    return Errno(ENOENT);
+  if (IsDirectTarget(path))
+    return {};
+  std::error_code ec;
+  if (fs::is_directory(path, ec))
+    return Errno(EISDIR);
+  fs::path dir = path.parent_path();
+  if (dir.empty())
+    dir = ".";
+  if (!fs::exists(dir, ec))
+    return Errno(ENOENT);
+  return fs::is_directory(dir, ec) ? std::error_code() : Errno(ENOTDIR);
+}
+
 TAtomicFileWriter::TAtomicFileWriter(const std::filesystem::path& path,
                                      const TAtomicWriteOptions& options) {
   namespace fs = std::filesystem;

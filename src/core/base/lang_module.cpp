@@ -203,4 +203,15 @@ void FillLangModule(TLangModule& module, const TLangTable& table) {
   module.SetLangByCode(0);
 }
 
+int LangPluralForm(std::uint32_t langCode, std::uint64_t count) {
+  if (langCode != 1)
+    return count == 1 ? 0 : 2;
+  const std::uint64_t tens = count % 100, ones = count % 10;
+  if (ones == 1 && tens != 11)
+    return 0;
+  if (ones >= 2 && ones <= 4 && (tens < 12 || tens > 14))
+    return 1;
+  return 2;
+}
+
 } // namespace qor

@@ -110,6 +110,11 @@ const TLangTextRow* FindLangRow(const TLangTable& table, std::string_view id);
 // not lost.
 std::string LangTableText(const TLangTable& table, std::string_view id, std::uint32_t langCode);
 
+// The plural form a count takes in the language: 0 "one", 1 "few", 2 "many". English
+// has 0 for 1 and 2 for every other count; Russian 0 for 1, 21, 31, ... (not 11), 1 for
+// 2-4, 22-24, ... (not 12-14), 2 for the rest.
+int LangPluralForm(std::uint32_t langCode, std::uint64_t count);
+
 // The two languages of the whole system: code 0 "English" and code 1 "Русский".
 std::span<const TLangListRow> LangList();
 

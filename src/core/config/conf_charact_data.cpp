@@ -75,17 +75,18 @@ std::string ConfCharactNumberText(float value) {
   return FormatShortestFloat(value);
 }
 
-bool ConfCharactParseNumber(std::string_view text, float& value) {
-  double v = 0;
-  if (!ParseNumberText(text, {.PointToo = true, .Exponent = true, .Blanks = true, .PlusSign = true},
-                       v))
-    return false;
+TNumField ConfCharactField(double min, double max) {
   // What rounds to the largest float is still one; from halfway to the next power of
   // two on it rounds to infinity.
-  const double limit = std::ldexp(1.0, 128) - std::ldexp(1.0, 103);
-  if (!(std::fabs(v) < limit))
+  const double limit = std::nextafter(std::ldexp(1.0, 128) - std::ldexp(1.0, 103), 0.0);
+  return {TNumKind::Real, std::max(min, -limit), std::min(max, limit), true};
+}
+
+bool ConfCharactParseNumber(std::string_view text, float& value) {
+  const TNumParsed r = ParseNumberField(text, ConfCharactField());
+  if (r.Refusal != TNumRefusal::None)
     return false;
-  value = static_cast<float>(v);
+  value = static_cast<float>(r.Value);
   return true;
 }
 

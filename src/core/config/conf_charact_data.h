@@ -3,8 +3,11 @@
 // the sort and the check that the window runs before it accepts a table.
 #pragma once
 
+#include "edit_num_logic.h"
+
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -65,6 +68,10 @@ private:
 // the shortest text that reads back as the same single-precision value, with the
 // decimal comma, whatever the locale (0.1f shows as "0,1").
 std::string ConfCharactNumberText(float value);
+// The rule of the editor's numbers (ParseNumberField): a real stored in single
+// precision, within the limits and what single precision holds.
+TNumField ConfCharactField(double min = -std::numeric_limits<double>::max(),
+                           double max = std::numeric_limits<double>::max());
 // A number as the editor reads it, whatever the locale: the comma or the point as the
 // decimal separator, an optional exponent ("1,23456e+2"), blanks around ignored, never a
 // thousands separator ("123,456" and "123.456" both read 123.456). False for anything

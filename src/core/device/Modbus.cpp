@@ -9,6 +9,13 @@
 
 namespace qor {
 
+std::chrono::microseconds MBFrameSilence(const TqeRS232& port) {
+  if (port.OpenBaudRate() > 19200)
+    return std::chrono::microseconds(1750);
+  // 3.5 characters, rounded up.
+  return (port.WireTime(7) + std::chrono::microseconds(1)) / 2;
+}
+
 // ---- TMBBuffer ----
 
 TMBBuffer::TMBBuffer(std::int32_t size)
@@ -584,10 +591,14 @@ void TCustomModbus::ResponseTimeout() {
 // sent again.
 void TCustomModbus::HandleFailedAttempt() {
   bool repeat = false;
+  std::uint32_t code = MB_ERR_NONE;
+  std::uint64_t request = 0;
   {
     std::lock_guard lock(FLock);
     if (FMBStatus != MB_ST_BUSY || FMBErrorCode == MB_ERR_NONE || FMBErrorCode == MB_ERR_PORT)
       return;
+    code = FMBErrorCode;
+    request = FMBRequestId;
     // A line that does not echo will not start to on a repetition.
     if (FMBErrorCode != MB_ERR_NO_ECHO &&
         static_cast<std::int64_t>(FMBErrorCount) <
@@ -599,6 +610,8 @@ void TCustomModbus::HandleFailedAttempt() {
       FMBStatus = MB_ST_ERROR;
     }
   }
+  if (FOnMBAttemptFailed)
+    FOnMBAttemptFailed(*this, code, request);
   if (repeat)
     MBRequestRepeat();
 }

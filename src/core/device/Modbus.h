@@ -89,6 +89,10 @@ inline TMBEchoMode MBEchoModeOf(std::int32_t setting) {
   return setting == 1 ? mb_EchoOn : setting == 2 ? mb_EchoAuto : mb_EchoOff;
 }
 
+// The silence the line keeps between two frames: 3.5 characters at the port's settings,
+// and 1.75 ms flat above 19200 baud (the Modbus serial line rules).
+std::chrono::microseconds MBFrameSilence(const TqeRS232& port);
+
 // Request frames, CRC appended low byte first.
 TqeBuf MBFrameRegRead(std::uint8_t devAddr, std::uint16_t regAddr, std::uint16_t regCount);
 TqeBuf MBFrameRegSingleWrite(std::uint8_t devAddr, std::uint16_t regAddr, std::uint16_t data);
@@ -146,6 +150,10 @@ using TMBErrorEvent =
 using TMBAnswerEvent = std::function<void(TCustomModbus& Sender, std::uint8_t Function,
                                           const std::uint8_t* PBuffer, std::int32_t Count)>;
 using TMBNotifyEvent = std::function<void(TCustomModbus& Sender)>;
+// One attempt of a request failed (no reply in time, a garbled or refused reply); it is
+// repeated or, with its attempts used up, reported through OnMBError next.
+using TMBAttemptEvent =
+    std::function<void(TCustomModbus& Sender, std::uint32_t ErrorCode, std::uint64_t Request)>;
 
 class TCustomModbus {
 public:
@@ -203,6 +211,8 @@ public:
   void SetOnMBAfterOpen(TMBNotifyEvent h) { FOnMBAfterOpen = std::move(h); }
   void SetOnMBBeforeClose(TMBNotifyEvent h) { FOnMBBeforeClose = std::move(h); }
   void SetOnMBAfterClose(TMBNotifyEvent h) { FOnMBAfterClose = std::move(h); }
+  // Raised on the window thread for every failed attempt, before it is repeated.
+  void SetOnMBAttemptFailed(TMBAttemptEvent h) { FOnMBAttemptFailed = std::move(h); }
   // The observer of every frame (not owned; null: none). Once this returns, the old
   // observer is no longer called and may go.
   void SetMBObserver(IMBObserver* observer);
@@ -281,6 +291,7 @@ private:
   TMBNotifyEvent FOnMBAfterOpen;
   TMBNotifyEvent FOnMBBeforeClose;
   TMBNotifyEvent FOnMBAfterClose;
+  TMBAttemptEvent FOnMBAttemptFailed;
 
   std::atomic<IMBObserver*> FObserver{nullptr};
   std::mutex FObserverLock; // held while the observer is called or replaced

@@ -154,6 +154,10 @@ void TOscPlayer::Deliver(std::size_t index) {
   const TOscRecFrame& f = FRec.Frames[index];
   if (Osc_Reply_Decode(f.Payload, *FFrame) != br_Ok)
     return;
+  // Every frame of a recording answers the request of its header.
+  std::int32_t dacMode = 0;
+  Osc_Request_Decode(FRec.Header.Request, FFrame->Request.Ctr, dacMode);
+  FFrame->Request.DACMode = dacMode;
   if (OnFrame)
     OnFrame(*FFrame, index, f.TimeUs);
 }

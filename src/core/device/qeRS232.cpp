@@ -17,6 +17,23 @@ std::string qeRS232Message(std::uint32_t code, std::uint32_t langCode) {
   return row ? std::string(row->Text[LangColumn(langCode)]) : std::string{};
 }
 
+std::string qeRS232UserText(std::string_view message) {
+  // The port's write and read failures name its own steps ("cannot write data" while a
+  // read of the sensor sends its request): a user is told what the line did instead,
+  // in the language the message came in.
+  for (std::uint32_t code : {qeRS232_READ_ERROR, qeRS232_WRITE_ERROR})
+    for (std::uint32_t lang : {0u, 1u})
+      if (message == qeRS232Message(code, lang)) {
+        const TLangTextRow* row =
+            FindLangRow(qeRS232Lang(), "qeRS232_USER_" + std::to_string(code));
+        return std::string(row->Text[LangColumn(lang)]);
+      }
+  constexpr std::string_view Tag = "-qeRS232- ";
+  if (message.starts_with(Tag))
+    message.remove_prefix(Tag.size());
+  return std::string(message);
+}
+
 TqeRS232::TqeRS232(IRuntime& runtime, std::unique_ptr<ISerialPort> device)
     : FRuntime(runtime), fhPort(std::move(device)),
       FResolver([](std::int32_t n) { return ResolveComPort(n); }) {

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qor {
@@ -38,6 +39,9 @@ inline constexpr std::uint32_t qeRS232_WRITE_ERROR = 305;
 // language of langCode (0 English, 1 Russian). Empty for a code the port never uses.
 std::string qeRS232Message(std::uint32_t code);
 std::string qeRS232Message(std::uint32_t code, std::uint32_t langCode);
+// A port message as a user reads it: without the "-qeRS232- " tag that marks the
+// port's coded messages for programs.
+std::string qeRS232UserText(std::string_view message);
 
 // The outcome of the last operation that reported one. sysError and device are kept
 // for callers that explain a failure to the user (errno, e.g. EACCES: join the
@@ -114,6 +118,8 @@ public:
   // How long the bytes take on the line at the settings the port was last opened with
   // (start bit, data bits, parity bit, stop bits per byte).
   std::chrono::microseconds WireTime(std::size_t bytes) const;
+  // The baud rate the port was last opened with (0: never opened).
+  std::uint32_t OpenBaudRate() const { return FOpenLine.BaudRate; }
   // Only while the port is closed: EqeRS232_Error 102 otherwise, whatever else is set.
   TqeCOMProperties& Properties();
   RqeLastError LastRSError() const;

@@ -32,12 +32,17 @@ std::int32_t OscVerStatus(std::uint8_t dpv) {
 }
 
 void SetSensorLine(TSensorModule& sm, const TUtilGenSettings& gen) {
-  sm.MB.SetMBEcho(MBEchoModeOf(gen.COMEcho));
+  sm.SetSM_Pace(SMPaceOf(gen.COMPace));
+  SetModbusLine(sm.MB, gen);
+}
+
+void SetModbusLine(TCustomModbus& mb, const TUtilGenSettings& gen) {
+  mb.SetMBEcho(MBEchoModeOf(gen.COMEcho));
   auto delay = [](std::int32_t ms) {
     return static_cast<std::uint32_t>(
         std::clamp<std::int32_t>(ms, 0, static_cast<std::int32_t>(RS485DelayMaxMs)));
   };
-  sm.MB.ComPort().Properties().SetRS485(
+  mb.ComPort().Properties().SetRS485(
       {gen.COMRS485, delay(gen.COMRS485DelayBefore), delay(gen.COMRS485DelayAfter)});
 }
 

@@ -8,6 +8,7 @@
 
 namespace qor {
 
+class TCustomModbus;
 class TSensorModule;
 struct TUtilGenSettings;
 
@@ -17,8 +18,11 @@ struct TUtilGenSettings;
 void SetQorSensorIdentity(TSensorModule& sm);
 
 // Sets what the settings say about the line before an operation, while the port is
-// closed: whether it echoes each request, and the port's RS-485 mode with its delays.
+// closed: whether it echoes each request, the port's RS-485 mode with its delays, and
+// the pace of the operations.
 void SetSensorLine(TSensorModule& sm, const TUtilGenSettings& gen);
+// The same for a Modbus master of its own.
+void SetModbusLine(TCustomModbus& mb, const TUtilGenSettings& gen);
 
 // The answers an owner gives to the sensor module's version check.
 inline constexpr std::int32_t CONFIG_VER_CURRENT = 0;   // read and write

@@ -49,7 +49,7 @@ void TSMCmdList::SetData(std::int32_t Index, TSMCommand Cmd) {
 TSensorModule::TSensorModule(IRuntime& runtime, IPcsView& pcsForm, IPasswordPrompt& passwordPrompt,
                              std::unique_ptr<ISerialPort> device)
     : MB(runtime, std::move(device)), FSMPcsForm(pcsForm), FSMPasswordPrompt(passwordPrompt),
-      FTimer(runtime.CreateTimer()), FTimerWait(runtime.CreateTimer()),
+      FTimer(runtime.CreateTimer()), FTimerWait(runtime.CreateTimer()), FRuntime(runtime),
       FOscMData(std::make_unique<TOscMeasData>()) {
   FillLangModule(FLang, SensorUnitLang());
   TqeCOMProperties& p = MB.ComPort().Properties();
@@ -68,6 +68,9 @@ TSensorModule::TSensorModule(IRuntime& runtime, IPcsView& pcsForm, IPasswordProm
                           std::int32_t n) { Answer(f, data, n); });
   MB.SetOnMBError(
       [this](TCustomModbus&, std::int32_t code, std::uint64_t request) { MBError(code, request); });
+  MB.SetOnMBAttemptFailed([this](TCustomModbus&, std::uint32_t code, std::uint64_t request) {
+    MBAttemptFailed(code, request);
+  });
 
   FSMPcsForm.SetOnButtonClick([this](TBtnMode mode) { ButtonClick(mode); });
   FSMPcsForm.SetOnShow([this] { Notify(FOnSMLockControl); });
@@ -91,6 +94,7 @@ TSensorModule::~TSensorModule() {
   // The master's worker may still report; from here on there is nobody to tell.
   MB.SetOnMBError({});
   MB.SetOnMBAnswer({});
+  MB.SetOnMBAttemptFailed({});
 }
 
 void TSensorModule::SetSM_DAC_Test_Data(const TDACTestData& v) {
@@ -126,6 +130,9 @@ void TSensorModule::StartOperation(std::initializer_list<TSMCommand> commands, T
                                    std::string_view captionId, TSMTransMode trMode, TSMMode mode) {
   FSMROMVerStatus = 0;
   FSMStoreStage = sst_Not_Sent;
+  FSMOperationPace = FSMPace;
+  FSMPaceFallen = false;
+  FSMLineFreeAt = FRuntime.Now();
   FSMTrMode = trMode;
   MB.SetMBTimeout(FSMReplyTimeout);
   MB.SetMBErrorRepetionCount(3);
@@ -143,7 +150,7 @@ void TSensorModule::StartOperation(std::initializer_list<TSMCommand> commands, T
   FSMPcsForm.SetBtnMode(T("STR_PCSF_BTN_CANCEL"), bm_Cancel, false);
   FSMPcsForm.ShowCentered();
   FSMStatus.store(st_SM_Start);
-  FTimer->Start();
+  ArmStep();
 }
 
 void TSensorModule::SM_Read_All() {
@@ -178,6 +185,16 @@ void TSensorModule::SM_Osc_Start() {
                  ev_SM_None, "STR_PCSF_OSC_NAME", md_TrOsc, md_SM_Continuous);
 }
 
+void TSensorModule::SM_Osc_Start_Frames() {
+  if (FSMStatus.load() != st_SM_Idle)
+    return;
+  StartOperation({cm_SM_Connect, cm_SM_Connect_Wait, cm_SM_Read_RAM_Control, cm_SM_Check_Ver_Ok,
+                  cm_SM_Read_RAM_Ext, cm_SM_Cmd_Config, cm_SM_Check_Config, cm_SM_Read_RAM_Data,
+                  cm_SM_Cmd_Osc_Start, cm_SM_Wait_1s, cm_SM_Set_Osc_Mode, cm_SM_Osc_Request,
+                  cm_SM_Set_Norm_Mode},
+                 ev_SM_None, "STR_PCSF_OSC_NAME", md_TrOsc, md_SM_Continuous);
+}
+
 void TSensorModule::SM_Write_AS_Data(const std::array<std::uint8_t, AS_DATA_SIZE>& PASData) {
   if (FSMStatus.load() != st_SM_Idle)
     return;
@@ -199,9 +216,28 @@ void TSensorModule::SM_Read_Status() {
 }
 
 void TSensorModule::SM_Osc_Stop() {
+  const TSMStatus status = FSMStatus.load();
+  if (status != st_SM_Idle && FSMTrMode == md_TrOsc && FSMConfigEntered && !FSMConfigDone) {
+    // The device may be in its configuration state, where it would stay: the step
+    // engine restarts it once the request on the line is done with. (Any other
+    // operation stopped this way ends at once; its owner restarts the device.)
+    FSMStopping = true;
+    return;
+  }
   MB.MBClose();
   Reset();
   UnlockIfPending();
+}
+
+void TSensorModule::StopWithRestart() {
+  FSMCmdList.Clear();
+  FSMCmdList.Add(cm_SM_Cmd_Restart);
+  FSMCmdCount = 0;
+  FSMRecoverError = SM_ERR_CANCELLED;
+  FSMError.store(SM_ERR_NONE);
+  MB.SetMBTimeout(FSMReplyTimeout);
+  MB.SetMBErrorRepetionCount(3);
+  FSMStatus.store(st_SM_TX);
 }
 
 // ---- The step engine ----
@@ -219,13 +255,26 @@ void TSensorModule::Step() {
       FSMError.store(SM_ERR_CONNECT);
       FSMStatus.store(st_SM_Error);
     }
-    FTimer->Start();
+    ArmStep();
     break;
   case st_SM_TX:
     // A failed request is still being reported and cleared by the master's worker;
     // a request made now would be dropped.
     if (MB.MBStatus() != MB_ST_IDLE) {
-      FTimer->Start();
+      ArmStep();
+      break;
+    }
+    if (FSMStopping && FSMRecoverError == SM_ERR_NONE) {
+      // Stopped: the rest of the list gives way to the restart.
+      StopWithRestart();
+      ArmStep();
+      break;
+    }
+    if (FSMStopping && FSMCmdCount >= FSMCmdList.Count()) {
+      // The restart went through: the stop ends quietly.
+      Reset();
+      UnlockIfPending();
+      Notify(FOnSMIdle);
       break;
     }
     if (FSMCmdCount < FSMCmdList.Count()) {
@@ -236,7 +285,7 @@ void TSensorModule::Step() {
         // A port that failed while a request went out: the Modbus error handler has
         // set the status, which the next tick processes; the exception itself goes
         // on to the program's general error report.
-        FTimer->Start();
+        ArmStep();
         throw;
       }
     } else if (FSMRecoverError != SM_ERR_NONE) {
@@ -247,7 +296,7 @@ void TSensorModule::Step() {
       Complete();
       FSMStatus.store(st_SM_Stop);
     }
-    FTimer->Start();
+    ArmStep();
     break;
   case st_SM_RX:
     if (FSMCmdCurrent.load() == cm_SM_Wait_1s) {
@@ -258,7 +307,7 @@ void TSensorModule::Step() {
         --FSMWaitCount;
       }
     }
-    FTimer->Start();
+    ArmStep();
     break;
   case st_SM_Stop:
     Reset();
@@ -267,6 +316,12 @@ void TSensorModule::Step() {
     break;
   case st_SM_Error: {
     const std::int32_t code = FSMError.load();
+    if (FSMStopping && FSMRecoverError == SM_ERR_NONE) {
+      // The request the stop waited for failed: the restart is tried all the same.
+      StopWithRestart();
+      ArmStep();
+      break;
+    }
     if (FSMRecoverError == SM_ERR_NONE && FSMConfigEntered && FSMRefused) {
       // A refused authorization, command or store leaves the device in its
       // configuration state reporting the failed command, and it would refuse every
@@ -280,11 +335,13 @@ void TSensorModule::Step() {
       MB.SetMBTimeout(FSMReplyTimeout);
       MB.SetMBErrorRepetionCount(3);
       FSMStatus.store(st_SM_TX);
-      FTimer->Start();
+      ArmStep();
       break;
     }
-    // A restart that failed as well still reports the operation's own error.
-    ShowError(FSMRecoverError != SM_ERR_NONE ? FSMRecoverError : code);
+    FSMConfigLeft = FSMConfigEntered && !FSMConfigDone;
+    // A restart that failed as well still reports the operation's own error; a stop
+    // whose restart failed reports the line's.
+    ShowError(FSMRecoverError != SM_ERR_NONE && !FSMStopping ? FSMRecoverError : code);
     Reset();
     UnlockIfPending();
     Notify(FOnSMIdle);
@@ -293,6 +350,19 @@ void TSensorModule::Step() {
   case st_SM_Idle:
     break;
   }
+}
+
+void TSensorModule::ArmStep() {
+  const TSMStatus status = FSMStatus.load();
+  TMillis interval = FStepInterval;
+  if (LinePace() && status != st_SM_RX) {
+    // A due command waits only for the line's silence; an ending needs no wait at all.
+    interval = TMillis(1);
+    if (status == st_SM_TX)
+      interval = std::max(interval, std::chrono::ceil<TMillis>(FSMLineFreeAt - FRuntime.Now()));
+  }
+  FTimer->SetInterval(interval);
+  FTimer->Start();
 }
 
 void TSensorModule::ExpectAnswer() {
@@ -424,6 +494,7 @@ void TSensorModule::Issue() {
       std::copy(regs.begin(), regs.end(), FSMWordBuf.begin());
       Sent(MB.MBRegMultipleWrite(addr, DAC_TEST_REG, DAC_TEST_REG_COUNT, FSMWordBuf.data()));
     } else {
+      FOscRequest = {FOscCData, FOscCData_DACMode};
       const auto request = Osc_Request_Block(FOscCData, FOscCData_DACMode);
       Sent(MB.MBOscRead(addr, request.data(), static_cast<std::uint16_t>(request.size())));
     }
@@ -509,7 +580,7 @@ void TSensorModule::SetPortBaudRate(std::uint32_t baudRate, TMillis interval) {
   port.Properties().SetBaudRate(baudRate);
   port.Open(qeManageErrors, qeErrorEvent);
   port.StartListner();
-  FTimer->SetInterval(interval);
+  FStepInterval = interval;
 }
 
 // ---- Answers and failures ----
@@ -517,6 +588,15 @@ void TSensorModule::SetPortBaudRate(std::uint32_t baudRate, TMillis interval) {
 void TSensorModule::Answer(std::uint8_t function, const std::uint8_t* data, std::int32_t count) {
   if (FSMStatus.load() != st_SM_RX)
     return;
+  // The reply is whole: the next frame may go once the line has been silent long enough.
+  FSMLineFreeAt = FRuntime.Now() + MBFrameSilence(MB.ComPort());
+  TakeAnswer(function, data, count);
+  if (LinePace() && FSMStatus.load() != st_SM_RX)
+    ArmStep();
+}
+
+void TSensorModule::TakeAnswer(std::uint8_t function, const std::uint8_t* data,
+                               std::int32_t count) {
   const std::span<const std::uint8_t> answer(data, count > 0 ? static_cast<std::size_t>(count) : 0);
   (void)function;
   // Every answer that carries a block is checked before it is used; a garbled one is a
@@ -607,6 +687,7 @@ void TSensorModule::Answer(std::uint8_t function, const std::uint8_t* data, std:
       FSMDACWriteTr = false;
       FSMDACWriteMBTr = false;
     } else if (Osc_Reply_Decode(answer, *FOscMData) == br_Ok) {
+      FOscMData->Request = FOscRequest;
       Notify(FOnSMOscRead);
     } else {
       RaiseError(SM_ERR_TRANSMISSION);
@@ -623,6 +704,12 @@ void TSensorModule::Answer(std::uint8_t function, const std::uint8_t* data, std:
   case cm_SM_Cmd_Write_ROM:
   case cm_SM_Cmd_Write_AS_Data:
     FSMStoreStage = sst_Acknowledged;
+    SetStatusIfActive(st_SM_TX);
+    break;
+  case cm_SM_Cmd_Osc_Start:
+  case cm_SM_Cmd_Restart:
+    // Out of the configuration state: a stop needs no restart from here on.
+    FSMConfigDone = true;
     SetStatusIfActive(st_SM_TX);
     break;
   default:
@@ -657,6 +744,20 @@ void TSensorModule::MBError(std::int32_t code, std::uint64_t request) {
     RaiseError(SM_ERR_TRANSMISSION);
     break;
   }
+}
+
+// Window thread. A failed attempt at the line pace may mean a sensor that needs more
+// time between frames than the line does: the rest of the operation goes on the timer.
+// The connect steps are left out: they probe a line that was silent before them.
+void TSensorModule::MBAttemptFailed(std::uint32_t code, std::uint64_t request) {
+  if (!LinePace() || request < FSMFirstRequest || FSMStatus.load() == st_SM_Idle)
+    return;
+  const TSMCommand cmd = FSMCmdCurrent.load();
+  if (cmd == cm_SM_Connect || cmd == cm_SM_Connect_Wait)
+    return;
+  FSMPaceFallen = true;
+  if (FOnSMPaceFallback)
+    FOnSMPaceFallback(*this, code, request);
 }
 
 void TSensorModule::WaitTick() {
@@ -753,6 +854,7 @@ void TSensorModule::Reset() {
   MB.MBClose();
   if (operating && !MB.ComPort().Active())
     MB.ComPort().Properties().SetBaudRate(FNormalBaudRate);
+  FStepInterval = FTimerInterval;
   FTimer->SetInterval(FTimerInterval);
   FSMCmdList.Clear();
   FSMCmdCount = 0;
@@ -766,6 +868,9 @@ void TSensorModule::Reset() {
   FSMPassword.fill(0);
   FSMAuthFlag = false;
   FSMConfigEntered = false;
+  FSMConfigDone = false;
+  FSMConfigLeft = false;
+  FSMStopping = false;
   FSMRefused = false;
   FSMDeviceError = 0;
   FSMRecoverError = SM_ERR_NONE;

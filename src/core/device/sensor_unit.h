@@ -1,12 +1,11 @@
 // The sensor module: every exchange with the sensor. An operation (read the
 // configuration, write it, stream the oscilloscope, write the accelerometer data)
-// becomes a list of commands that a 100 ms window-thread step timer carries out one
-// at a time over the module's Modbus master: connect (with a 30-second reconnect
-// wait), identify the device and have the owner rate its version, enter the
-// configuration state, authorize with the device password, move the configuration
-// memory page by page, let the device store it, stream frames. Progress and the
-// password go through the dialogs of sensor_dialogs.h; results go to the owner
-// through events.
+// becomes a list of commands that a window-thread step timer carries out one at a time
+// over the module's Modbus master, at the pace of the line or of a 100 ms tick (TSMPace): connect
+// (with a 30-second reconnect wait), identify the device and have the owner rate its version, enter
+// the configuration state, authorize with the device password, move the configuration memory page
+// by page, let the device store it, stream frames. Progress and the password go through the dialogs
+// of sensor_dialogs.h; results go to the owner through events.
 #pragma once
 
 #include "Modbus.h"
@@ -69,6 +68,18 @@ enum TSMCommand : std::uint8_t {
   cm_SM_Cmd_Write_AS_Data,
 };
 
+// How the commands of an operation follow each other. Line: the next command as soon as
+// the reply before it was checked and the line's inter-frame silence has passed; a
+// failed attempt (no reply, a garbled or refused one) puts the rest of that operation on
+// the timer. Timer: one step per 100 ms tick, as the original program. The explicit
+// waits of the lists (the one-second wait, the reconnect wait) are the same in both, and
+// the oscilloscope operation always keeps the timer: its stream's pace is the sensor's.
+enum TSMPace : std::uint8_t { pc_SM_Line, pc_SM_Timer };
+// The pace a setting stands for: 1 the timer, anything else the line.
+inline TSMPace SMPaceOf(std::int32_t setting) {
+  return setting == 1 ? pc_SM_Timer : pc_SM_Line;
+}
+
 enum TSMEvent : std::uint8_t {
   ev_SM_None,
   ev_SM_Read_All,
@@ -123,6 +134,10 @@ using TSMCheckVerEvent =
                        std::uint8_t ID_Cofig_Subver)>;
 using TSMErrorEvent = std::function<void(TSensorModule& Sender, std::int32_t ErrorCode)>;
 using TSMDebugEvent = std::function<void(TSensorModule& Sender, const std::string& Msg)>;
+// The operation left the line pace for the timer: the master's error code of the failed
+// attempt and its request (MBRequestId).
+using TSMPaceEvent =
+    std::function<void(TSensorModule& Sender, std::uint32_t MBErrorCode, std::uint64_t Request)>;
 
 class TSensorModule {
 public:
@@ -138,8 +153,18 @@ public:
   void SM_Read_All();
   void SM_Write_ROM(TROMMemView Page);
   void SM_Osc_Start();
-  // Closes the connection and resets the module at once, whatever it is doing.
+  // The stream alone, for an owner that needs only the frames (qorctl osc): as
+  // SM_Osc_Start without the reload and the read of the configuration memory, so that
+  // the first frame comes seconds sooner. ROM is not filled.
+  void SM_Osc_Start_Frames();
+  // Ends the stream or its connection. Once the device may be in its configuration
+  // state (the configuration command went out and the oscilloscope mode was not
+  // confirmed), the module first restarts it, after the request on the line has been
+  // answered, and only then closes: SM_Stopping() holds until then, and On_SM_Idle
+  // follows. Otherwise, and for any other operation, it closes and resets at once.
   void SM_Osc_Stop();
+  // A stop waits for the device's restart.
+  bool SM_Stopping() const { return FSMStopping; }
   void SM_Write_AS_Data(const std::array<std::uint8_t, AS_DATA_SIZE>& PASData);
   // Connects, reads the control, data and extended blocks into RAM and RAM_Ext, and
   // disconnects; the device stays in its working state. On_SM_Read_Status follows.
@@ -173,6 +198,12 @@ public:
   // minimum); the first probe of Connect keeps its own short one.
   std::int32_t SM_Reply_Timeout() const { return FSMReplyTimeout; }
   void SetSM_Reply_Timeout(std::int32_t ms) { FSMReplyTimeout = std::max(MBTimeoutMin, ms); }
+  // The pace of the operations (line by default); taken when an operation starts.
+  TSMPace SM_Pace() const { return FSMPace; }
+  void SetSM_Pace(TSMPace pace) { FSMPace = pace; }
+  // Whether the running operation (or the last one, once ended) fell back from the line
+  // pace to the timer; cleared when the next operation starts.
+  bool SM_Pace_Fallen() const { return FSMPaceFallen; }
   // While On_SM_Error runs: whether the device answered and refused (a password, a
   // command, a store) rather than the line failing, and the Error it reported with a
   // failed command (0 when none was read).
@@ -183,6 +214,12 @@ public:
   enum TSMStoreStage : std::uint8_t { sst_Not_Sent, sst_Sent, sst_Acknowledged };
   TSMStoreStage SM_Store_Stage() const { return FSMStoreStage; }
   std::uint8_t SM_Device_Error() const { return FSMDeviceError; }
+  // While On_SM_Error runs: the device was put into its configuration state and no
+  // restart got through, so it may be left there (its oscilloscope mode, by contrast,
+  // ends by itself when no request comes).
+  bool SM_Config_Left() const { return FSMConfigLeft; }
+  // The control values of the next oscilloscope request; each frame carries those of the
+  // request it answers (TOscMeasData::Request).
   const TOscControlData& SM_Osc_Control_Data() const { return FOscCData; }
   void SetSM_Osc_Control_Data(const TOscControlData& v) { FOscCData = v; }
   std::int32_t SM_Osc_Control_Data_DAC_Mode() const { return FOscCData_DACMode; }
@@ -210,6 +247,7 @@ public:
   void SetOn_SM_Osc_Read(TSMNotifyEvent h) { FOnSMOscRead = std::move(h); }
   void SetOn_SM_Error(TSMErrorEvent h) { FOnSMError = std::move(h); }
   void SetOn_SM_Debug(TSMDebugEvent h) { FOnSMDebug = std::move(h); }
+  void SetOn_SM_Pace_Fallback(TSMPaceEvent h) { FOnSMPaceFallback = std::move(h); }
 
   // The Modbus master; the owner sets the port number and baud rate through
   // MB.ComPort().Properties() while the port is closed.
@@ -230,7 +268,17 @@ private:
   void Step();
   void Issue();
   void Answer(std::uint8_t function, const std::uint8_t* data, std::int32_t count);
+  void TakeAnswer(std::uint8_t function, const std::uint8_t* data, std::int32_t count);
   void MBError(std::int32_t code, std::uint64_t request);
+  void MBAttemptFailed(std::uint32_t code, std::uint64_t request);
+  // Whether the running operation goes at the line's pace.
+  bool LinePace() const {
+    return FSMOperationPace == pc_SM_Line && !FSMPaceFallen && FSMMode == md_SM_Locked;
+  }
+  // Re-arms the step timer after a step or an answer: at the line pace, a due command
+  // goes out once the line's silence has passed and an ending is taken at once; anything
+  // else waits for the next tick.
+  void ArmStep();
   void WaitTick();
   void ButtonClick(TBtnMode mode);
   void CheckAuth();
@@ -256,6 +304,8 @@ private:
   // configuration state.
   void Refuse(std::int32_t code);
   void SetStatusIfActive(TSMStatus status);
+  // The stop's restart in place of the rest of the command list.
+  void StopWithRestart();
   std::string T(std::string_view id) const { return FLang.GetStr(id); }
   void Notify(const TSMNotifyEvent& e) {
     if (e)
@@ -269,6 +319,14 @@ private:
   std::unique_ptr<ITimer> FTimerWait;
   TMillis FTimerInterval{100};
   TMillis FOscTimerInterval{100};
+  // The tick of the running operation: FTimerInterval, or FOscTimerInterval while streaming.
+  TMillis FStepInterval{100};
+  IRuntime& FRuntime;
+  TSMPace FSMPace = pc_SM_Line;
+  TSMPace FSMOperationPace = pc_SM_Line; // the pace the running operation started with
+  bool FSMPaceFallen = false;
+  // When the line's inter-frame silence after the last reply has passed.
+  TSteadyTime FSMLineFreeAt{};
 
   // Written by the Modbus worker thread through the error handler; the current
   // command is read there.
@@ -303,6 +361,12 @@ private:
   // failed gets no restart: the device would not hear it either.
   bool FSMConfigEntered = false;
   bool FSMRefused = false;
+  // The device confirmed the oscilloscope mode, or a restart: it is out of its
+  // configuration state.
+  bool FSMConfigDone = false;
+  bool FSMConfigLeft = false;
+  // SM_Osc_Stop waits for the restart (see there).
+  bool FSMStopping = false;
   TSMStoreStage FSMStoreStage = sst_Not_Sent;
   // The dialog closed while the operation still ran: the unlock event waits for its end.
   bool FSMUnlockPending = false;
@@ -314,6 +378,7 @@ private:
   std::uint32_t FNormalBaudRate = 19200;
   TOscControlData FOscCData;
   std::int32_t FOscCData_DACMode = 0;
+  TOscFrameRequest FOscRequest;            // the request on the line
   std::unique_ptr<TOscMeasData> FOscMData; // large: kept off the owner's stack
   std::array<std::uint8_t, AS_DATA_SIZE> FSMASDataWr{};
   TDACTestData FDACTestData;
@@ -333,6 +398,7 @@ private:
   TSMNotifyEvent FOnSMOscRead;
   TSMErrorEvent FOnSMError;
   TSMDebugEvent FOnSMDebug;
+  TSMPaceEvent FOnSMPaceFallback;
 };
 
 } // namespace qor

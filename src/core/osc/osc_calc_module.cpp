@@ -17,6 +17,12 @@ void TOscCalcModule::CalculateOscData(const TOscMeasData& Data) {
   const std::int32_t p = Data.Conv.ADCStep;
   if (p < 0 || p >= static_cast<std::int32_t>(OscPhaseCount))
     return;
+  // Phases taken at another period, offset or amplification lie at other times: the
+  // envelope starts afresh rather than draw them at this frame's.
+  if (Data.Request.Ctr != FOscToolCalcData.Ctr) {
+    ClearEnvelope();
+    FOscToolCalcData.Ctr = Data.Request.Ctr;
+  }
   TADCAverMax& A = FOscToolCalcData.ADCAverMax;
   const std::int32_t n = SampleCount(Data.ADC);
   A.Size = n;

@@ -23,7 +23,8 @@ public:
   // standard deviations above zero. A frame without samples changes nothing.
   void CalculateOscOffsetData(const TOscMeasData& Data);
   // Forgets the envelope, every phase of it; the ADC offset stays. A new stream starts
-  // here, so that no phase of the stream before lingers in its picture.
+  // here, so that no phase of the stream before lingers in its picture. A frame asked
+  // with other control values than the envelope's (TOscCalcData::Ctr) clears it too.
   void ClearEnvelope() { FOscToolCalcData.ADCAverMax = {}; }
 
   const TOscCalcData& CalcData() const { return FOscToolCalcData; }

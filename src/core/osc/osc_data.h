@@ -3,6 +3,8 @@
 // envelope calculation. Plain values with exact widths, copied whole.
 #pragma once
 
+#include "osc_types.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -54,11 +56,21 @@ struct TADC {
 };
 static_assert(sizeof(TADC) == 4004);
 
+// The request a frame answers: the amplification, period and offset it was asked with,
+// and the DAC mode. Whatever places, records or exports a frame takes these values from
+// the frame, never from a copy that may have changed since the request went out.
+struct TOscFrameRequest {
+  TOscControlData Ctr;
+  std::int32_t DACMode = 0;
+  friend bool operator==(const TOscFrameRequest&, const TOscFrameRequest&) = default;
+};
+
 // One frame.
 struct TOscMeasData {
   TOscMeasDataTable Table;
   TConvData Conv;
   TADC ADC;
+  TOscFrameRequest Request;
 };
 
 // The envelope accumulator.
@@ -72,6 +84,8 @@ static_assert(sizeof(TADCAverMax) == 20008);
 
 struct TOscCalcData {
   TADCAverMax ADCAverMax;
+  // The request of the frames the envelope holds (all of them answer the same one).
+  TOscControlData Ctr;
 };
 
 struct TGraphOscPoint {

@@ -14,12 +14,12 @@ std::int32_t OscOffsetFromEdit(std::int32_t editValue) {
   return SatToInt32(static_cast<std::int64_t>(editValue) * 2);
 }
 
-double OscMaxLimit(double value, double yMin) {
-  return value > yMin ? value : yMin + OscLimitGap;
+double OscMaxLimit(double value, double yMin, double held) {
+  return value > yMin ? value : held;
 }
 
-double OscMinLimit(double value, double yMax) {
-  return value < yMax ? value : yMax - OscLimitGap;
+double OscMinLimit(double value, double yMax, double held) {
+  return value < yMax ? value : held;
 }
 
 std::int32_t OscPowerInList(std::int32_t power, std::int32_t powerCount) {

@@ -17,17 +17,17 @@ namespace qor {
 inline constexpr std::int32_t OscOffsetEditMax = 2000; // record offset, microseconds
 inline constexpr std::int32_t OscPeriodEditMin = 2;    // sample period, microseconds
 inline constexpr std::int32_t OscPeriodEditMax = 20;
-inline constexpr double OscLimitGap = 0.1; // least distance between the vertical limits
 inline constexpr std::int32_t OscMarkersMax = 5;
 
 // The offset edit shows microseconds, the control record holds half-microseconds.
 std::int32_t OscOffsetToEdit(std::int32_t ctrOffset);
 std::int32_t OscOffsetFromEdit(std::int32_t editValue);
 
-// The value the maximum edit keeps when it is set to `value` with the minimum at yMin
-// (never at or below the minimum), and the same for the minimum edit.
-double OscMaxLimit(double value, double yMin);
-double OscMinLimit(double value, double yMax);
+// The value the maximum edit keeps when it is set to `value` with the minimum at yMin:
+// `value` when it lies above the minimum, else the maximum it held (a maximum at or
+// below the minimum is refused, not moved next to it); the same for the minimum edit.
+double OscMaxLimit(double value, double yMin, double held);
+double OscMinLimit(double value, double yMax, double held);
 
 // The amplification a profile keeps with `powerCount` gain levels in the list: beyond
 // the list (or below 0) it falls back to automatic (0).

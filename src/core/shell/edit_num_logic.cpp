@@ -138,12 +138,130 @@ bool ParseEditFloat(std::string_view text, double& value) {
   return ParseNumberText(text, {}, value);
 }
 
-std::string FormatShortestFloat(float value) {
-  std::array<char, 64> buf{};
-  const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value);
+namespace {
+
+template <typename T> std::string FormatShortest(T value) {
+  if (std::isnan(value))
+    return "nan";
+  if (std::isinf(value))
+    return value < 0 ? "-inf" : "inf";
+  std::array<char, 400> buf{};
+  // The shortest digits in the exponent form tell the decimal exponent.
+  auto res =
+      std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::scientific);
   std::string s(buf.data(), static_cast<std::size_t>(res.ptr - buf.data()));
+  const auto e = s.find('e');
+  int exponent = 0;
+  std::from_chars(s.data() + e + (s[e + 1] == '+' ? 2 : 1), s.data() + s.size(), exponent);
+  if (value == 0 || (exponent >= -4 && exponent < 8)) {
+    res = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed);
+    s.assign(buf.data(), static_cast<std::size_t>(res.ptr - buf.data()));
+  } else if (s.compare(e, 2, "e+") != 0 && s.compare(e, 2, "e-") != 0) {
+    s.insert(e + 1, 1, '+');
+  }
   std::replace(s.begin(), s.end(), '.', ',');
   return s;
+}
+
+} // namespace
+
+std::string FormatShortestFloat(float value) {
+  return FormatShortest(value);
+}
+
+std::string FormatShortestDouble(double value) {
+  return FormatShortest(value);
+}
+
+std::string FormatSignificant(double value, int digits) {
+  if (!std::isfinite(value))
+    return FormatShortestDouble(value);
+  std::array<char, 64> buf{};
+  const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value,
+                                 std::chars_format::general, std::clamp(digits, 1, 17));
+  double rounded = value;
+  std::from_chars(buf.data(), res.ptr, rounded);
+  return FormatShortestDouble(rounded == 0 ? 0.0 : rounded);
+}
+
+TNumParsed ParseNumberField(std::string_view text, const TNumField& field) {
+  TNumParsed r;
+  double v = 0;
+  if (!ParseNumberText(text, {.PointToo = true, .Exponent = true, .Blanks = true, .PlusSign = true},
+                       v)) {
+    // A number too large for a double is still a number, only beyond every limit:
+    // written with an exponent of 0 it reads.
+    std::string tamed(text);
+    const auto e = tamed.find_first_of("eE");
+    if (e != std::string::npos) {
+      std::size_t d = e + 1;
+      if (d < tamed.size() && (tamed[d] == '+' || tamed[d] == '-'))
+        ++d;
+      const auto found = tamed.find_first_not_of("0123456789", d);
+      const auto end = found == std::string::npos ? tamed.size() : found;
+      if (end > d)
+        tamed.replace(d, end - d, "0");
+    } else {
+      // A mantissa too long for a double: its digits matter no more than their count.
+      const auto first = tamed.find_first_of("0123456789");
+      const auto found = first == std::string::npos ? std::string::npos
+                                                    : tamed.find_first_not_of("0123456789", first);
+      const auto end = found == std::string::npos ? tamed.size() : found;
+      if (first != std::string::npos && end - first > 300)
+        tamed.replace(first, end - first, "1");
+    }
+    double probe = 0;
+    const bool tooLarge =
+        tamed != text &&
+        ParseNumberText(
+            tamed, {.PointToo = true, .Exponent = true, .Blanks = true, .PlusSign = true}, probe);
+    r.Refusal = tooLarge ? TNumRefusal::Range : TNumRefusal::Format;
+    return r;
+  }
+  if (field.Kind == TNumKind::Integer && text.find_first_of(",.eE") != std::string_view::npos) {
+    r.Refusal = TNumRefusal::NotWhole;
+    return r;
+  }
+  if (v < field.Min || v > field.Max) {
+    r.Refusal = TNumRefusal::Range;
+    return r;
+  }
+  if (field.Single) {
+    // Within the limits, which lie within single precision, the rounding cannot overflow.
+    v = static_cast<double>(static_cast<float>(v));
+  }
+  if (v == 0)
+    v = 0; // no "-0"
+  r.Value = v;
+  return r;
+}
+
+std::string NumberFieldText(double value, const TNumField& field) {
+  if (field.Kind == TNumKind::Integer && std::isfinite(value) && std::trunc(value) == value &&
+      std::fabs(value) < 1e15)
+    return std::to_string(static_cast<std::int64_t>(value));
+  if (field.Single && static_cast<double>(static_cast<float>(value)) == value)
+    return FormatShortestFloat(static_cast<float>(value));
+  return FormatShortestDouble(value);
+}
+
+std::string NumberRefusalText(TNumRefusal refusal, std::string_view text, const TNumField& field,
+                              std::uint32_t langCode) {
+  const TLangTable& table = EditNumLang();
+  const std::string typed(text);
+  switch (refusal) {
+  case TNumRefusal::None:
+    break;
+  case TNumRefusal::Format:
+    return FormatLangText(LangTableText(table, "EDIT_ER_FORMAT", langCode), {typed});
+  case TNumRefusal::NotWhole:
+    return FormatLangText(LangTableText(table, "EDIT_ER_WHOLE", langCode), {typed});
+  case TNumRefusal::Range:
+    return FormatLangText(
+        LangTableText(table, "EDIT_ER_RANGE", langCode),
+        {typed, NumberFieldText(field.Min, field), NumberFieldText(field.Max, field)});
+  }
+  return {};
 }
 
 bool ParseEditInt(std::string_view text, std::int32_t& value) {
@@ -169,20 +287,123 @@ void TEditNumLogic::SetErrorStatus(std::uint8_t status) {
   FView.SetErrorColor(status == 1);
 }
 
-void TEditNumLogic::TextAboutToChange() {
-  FPressKeyTr = false;
+void TEditNumLogic::Clamp() {
+  // A NaN passes every comparison; it must not reach the text or the owner.
+  if (std::isnan(FValue))
+    FValue = FMinValue;
+  if (FValue < FMinValue)
+    FValue = FMinValue;
+  if (FValue > FMaxValue)
+    FValue = FMaxValue;
+}
+
+void TEditNumLogic::ShowValue() {
+  FShown = ValueText(FValue);
+  FView.SetTextLocked(FShown);
+}
+
+void TEditNumLogic::SetValueD(double value) {
+  SetLockValueD(value);
+  RaiseChangeValue();
+}
+
+void TEditNumLogic::SetLockValueD(double value) {
+  FValue = value;
+  Clamp();
+  ShowValue();
+  // A value the program puts in is the field's accepted value: Escape never brings
+  // back a value the field's data no longer holds.
+  FOldValue = FValue;
+}
+
+void TEditNumLogic::SetHeldValue(double value) {
+  FValue = std::isnan(value) ? FMinValue : value;
+  ShowValue();
+  FOldValue = FValue;
+}
+
+void TEditNumLogic::SetMinValueD(double value) {
+  FMinValue = value;
+  if (FValue < FMinValue || FValue > FMaxValue) {
+    Clamp();
+    ShowValue();
+  }
+}
+
+void TEditNumLogic::SetMaxValueD(double value) {
+  FMaxValue = value;
+  if (FValue < FMinValue || FValue > FMaxValue) {
+    Clamp();
+    ShowValue();
+  }
+}
+
+void TEditNumLogic::FocusGained() {
+  FOldValue = FValue;
+  FShown = FView.Text();
+  FEditTr = true;
+  if (const std::string hint = CurrentHint(); !hint.empty())
+    ShowHintIfNoneShowing(hint);
+}
+
+bool TEditNumLogic::Confirm() {
+  const std::string text = FView.Text();
+  // The text as the field showed it is the value it holds, unrounded.
+  if (text == FShown || text == ValueText(FValue)) {
+    FOldValue = FValue;
+    return true;
+  }
+  const TNumParsed r = ParseNumberField(text, Field());
+  if (r.Refusal != TNumRefusal::None) {
+    ++FRefusals;
+    ShowValue();
+    FView.ShowRefusal(NumberRefusalText(r.Refusal, text, Field(), Lang()));
+    return false;
+  }
+  FValue = r.Value;
+  FOldValue = FValue;
+  ShowValue();
+  return true;
 }
 
 void TEditNumLogic::FocusLost() {
-  EndEdit();
+  FEditTr = false;
+  FView.HideHint();
+  Confirm();
   RaiseChangeValue();
   RaiseExitEdit();
-  FView.HideHint();
 }
 
 void TEditNumLogic::WindowClosed() {
-  EndEdit();
+  FEditTr = false;
+  ShowValue();
   FView.HideHint();
+}
+
+bool TEditNumLogic::KeyTyped(char32_t key) {
+  if (key == EditKeyEnter) {
+    if (Confirm())
+      RaiseChangeValue();
+    return false;
+  }
+  if (key == EditKeyEscape) {
+    FValue = FOldValue;
+    ShowValue();
+    return false;
+  }
+  return true;
+}
+
+void TEditNumLogic::TextChanged() {
+  if (!FEditTr) {
+    // Text set by the program, not through the value: the value is shown again, so
+    // that text and value always agree.
+    ShowValue();
+    return;
+  }
+  if (const std::string hint = CurrentHint(); !hint.empty())
+    if (ParseNumberField(FView.Text(), Field()).Refusal == TNumRefusal::None)
+      ShowHintIfNoneShowing(hint);
 }
 
 void TEditNumLogic::RaiseChangeValue() {
@@ -204,174 +425,55 @@ void TEditNumLogic::ShowHintIfNoneShowing(const std::string& text) {
     FView.ShowHint(text);
 }
 
-void TEditNumLogic::PutBackText(const std::string& text) {
-  int caret = FView.CaretPos();
-  FView.SetTextLocked(text);
-  if (FPressKeyTr && caret > 0)
-    --caret;
-  FView.SetCaretPos(std::clamp(caret, 0, static_cast<int>(text.size())));
-}
-
 // ---------------------------------------------------------------------------------------
 
 TEditIntLogic::TEditIntLogic(IEditNumView& view) : TEditNumLogic(view) {
-  SetValue(FMinValue);
+  SetValue(0);
 }
 
-void TEditIntLogic::Clamp() {
-  if (FValue < FMinValue)
-    FValue = FMinValue;
-  if (FValue > FMaxValue)
-    FValue = FMaxValue;
+std::int32_t TEditIntLogic::Value() const {
+  const double v = std::nearbyint(FValue); // the default rounding: halves to even
+  if (!(v > std::numeric_limits<std::int32_t>::min()))
+    return std::numeric_limits<std::int32_t>::min();
+  if (!(v < std::numeric_limits<std::int32_t>::max()))
+    return std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(v);
 }
 
-void TEditIntLogic::ShowValue() {
-  FView.SetTextLocked(IntText(FValue));
-}
-
-void TEditIntLogic::SetValue(std::int32_t value) {
-  SetLockValue(value);
-  RaiseChangeValue();
-}
-
-void TEditIntLogic::SetLockValue(std::int32_t value) {
-  FValue = value;
-  Clamp();
-  ShowValue();
-  // A value the program puts in is the field's accepted value, as one confirmed by
-  // Enter: Escape never brings back a value the field's data no longer holds.
-  FOldValue = FValue;
-}
-
-void TEditIntLogic::SetMinValue(std::int32_t value) {
-  FMinValue = value;
-  if (!InRange(FValue)) {
-    Clamp();
-    ShowValue();
-  }
-}
-
-void TEditIntLogic::SetMaxValue(std::int32_t value) {
-  FMaxValue = value;
-  if (!InRange(FValue)) {
-    Clamp();
-    ShowValue();
-  }
+std::string TEditIntLogic::ValueText(double value) const {
+  // A held value with a fraction comes from single-precision data.
+  return NumberFieldText(value, {TNumKind::Integer, FMinValue, FMaxValue, true});
 }
 
 std::string TEditIntLogic::HintText() const {
   switch (FBHintFormat) {
   case hfIntText:
-    return FBHintText;
+    return BalloonHintText();
   case hfIntMin:
-    return LangStr("EDIT_HINT_MIN") + IntText(FMinValue);
+    return LangStr("EDIT_HINT_MIN") + IntText(MinValue());
   case hfIntMax:
-    return LangStr("EDIT_HINT_MAX") + IntText(FMaxValue);
+    return LangStr("EDIT_HINT_MAX") + IntText(MaxValue());
   case hfIntMinMax:
-    return LangStr("EDIT_HINT_MIN") + IntText(FMinValue) + LangStr("EDIT_HINT_MINMAX_SEP") +
-           IntText(FMaxValue);
+    return LangStr("EDIT_HINT_MIN") + IntText(MinValue()) + LangStr("EDIT_HINT_MINMAX_SEP") +
+           IntText(MaxValue());
   case hfIntNo:
     break;
   }
   return {};
 }
 
-void TEditIntLogic::FocusGained() {
-  // Unlike the float field, the value to go back to on Escape is kept from the last
-  // confirmed value (Enter, leaving the field, or the program's), not taken here.
-  FEditTr = true;
-  if (FBHintFormat != hfIntNo)
-    ShowHintIfNoneShowing(HintText());
-}
-
-void TEditIntLogic::EndEdit() {
-  FEditTr = false;
-  Clamp();
-  ShowValue();
-  // What the field shows when editing ends is confirmed, as on Enter.
-  FOldValue = FValue;
-}
-
-bool TEditIntLogic::KeyTyped(char32_t key) {
-  if (key == EditKeyEnter) {
-    FOldValue = FValue;
-    SetValue(FValue);
-    return false;
-  }
-  if (key == EditKeyEscape) {
-    SetLockValue(FOldValue);
-    return false;
-  }
-  const bool passes = (key >= U'0' && key <= U'9') || key == EditKeyBack || key == U'-';
-  if (!passes)
-    return false;
-  FPressKeyTr = true;
-  return true;
-}
-
-void TEditIntLogic::TextChanged() {
-  if (!FEditTr) {
-    ShowValue();
-    return;
-  }
-  const std::string text = FView.Text();
-  if (!text.empty() && text != "-") {
-    std::int32_t v = 0;
-    if (ParseEditInt(text, v)) {
-      if (InRange(v) && FBHintFormat != hfIntNo)
-        ShowHintIfNoneShowing(HintText());
-      FValue = v;
-    } else {
-      // The last good value is the text to go back to.
-      PutBackText(IntText(FValue));
-    }
-  }
-  FPressKeyTr = false;
-}
-
 // ---------------------------------------------------------------------------------------
 
 TEditFloatLogic::TEditFloatLogic(IEditNumView& view) : TEditNumLogic(view) {}
 
-void TEditFloatLogic::Clamp() {
-  // A NaN passes every comparison; it must not reach the text or the owner.
-  if (std::isnan(FValue))
-    FValue = FMinValue;
-  if (FValue < FMinValue)
-    FValue = FMinValue;
-  if (FValue > FMaxValue)
-    FValue = FMaxValue;
-}
-
-void TEditFloatLogic::ShowValue() {
-  FView.SetTextLocked(FormatEditFloat(FValue, FPrecision));
-}
-
-void TEditFloatLogic::SetValue(double value) {
-  SetLockValue(value);
-  RaiseChangeValue();
-}
-
-void TEditFloatLogic::SetLockValue(double value) {
-  FValue = value;
-  Clamp();
-  ShowValue();
-}
-
-void TEditFloatLogic::SetMinValue(double value) {
-  FMinValue = value;
-  if (!InRange(FValue)) {
-    Clamp();
-    ShowValue();
-  }
-}
-
-void TEditFloatLogic::SetMaxValue(double value) {
-  FMaxValue = value;
-  if (!InRange(FValue)) {
-    Clamp();
-    ShowValue();
-  }
+std::string TEditFloatLogic::ValueText(double value) const {
+  // The fixed decimals, unless they would hide a digit the value holds.
+  const std::string fixed = FormatEditFloat(value, FPrecision);
+  double back = 0;
+  if (ParseEditFloat(fixed, back) &&
+      (FSingle ? static_cast<float>(back) == static_cast<float>(value) : back == value))
+    return fixed;
+  return NumberFieldText(value, {TNumKind::Real, FMinValue, FMaxValue, FSingle});
 }
 
 void TEditFloatLogic::SetPrecision(int decimals) {
@@ -386,7 +488,7 @@ std::string TEditFloatLogic::HintText() const {
   const auto num = [this](double v) { return FormatEditFloat(v, FBHintPrecision); };
   switch (FBHintFormat) {
   case hfFloatText:
-    return FBHintText;
+    return BalloonHintText();
   case hfFloatMin:
     return LangStr("EDIT_HINT_MIN") + num(FMinValue);
   case hfFloatMax:
@@ -398,68 +500,6 @@ std::string TEditFloatLogic::HintText() const {
     break;
   }
   return {};
-}
-
-bool TEditFloatLogic::DecimalsFit(std::string_view text) const {
-  const auto comma = text.find(',');
-  return comma == std::string_view::npos ||
-         text.size() - comma - 1 <= static_cast<std::size_t>(FPrecision);
-}
-
-void TEditFloatLogic::FocusGained() {
-  FOldValue = FValue;
-  FEditTr = true;
-  if (FBHintFormat != hfFloatNo)
-    ShowHintIfNoneShowing(HintText());
-}
-
-void TEditFloatLogic::EndEdit() {
-  FEditTr = false;
-  Clamp();
-  ShowValue();
-}
-
-bool TEditFloatLogic::KeyTyped(char32_t key) {
-  if (key == EditKeyEnter) {
-    FOldValue = FValue;
-    SetValue(FValue);
-    return false;
-  }
-  if (key == EditKeyEscape) {
-    SetLockValue(FOldValue);
-    return false;
-  }
-  const bool passes =
-      (key >= U'0' && key <= U'9') || key == EditKeyBack || key == U'-' || key == U',';
-  if (!passes)
-    return false;
-  FOldText = FView.Text();
-  FPressKeyTr = true;
-  return true;
-}
-
-void TEditFloatLogic::TextAboutToChange() {
-  TEditNumLogic::TextAboutToChange();
-  FOldText = FView.Text();
-}
-
-void TEditFloatLogic::TextChanged() {
-  if (!FEditTr) {
-    ShowValue();
-    return;
-  }
-  const std::string text = FView.Text();
-  if (!text.empty() && text != "-") {
-    double v = 0;
-    const bool converts = ParseEditFloat(text, v);
-    if (converts && InRange(v) && FBHintFormat != hfFloatNo)
-      ShowHintIfNoneShowing(HintText());
-    if (converts && DecimalsFit(text))
-      FValue = v;
-    else
-      PutBackText(FOldText);
-  }
-  FPressKeyTr = false;
 }
 
 } // namespace qor

@@ -96,6 +96,7 @@ constexpr TRow<TUtilSettings, 1> GenRows[] = {
     {"GenCOMRS485",    Boolean(GEN(Gen.COMRS485)),    {false}},
     {"GenCOMRS485DelayBefore", Integer(GEN(Gen.COMRS485DelayBefore)), {0}},
     {"GenCOMRS485DelayAfter",  Integer(GEN(Gen.COMRS485DelayAfter)),  {0}},
+    {"GenCOMPace",     Integer(GEN(Gen.COMPace)),     {0}},
     {"ConfBackupEn",   Boolean(GEN(Gen.ConfBackupEn)),   {false}},
     {"ConfVerifyEn",   Boolean(GEN(Gen.ConfVerifyEn)),   {false}},
     {"ConfBackupDir",  Text(GEN(Gen.ConfBackupDir), 1024), {""}},

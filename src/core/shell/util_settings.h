@@ -34,6 +34,9 @@ struct TUtilGenSettings {
   bool COMRS485 = false;
   std::int32_t COMRS485DelayBefore = 0;
   std::int32_t COMRS485DelayAfter = 0;
+  // The pace of the sensor operations: 0 the line's (the next command as soon as the
+  // line allows), 1 one command per 100 ms tick; any other value is the line's.
+  std::int32_t COMPace = 0;
   // The configuration window's write: save the sensor's memory as a data file in
   // ConfBackupDir before, and read it back and compare after.
   bool ConfBackupEn = false;

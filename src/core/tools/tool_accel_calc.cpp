@@ -156,27 +156,36 @@ void TAccelCalc::Calculate() {
   double dX = FAngleX_Gr - zeroX;
   const double dY = FAngleY_Gr - zeroY;
   const double dZ = FAngleZ_Gr - AccelZeroZ(zeroX, zeroY, upright) + 90.0;
-  // Upright the X tilt is mirrored against the drawing's X axis; exactly at the horizon
-  // (dZ 0, which integer readings meet often) it counts as upright, so that the shown
-  // X keeps its sign from one frame to the next.
-  if (dZ >= 0)
+  // The shown X tilt is mirrored against the drawing's X axis.
+  const TVectXY shown = AccelRotate({CosD(90.0 + dX), CosD(90.0 - dY)}, r);
+  // The direction and the whole tilt turn over with the sensor: upright X is mirrored,
+  // upside down not. Within a degree of the horizon, which the noise crosses from frame
+  // to frame, it counts as upright: lying on its side the sensor shows a whole tilt of
+  // 90, not 90 and -90 in turn, and the cursor keeps its colour and side.
+  const double cz = CosD(90.0 - dZ);
+  const bool upFacing = dZ >= 0 || std::abs(cz) < AccelDefinedMin;
+  if (upFacing)
     dX = -dX;
   const TVectXY c = AccelRotate({CosD(90.0 - dX), CosD(90.0 - dY)}, r);
-  const double cz = CosD(90.0 - dZ);
   FAngleD_Gr = AccelPolarAngle(c.X, c.Y);
-  // At the horizon cz is 0 but for rounding (cos 90 degrees is 6e-17): the angles take
-  // their limits there, +-90 with the sign of the tilt.
   // The components are cosines of 90 - d, which leave 6e-17 for d = 0: below 1e-12
   // they count as 0 (no tilt on that axis).
   constexpr double Zero = 1e-12;
-  const auto limitAngle = [&](double v) {
-    if (std::abs(cz) > Zero)
-      return AtanD(v / cz);
-    return v > Zero ? 90.0 : v < -Zero ? -90.0 : 0.0;
-  };
-  FCalcAngleX_Gr = limitAngle(c.X);
-  FCalcAngleY_Gr = limitAngle(c.Y);
-  FCalcAngleZ_Gr = limitAngle(std::sqrt(c.X * c.X + c.Y * c.Y));
+  const auto zero = [](double v) { return std::abs(v) < Zero ? 0.0 : v; };
+  // An axis's angle is its component against the vertical one's size: it passes the
+  // horizon (cz 0, which noise crosses from frame to frame) without a jump or a change
+  // of sign, and keeps its sign upside down. Where both are next to nothing the other
+  // axis stands vertical and there is no angle about it: undefined, not whatever the
+  // noise makes of 0 / 0.
+  const double az = std::abs(cz);
+  FAngleXDefined = std::hypot(shown.X, az) >= AccelDefinedMin;
+  FAngleYDefined = std::hypot(shown.Y, az) >= AccelDefinedMin;
+  FCalcAngleX_Gr = FAngleXDefined ? Atan2D(zero(shown.X), zero(az)) : 0.0;
+  FCalcAngleY_Gr = FAngleYDefined ? Atan2D(zero(shown.Y), zero(az)) : 0.0;
+  // The whole tilt is negative upside down (cz below 0); at the horizon it is 90.
+  const double tilt = std::sqrt(c.X * c.X + c.Y * c.Y);
+  const double up = upFacing ? az : cz;
+  FCalcAngleZ_Gr = std::abs(up) > Zero ? AtanD(tilt / up) : (tilt > Zero ? 90.0 : 0.0);
   FCursorX = AccelMarker(FCalcAngleX_Gr);
   FCursorY = AccelMarker(FCalcAngleY_Gr);
   FCursorXY = AccelTiltCursor(FCalcAngleZ_Gr, FAngleD_Gr);

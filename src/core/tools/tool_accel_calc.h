@@ -44,6 +44,9 @@ TCalibData CalibToRadians(const TCalibData& degrees);
 double AccelPolarAngle(double x, double y);
 // (x, y) turned by deg degrees, counter-clockwise with y up.
 TVectXY AccelRotate(TVectXY v, double deg);
+// An axis within this much (the sine of 1 degree) of the vertical leaves no angle about
+// it: the corrected angle of the other axis is undefined there.
+inline constexpr double AccelDefinedMin = 0.017452406437283512;
 // Marker position -100..100 for a corrected angle (beyond +-90 degrees: the ends).
 std::int32_t AccelMarker(double angle);
 // The tilt cursor for the corrected Z angle and the direction of the tilt.
@@ -104,6 +107,10 @@ public:
   double CalcAngleX() const { return FCalcAngleX_Gr; }
   double CalcAngleY() const { return FCalcAngleY_Gr; }
   double CalcAngleZ() const { return FCalcAngleZ_Gr; }
+  // Whether the corrected X and Y angles are defined (not with the other horizontal
+  // axis standing vertical); an undefined one reads 0 and is shown as undefined.
+  bool AngleXDefined() const { return FAngleXDefined; }
+  bool AngleYDefined() const { return FAngleYDefined; }
   std::int32_t CursorX() const { return FCursorX; }
   std::int32_t CursorY() const { return FCursorY; }
   TVectXY CursorXY() const { return FCursorXY; }
@@ -121,6 +128,7 @@ private:
   bool FHasData = false;
   double FAngleX_Gr = 0, FAngleY_Gr = 0, FAngleZ_Gr = 0, FAngleD_Gr = 0;
   double FCalcAngleX_Gr = 0, FCalcAngleY_Gr = 0, FCalcAngleZ_Gr = 0;
+  bool FAngleXDefined = true, FAngleYDefined = true;
   std::int32_t FCursorX = 0, FCursorY = 0;
   TVectXY FCursorXY;
   TCalibData FCalFData, FCalUData, FCalNData;

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
 
@@ -73,35 +74,62 @@ private slots:
     QCOMPARE(FForm->windowTitle(), QString("Settings")); // the dialog keeps its language
   }
 
-  // The line's echo: none by default, each choice stored as its code, a stored value the
-  // dialog does not know shown as none; the label names the list.
-  void echoChoiceIsStoredAsItsCode() {
-    FForm->FStn.Gen.COMEcho = 7;
-    FForm->show();
-    QCOMPARE(FForm->EchoCombo()->currentIndex(), 0);
-    QCOMPARE(FForm->EchoCombo()->count(), 3);
-    QCOMPARE(FForm->EchoCombo()->objectName(), QString("FGenPortEchoCmb"));
-    auto* label = FForm->findChild<QLabel*>("FGenPortEchoLbl");
-    QVERIFY(label);
-    QCOMPARE(label->buddy(), static_cast<QWidget*>(FForm->EchoCombo()));
-    QCOMPARE(FForm->EchoCombo()->accessibleName(), label->text());
-    const auto before = FForm->FStn;
-    for (int code : {2, 1, 0}) {
-      FForm->EchoCombo()->setCurrentIndex(code);
-      emit FForm->EchoCombo()->activated(code);
-      QCOMPARE(FForm->FStn.Gen.COMEcho, code);
+  // The line's echo and the pace of the operations: the first item by default, each
+  // choice stored as its code, a stored value the dialog does not know shown as the
+  // first item; the label names the list.
+  void lineChoicesAreStoredAsTheirCodes() {
+    const struct {
+      const char* Name;
+      QComboBox* Combo;
+      std::int32_t TUtilGenSettings::*Field;
+      int Count;
+      std::int32_t Stored;
+      QString StoredText;
+    } lists[] = {
+        {"FGenPortEcho", FForm->EchoCombo(), &TUtilGenSettings::COMEcho, 3, 2, "Detect"},
+        {"FGenPortPace", FForm->PaceCombo(), &TUtilGenSettings::COMPace, 2, 1, "100 ms steps"},
+    };
+    for (const auto& l : lists) {
+      FForm->hide();
+      FForm->FStn.Gen.*l.Field = 7;
+      FForm->show();
+      QCOMPARE(l.Combo->currentIndex(), 0);
+      QCOMPARE(l.Combo->count(), l.Count);
+      QCOMPARE(l.Combo->objectName(), QString(l.Name) + "Cmb");
+      auto* label = FForm->findChild<QLabel*>(QString(l.Name) + "Lbl");
+      QVERIFY(label);
+      QCOMPARE(label->buddy(), static_cast<QWidget*>(l.Combo));
+      QCOMPARE(l.Combo->accessibleName(), label->text());
+      const auto before = FForm->FStn;
+      for (int code = l.Count - 1; code >= 0; --code) {
+        l.Combo->setCurrentIndex(code);
+        emit l.Combo->activated(code);
+        QCOMPARE(FForm->FStn.Gen.*l.Field, code);
+      }
+      QCOMPARE(FForm->FStn.Gen.COMBaudrate, before.Gen.COMBaudrate);
+      FForm->hide();
+      FForm->FStn.Gen.*l.Field = l.Stored;
+      FForm->show();
+      QCOMPARE(l.Combo->currentText(), l.StoredText);
     }
-    QCOMPARE(FForm->FStn.Gen.COMBaudrate, before.Gen.COMBaudrate);
-    FForm->hide();
-    FForm->FStn.Gen.COMEcho = 2;
-    FForm->show();
-    QCOMPARE(FForm->EchoCombo()->currentText(), QString("Detect"));
+    // The pace's one-line explanation stands in the dialog and goes with the list.
+    auto* hint = FForm->findChild<QLabel*>("FGenPortPaceHint");
+    QVERIFY(hint && hint->isVisible() && !hint->text().isEmpty());
+    QCOMPARE(FForm->PaceCombo()->accessibleDescription(), hint->text());
+    for (int lang : {1, 0}) { // whole in either language
+      FForm->SetLang(lang);
+      QVERIFY(hint->geometry().right() < hint->parentWidget()->width());
+      QVERIFY(FForm->rect().contains(hint->mapTo(FForm.get(), hint->rect().bottomRight())));
+    }
   }
 
-  void addressIsClampedWhenLeft() {
+  // An address outside 1 to 246 is refused, not clamped: the field shows the address
+  // again, a balloon says why, and OK keeps the dialog open.
+  void addressOutsideItsLimitsIsRefused() {
     FForm->show();
     QApplication::setActiveWindow(FForm.get());
     TEditInt* edit = FForm->AddressEdit();
+    QSignalSpy refusals(edit, &TEditNumBase::Refused);
     edit->setFocus();
     QTRY_VERIFY(edit->hasFocus());
     edit->selectAll();
@@ -110,13 +138,25 @@ private slots:
     FForm->OkButton()->setFocus(); // leaving the field
     QCOMPARE(edit->text(), QString("1"));
     QCOMPARE(int(FForm->FStn.Gen.MBAddress), 1);
+    QCOMPARE(refusals.count(), 1);
 
     edit->setFocus();
     QTRY_VERIFY(edit->hasFocus());
     edit->selectAll();
     QTest::keyClicks(edit, "300");
     FForm->OkButton()->click();
-    QCOMPARE(int(FForm->FStn.Gen.MBAddress), 246);
+    QCOMPARE(refusals.count(), 2);
+    QCOMPARE(refusals.last().first().toString(), QString("\"300\" is outside the limits 1 to 246"));
+    QCOMPARE(int(FForm->FStn.Gen.MBAddress), 1);
+    QVERIFY(FForm->isVisible());
+
+    edit->setFocus();
+    QTRY_VERIFY(edit->hasFocus());
+    edit->selectAll();
+    QTest::keyClicks(edit, "17");
+    FForm->OkButton()->click();
+    QCOMPARE(int(FForm->FStn.Gen.MBAddress), 17);
+    QVERIFY(!FForm->isVisible());
   }
 
   void russianTexts() {

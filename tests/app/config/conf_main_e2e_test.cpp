@@ -496,22 +496,10 @@ private slots:
     W->AskSaveFileName = [&] { return QString::fromStdString((dir / "window.data").string()); };
     W->SaveClick();
     QCOMPARE(FMessages, QStringList{"Data saved successfully"});
-    // The window refreshes its pages from the converted image, and every refresh
-    // derives the extended addresses of the compatible protocol from the interface
-    // address; qorctl leaves them as the conversion made them. So the window's file is
-    // qorctl's with those five addresses derived, and nothing else changed.
-    T_ROM_Module ref;
-    QVERIFY(ref.RM_Load_ROM_From_File((dir / "cli.data").string()));
-    ConfUpdateExtAddresses(ref);
-    ref.RM_Save_ROM_To_File((dir / "ref.data").string());
-    const auto window = FileBytes(dir / "window.data"), cli = FileBytes(dir / "cli.data");
-    QCOMPARE(window, FileBytes(dir / "ref.data"));
-    const auto ext = ConfReadParam(ref, "Int_OP_Addr_Ext_000");
-    QVERIFY(ext);
-    QCOMPARE(ext->Value, 246.0);
-    for (std::size_t i = 0; i < ROM_CRC_ADDR; ++i)
-      if (i < 865 || i > 869)
-        QVERIFY2(window[i] == cli[i], qPrintable(QStringLiteral("byte %1").arg(i)));
+    // Showing the converted image writes nothing into it (the extended addresses of
+    // the compatible protocol included, which follow the address only when it is
+    // edited): the window's file is qorctl's, byte for byte.
+    QCOMPARE(FileBytes(dir / "window.data"), FileBytes(dir / "cli.data"));
   }
 };
 

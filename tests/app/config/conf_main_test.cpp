@@ -4,12 +4,14 @@
 #include "ConfStringGridExt.h"
 #include "Edit_Float.h"
 #include "Edit_Int.h"
+#include "balloon_hint.h"
 #include "conf_charact_form.h"
 #include "conf_compare_form.h"
 #include "conf_convert_form.h"
 #include "conf_int_op.h"
 #include "conf_main.h"
 #include "conf_main_lang.h"
+#include "plot_widget.h"
 #include "qor_application.h"
 #include "sensor_unit.h"
 #include "sensor_unit_forms.h"
@@ -24,6 +26,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -32,6 +35,7 @@
 #include <QtTest>
 
 #include <clocale>
+#include <cstring>
 #include <functional>
 
 using namespace qor;
@@ -319,8 +323,9 @@ private slots:
       m.RM_Set_Float_Value("Out_Data_Min", 0);
       m.RM_Set_Float_Value("Out_Data_Max", 500);
     }));
-    QCOMPARE(Find<TEditInt>("PG_Meas_EditInt1")->text(), QStringLiteral("30"));
-    QCOMPARE(FloatParam(W->ROM(), "Calc_Dist_Min"), 30.0f);
+    // Shown as held: the whole-number field shows the fraction the image holds.
+    QCOMPARE(Find<TEditInt>("PG_Meas_EditInt1")->text(), QStringLiteral("30,4"));
+    QCOMPARE(FloatParam(W->ROM(), "Calc_Dist_Min"), 30.4f);
     QCOMPARE(Find<QComboBox>("PG_Meas_ComboBox2")->currentText(), QStringLiteral("Water"));
     QComboBox* baud = Find<QComboBox>("PG_Int_ComboBox2");
     QCOMPARE(baud->currentText(), QStringLiteral("1200"));
@@ -364,6 +369,26 @@ private slots:
     T_ROM_Module saved;
     QVERIFY(saved.RM_Load_ROM_From_File(FSaveName.toStdString()));
     QCOMPARE(FloatParam(saved, "Calc_Dist_Min"), 123.0f);
+    QCOMPARE(FloatParam(W->ROM(), "Calc_Dist_Min"), 123.0f);
+
+    // A text the field refuses stops Save (and Write) with its one message: nothing
+    // goes out with a value other than the one typed.
+    QSignalSpy refusals(min, &TEditNumBase::Refused);
+    min->setFocus();
+    QVERIFY(min->hasFocus());
+    min->selectAll();
+    QTest::keyClicks(min, "45,6");
+    const int asked = FSaveAsked;
+    W->SaveClick();
+    QCOMPARE(FSaveAsked, asked);
+    QCOMPARE(refusals.count(), 1);
+    QCOMPARE(min->text(), QStringLiteral("123"));
+    min->setFocus();
+    min->selectAll();
+    QTest::keyClicks(min, "1 234");
+    W->WriteClick();
+    QCOMPARE(refusals.count(), 2);
+    QCOMPARE(W->Sensor().SM_Status(), st_SM_Idle);
     QCOMPARE(FloatParam(W->ROM(), "Calc_Dist_Min"), 123.0f);
   }
 
@@ -689,6 +714,68 @@ private slots:
     QVERIFY(answers.isEmpty());
   }
 
+  // The editor refuses what the image would clamp, naming the parameters' limits: a
+  // factor beyond ±1000000, a volume below 0 or above 1000000; nothing changes.
+  void characteristicEditorRefusesValuesBeyondTheLimits() {
+    Open(BothCharacteristics());
+    TConfCharactForm& f = W->CharactForm();
+    QStringList errors;
+    f.ShowError = [&](const QString& t) { errors << t; };
+    W->SpeedCharactClick();
+    TypeNumber(f.PolyEdit(3), "3.4028235e38");
+    TypeNumber(f.PolyEdit(4), "-2500000");
+    QCOMPARE(errors, (QStringList{"\"3.4028235e38\" is outside the limits -1000000 to 1000000",
+                                  "\"-2500000\" is outside the limits -1000000 to 1000000"}));
+    QCOMPARE(f.PolyEdit(3)->text(), QStringLiteral("0"));
+    f.OkButton()->click();
+    QCOMPARE(FloatParam(W->ROM(), "Calc_US_Speed_Factors_003"), 0.0f);
+    QCOMPARE(FloatParam(W->ROM(), "Calc_US_Speed_Factors_004"), 0.0f);
+    errors.clear();
+    W->VolumeCharactClick();
+    EditCell(f, 1, 2, QStringLiteral("-5"));
+    EditCell(f, 2, 2, QStringLiteral("2e6"));
+    QTRY_COMPARE(errors.size(), 2);
+    QVERIFY2(errors[0].endsWith(QStringLiteral("outside the limits 0 to 1000000")),
+             qPrintable(errors[0]));
+    QCOMPARE(f.Data().TableData(1).Y, 50.0f);
+    QCOMPARE(f.Data().TableData(2).Y, 100.0f);
+    // The number of points is a whole number: "2,5" and "1e1" are refused, not read as
+    // 25 and 11.
+    TEditInt* points = f.PointEdit();
+    QSignalSpy refusals(points, &TEditNumBase::Refused);
+    for (const char* text : {"2,5", "1e1"}) {
+      f.activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(&f));
+      points->setFocus();
+      points->selectAll();
+      QTest::keyClicks(points, QString::fromLatin1(text));
+      QTest::keyClick(points, Qt::Key_Return);
+    }
+    QCOMPARE(refusals.count(), 2);
+    QCOMPARE(f.Data().TablePointsCount(), 3);
+    QCOMPARE(points->text(), QStringLiteral("3"));
+  }
+
+  // The editor's axes read like its fields whatever the range: at most 8 significant
+  // digits, the exponent beyond; the graph's range field shows the same text.
+  void characteristicAxesStayReadable() {
+    Open(BothCharacteristics());
+    TConfCharactForm& f = W->CharactForm();
+    W->SpeedCharactClick();
+    TypeNumber(f.PolyEdit(5), "1e6");
+    TypeNumber(f.GraphMaxEdit(), "1e9");
+    QCOMPARE(f.GraphMaxEdit()->text(), QStringLiteral("1e+09"));
+    for (TPlotAxis axis : {TPlotAxis::Bottom, TPlotAxis::Left}) {
+      const QStringList labels = f.Graph()->AxisLabels(axis);
+      QVERIFY(labels.size() >= 2);
+      for (const QString& l : labels) {
+        QVERIFY2(l.size() <= 14, qPrintable(l));
+        QVERIFY2(ParseNumberField(l.toStdString(), {}).Refusal == TNumRefusal::None, qPrintable(l));
+      }
+      QVERIFY2(labels.last().contains(QStringLiteral("e+")), qPrintable(labels.join(' ')));
+    }
+  }
+
   // Each refused number brings one error box, whatever ended its edit: the real boxes
   // are counted as they open and closed at once.
   void oneMessagePerRefusedInput() {
@@ -780,18 +867,269 @@ private slots:
     QCOMPARE(FloatParam(W->ROM(), "Calc_US_Speed_Factors_001"), expected);
   }
 
+  // Shown = held: an opened file saved without edits gives back its bytes, whatever it
+  // holds (fractions in whole-number fields, more digits than a field's decimals, values
+  // in hidden groups, a box value the box cannot show, extended addresses that do not
+  // follow from the address), also after every field was entered and left as it shows.
+  // One edit changes that parameter only.
+  void saveWithoutEditsGivesTheSameBytes() {
+    const QString path = MakeFile("odd.data", ROM_VER_0210, [](T_ROM_Module& m) {
+      m.RM_Set_UInt8_Value("Int_Mode", 3); // analog out: the other groups are hidden
+      m.RM_Set_Float_Value("Int_AO_Value_Max", 4.25f);
+      m.RM_Set_Float_Value("Int_AO_Value_Min", 0.04f);
+      m.RM_Set_Float_Value("Int_IO_Value_Max", 12.5f);
+      m.RM_Set_Float_Value("Int_AO_Volt_Min", 0.04f);
+      m.RM_Set_Float_Value("Out_Data_Factor_000", 0.1234567f);
+      m.RM_Set_Float_Value("Out_Data_Min", 1e-7f);
+      m.RM_Set_Float_Value("Calc_Dist_Min", 30.4f);
+      m.RM_Set_UInt8_Value("Int_OP_Address", 10);
+      m.RM_Set_UInt8_Value("Int_OP_Addr_Ext_000", 7);
+    });
+    QFile in(path);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    const QByteArray original = in.readAll();
+    in.close();
+    Open(path);
+    QCOMPARE(Find<TEditInt>("PG_Int_EditInt15")->text(), QStringLiteral("4,25"));
+    QCOMPARE(Find<TEditInt>("PG_Int_EditInt14")->text(), QStringLiteral("0,04"));
+    QCOMPARE(Find<TEditFloat>("PG_Int_EditFloat1")->text(), QStringLiteral("0,04"));
+    QCOMPARE(Find<TEditFloat>("PG_Data_EditFloat1")->text(), QStringLiteral("0,1234567"));
+    QCOMPARE(Find<TEditFloat>("PG_Data_EditFloat3")->text(), QStringLiteral("1e-07"));
+    auto saved = [this](const char* name) {
+      FSaveName = FDir->filePath(QString::fromLatin1(name));
+      W->SaveClick();
+      QFile out(FSaveName);
+      return out.open(QIODevice::ReadOnly) ? out.readAll() : QByteArray();
+    };
+    QCOMPARE(saved("same.data"), original);
+    QCOMPARE(W->FieldMismatches(), std::vector<std::string>{});
+    QCOMPARE(W->FieldParam(Find<TEditInt>("PG_Int_EditInt15")), std::string("Int_AO_Value_Max"));
+
+    // Every field entered and left, and Enter pressed, as it shows: still the same bytes.
+    W->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(W.get()));
+    for (const char* page : {"Measurement", "Output data", "Interface"}) {
+      SelectNode(QString::fromLatin1(page));
+      for (TEditNumBase* e : W->PageControl()->currentWidget()->findChildren<TEditNumBase*>()) {
+        if (!e->isVisible() || !e->isEnabled() || e->isReadOnly())
+          continue;
+        e->setFocus();
+        QTest::keyClick(e, Qt::Key_Return);
+        e->clearFocus();
+      }
+    }
+    QCOMPARE(saved("visited.data"), original);
+
+    // One value typed: the file differs in it alone.
+    TEditFloat* voltMax = Find<TEditFloat>("PG_Int_EditFloat2");
+    SelectNode("Interface");
+    W->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(W.get()));
+    voltMax->setFocus();
+    QVERIFY(voltMax->hasFocus());
+    voltMax->selectAll();
+    QTest::keyClicks(voltMax, "4.5");
+    QTest::keyClick(voltMax, Qt::Key_Return);
+    QCOMPARE(voltMax->text(), QStringLiteral("4,5"));
+    const QByteArray edited = saved("edited.data");
+    std::array<std::uint8_t, ROM_MEM_SIZE> a{}, b{};
+    QCOMPARE(edited.size(), static_cast<qsizetype>(a.size()));
+    std::memcpy(a.data(), original.constData(), a.size());
+    std::memcpy(b.data(), edited.constData(), b.size());
+    const TConfCompareResult diff = ConfCompareImages(a, b);
+    QCOMPARE(diff.Rows.size(), std::size_t{1});
+    QCOMPARE(diff.Rows[0].Name, std::string("Int_AO_Volt_Max"));
+    QCOMPARE(FloatParam(W->ROM(), "Int_AO_Volt_Max"), 4.5f);
+    QCOMPARE(W->FieldMismatches(), std::vector<std::string>{});
+    // The check sees a field that shows another value than the image holds.
+    Find<TEditInt>("PG_Int_EditInt15")->SetHeldValue(4);
+    QCOMPARE(W->FieldMismatches(),
+             std::vector<std::string>{"Int_AO_Value_Max: image 4,25, field 4 shown as \"4\""});
+  }
+
+  // Every page field reads what is typed by the one number rule, in any locale: the
+  // comma or the point, an exponent; a whole-number field refuses a fraction or an
+  // exponent, every field a thousands separator or a value outside its limits, each
+  // with one message, and the field then shows what the image still holds.
+  void pageFieldsReadTypedNumbersByOneRule_data() {
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown"); // empty: refused
+    QTest::addColumn<double>("stored");
+    const struct {
+      const char* Field;
+      const char* Text;
+      const char* Shown;
+      double Stored;
+    } cases[] = {
+        {"PG_Data_EditFloat1", "123.456", "123,45600", static_cast<double>(123.456f)},
+        {"PG_Data_EditFloat1", "123,456", "123,45600", static_cast<double>(123.456f)},
+        {"PG_Data_EditFloat1", "1,5e+2", "150,00000", 150},
+        {"PG_Data_EditFloat1", "1e-7", "1e-07", static_cast<double>(1e-7f)},
+        {"PG_Data_EditFloat1", "1,234,5", "", 0},
+        {"PG_Data_EditFloat1", "3.4028235e38", "", 0},
+        {"PG_Meas_EditInt1", "123", "123", 123},
+        {"PG_Meas_EditInt1", "123.4", "", 0},
+        {"PG_Meas_EditInt1", "45,6", "", 0},
+        {"PG_Meas_EditInt1", "1e1", "", 0},
+        {"PG_Meas_EditInt1", "1 234", "", 0},
+        {"PG_Int_EditInt1", "300", "", 0},
+        {"PG_Int_EditInt1", "12a", "", 0},
+    };
+    for (const char* locale : {"C", "en_US.UTF-8", "ru_RU.UTF-8"})
+      for (const auto& c : cases)
+        QTest::addRow("%s %s %s", locale, c.Field, c.Text)
+            << QByteArray(locale) << QString::fromLatin1(c.Field) << QString::fromUtf8(c.Text)
+            << QString::fromUtf8(c.Shown) << c.Stored;
+  }
+  void pageFieldsReadTypedNumbersByOneRule() {
+    QFETCH(QByteArray, locale);
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QFETCH(double, stored);
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, locale.constData()))
+      QSKIP("locale not installed");
+    QLocale::setDefault(QLocale(QString::fromLatin1(locale).section('.', 0, 0)));
+    const auto restore = qScopeGuard([&] {
+      std::setlocale(LC_ALL, before.c_str());
+      QLocale::setDefault(QLocale::c());
+    });
+    // The factor fields are in use with the polynomial output.
+    Open(MakeFile("typed.data", ROM_VER_0210,
+                  [](T_ROM_Module& m) { m.RM_Set_UInt8_Value("Out_Data_Conv_Type", 1); }));
+    const char* param = field == "PG_Data_EditFloat1" ? "Out_Data_Factor_000"
+                        : field == "PG_Meas_EditInt1" ? "Calc_Dist_Min"
+                                                      : "Int_MB_Address";
+    const float held = FloatParam(W->ROM(), param);
+    auto* e = Find<TEditNumBase>(field.toLatin1().constData());
+    const QString heldText = e->text();
+    SelectNode(field.startsWith("PG_Data")   ? "Output data"
+               : field.startsWith("PG_Meas") ? "Measurement"
+                                             : "Interface");
+    W->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(W.get()));
+    QSignalSpy refusals(e, &TEditNumBase::Refused);
+    e->setFocus();
+    QVERIFY(e->hasFocus());
+    e->selectAll();
+    QTest::keyClicks(e, text);
+    QTest::keyClick(e, Qt::Key_Return);
+    if (shown.isEmpty()) {
+      QCOMPARE(refusals.count(), 1);
+      QCOMPARE(e->text(), heldText);
+      QCOMPARE(FloatParam(W->ROM(), param), held);
+      return;
+    }
+    QCOMPARE(refusals.count(), 0);
+    QCOMPARE(e->text(), shown);
+    QCOMPARE(FloatParam(W->ROM(), param), static_cast<float>(stored));
+  }
+
+  // The tool bar's keys, sent to the window as a user presses them, in both languages
+  // and after a change of language: each reaches its flow (a file to open is asked for,
+  // Save and Write refuse the broken pair, Convert shows its dialog, Read starts).
+  void shortcutsWorkWithRealKeys() {
+    Open(MakeFile("keys.data", ROM_VER_0210, [](T_ROM_Module& m) {
+      m.RM_Set_Float_Value("Calc_Dist_Max", 500);
+      m.RM_Set_Float_Value("Calc_Dist_Min", 600);
+    }));
+    W->Sensor().MB.ComPort().SetPortResolver([this](std::int32_t) {
+      return std::filesystem::path(FDir->filePath("no-port").toStdString());
+    });
+    QStringList boxes;
+    W->PcsForm().OnErrorMessage = [&boxes](const std::string& t) {
+      boxes << QString::fromStdString(t);
+      return true;
+    };
+    int opens = 0, converts = 0;
+    W->AskOpenFileName = [&] {
+      ++opens;
+      return QString();
+    };
+    for (int lang : {0, 1, 0}) {
+      W->SetLang(lang);
+      QCOMPARE(Btn("TLB_Btn_Open")->toolTip(),
+               lang == 1 ? QStringLiteral("Открыть (Ctrl+O)") : QStringLiteral("Open (Ctrl+O)"));
+      // A key goes to the active window, as a user's does.
+      auto key = [&](Qt::Key k) {
+        W->activateWindow();
+        QVERIFY(QTest::qWaitFor([&] { return QApplication::activeWindow() == W.get(); }));
+        QTest::keyClick(W.get(), k, Qt::ControlModifier);
+      };
+      const int n = opens;
+      key(Qt::Key_O);
+      QCOMPARE(opens, n + 1);
+      FMessages.clear();
+      key(Qt::Key_S);
+      key(Qt::Key_W);
+      QCOMPARE(FMessages, QStringList(2, lang == 1 ? QStringLiteral("Ошибка данных")
+                                                   : QStringLiteral("Data error")));
+      QTimer::singleShot(0, this, [&] {
+        converts += W->ConvertForm().isVisible() ? 1 : 0;
+        W->ConvertForm().reject();
+      });
+      key(Qt::Key_K);
+      QCOMPARE(converts, n + 1);
+      key(Qt::Key_R);
+      QTRY_VERIFY(W->PcsForm().isVisible());
+      QVERIFY(W->Sensor().SM_Status() != st_SM_Idle);
+      W->PcsForm().Button()->click();
+      QTRY_COMPARE(W->Sensor().SM_Status(), st_SM_Idle);
+      // The progress dialog, ended, is closed as a user closes it.
+      if (W->PcsForm().isVisible())
+        W->PcsForm().Button()->click();
+      QTRY_VERIFY(!W->PcsForm().isVisible());
+    }
+    QCOMPARE(FSaveAsked, 0);
+  }
+
+  // Shown again, the window shows the empty image on every page: the Information page
+  // names no file and no sensor of before.
+  void reshownWindowShowsNothingOfBefore() {
+    Open(MakeFile("shown.data", ROM_VER_0210));
+    QCOMPARE(Find<QLabel>("PG_Inf_Label1")->text(), QStringLiteral("File name: shown.data"));
+    W->close();
+    W->show();
+    QCOMPARE(Find<QLabel>("PG_Inf_Label1")->text(), QStringLiteral("File name: -"));
+    QCOMPARE(Find<QLabel>("PG_Inf_Label3")->text(), QStringLiteral("CRC: -"));
+    QCOMPARE(Find<QLabel>("PG_Inf_Label6")->text(), QStringLiteral("Serial number: -"));
+    QVERIFY(!Find<QWidget>("PG_Meas")->isEnabled());
+  }
+
+  // The general error report's box shows a serial port failure in words, without the
+  // port's internal tag, and a request that could not go out (during a read as well) as
+  // what the line did, not "cannot write data".
+  void generalErrorReportShowsNoInternalTag() {
+    TBoxCounter boxes;
+    qApp->installEventFilter(&boxes);
+    TQorApplication::ReportError(QStringLiteral("-qeRS232- Cannot write data"));
+    TQorApplication::ReportError(QStringLiteral("-qeRS232- Port not open"));
+    qApp->removeEventFilter(&boxes);
+    QCOMPARE(boxes.Texts,
+             (QStringList{QStringLiteral("The request could not be sent through the serial "
+                                         "port: the adapter may have been unplugged."),
+                          QStringLiteral("Port not open")}));
+  }
+
   void interfaceOutputDialog() {
     Open(MakeFile("op.data", ROM_VER_0210, [](T_ROM_Module& m) {
       m.RM_Set_UInt8_Value("Int_OP_Addr_Any_En", 1);
       m.RM_Set_UInt8_Value("Int_OP_Out_Auto_En", 1);
       m.RM_Set_Float_Value("Int_OP_Temp_Error_Offset", -3.6f);
+      ConfUpdateExtAddresses(m);
     }));
     TConfIntOPForm& d = W->IntOPForm();
     QTimer::singleShot(0, this, [&] {
+      // Closed whatever a check finds, so that a failure never leaves the dialog waiting.
+      const auto close = qScopeGuard([&] { d.reject(); });
       QVERIFY(!d.findChild<QCheckBox*>("Int_OP_CheckBox2")->isEnabled());
       QCOMPARE(d.findChild<QLabel*>("Int_OP_Label4")->text(),
                QStringLiteral("(246, 247, 248, 249, 250)"));
-      QCOMPARE(d.findChild<TEditInt*>("Int_OP_EditInt2")->text(), QStringLiteral("-4"));
+      // Shown as held, not rounded to the whole-number field.
+      QCOMPARE(d.findChild<TEditInt*>("Int_OP_EditInt2")->text(), QStringLiteral("-3,6"));
       auto* periodic = d.findChild<QCheckBox*>("Int_OP_CheckBox1");
       QVERIFY(periodic->isChecked());
       periodic->click();
@@ -799,7 +1137,7 @@ private slots:
       d.findChild<QPushButton*>("Int_OP_Button1")->click();
     });
     W->IntOPClick();
-    QCOMPARE(FloatParam(W->ROM(), "Int_OP_Temp_Error_Offset"), -4.0f);
+    QCOMPARE(FloatParam(W->ROM(), "Int_OP_Temp_Error_Offset"), -3.6f);
     QCOMPARE(FloatParam(W->ROM(), "Int_OP_Out_Auto_En"), 0.0f);
   }
 
@@ -918,6 +1256,86 @@ private slots:
 
   // Every parameter the compare list and the marks know has its caption and unit in the
   // window's texts and a field on its page.
+  // Every line of the compare list leads somewhere: a field of a group the mode hides
+  // is shown with a word why, a characteristic's factor opens the editor at it, a value
+  // no field shows is told; list values read as the list shows them, the label counts
+  // in the right plural; unapplied editor changes are asked about first.
+  void compareLinesLeadSomewhere() {
+    const QString mine = MakeFile("mine.data", ROM_VER_0210, [](T_ROM_Module& m) {
+      m.RM_Set_UInt8_Value("Int_Mode", 3); // analog out: the impulse group hidden
+      m.RM_Set_UInt8_Value("Calc_US_Speed_Mode", 1);
+    });
+    const QString other = MakeFile("other.data", ROM_VER_0210, [](T_ROM_Module& m) {
+      m.RM_Set_UInt8_Value("Int_Mode", 2);
+      m.RM_Set_UInt8_Value("Calc_US_Speed_Mode", 1);
+      m.RM_Set_Float_Value("Calc_US_Speed_Factors_003", 0.5f);
+      m.RM_Set_UInt16_Value("Int_IO_FM_Max", 777);
+    });
+    Open(mine);
+    W->AskCompareFileName = [&] { return other; };
+    W->CompareWithFileClick();
+    TConfCompareForm& c = W->CompareForm();
+    QTreeWidget* list = c.List();
+    auto line = [&](const char* param) -> QTreeWidgetItem* {
+      for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->text(0) == QLatin1String(param))
+          return list->topLevelItem(i);
+      return nullptr;
+    };
+    QTreeWidgetItem* mode = line("Int_Mode");
+    QVERIFY(mode);
+    QCOMPARE(mode->text(2), QStringLiteral("Analog out"));
+    QCOMPARE(mode->text(3), QStringLiteral("Impulse out"));
+    QCOMPARE(c.ListLabel()->text(),
+             QStringLiteral("3 parameters differ (double-click a line to go to its field):"));
+
+    // A field of the hidden impulse group.
+    W->activateWindow();
+    emit list->itemDoubleClicked(line("Int_IO_FM_Max"), 0);
+    QCOMPARE(CurrentPage(), QStringLiteral("PG_Int"));
+    QVERIFY(Find<QWidget>("PG_Int_EditInt7")->isVisible());
+    QVERIFY(Find<QWidget>("PG_Int_Label12")->isVisible());
+    auto* hint = W->findChild<TBalloonHint*>();
+    QVERIFY(hint && hint->Showing());
+    QCOMPARE(hint->Text(), QStringLiteral("Shown for the comparison: the present interface mode "
+                                          "does not use this field."));
+    // A factor of the speed polynomial: the editor at K3.
+    emit list->itemDoubleClicked(line("Calc_US_Speed_Factors_003"), 0);
+    TConfCharactForm& f = W->CharactForm();
+    QVERIFY(f.isVisible());
+    QTRY_COMPARE(f.focusWidget(), static_cast<QWidget*>(f.PolyEdit(3)));
+
+    // Unapplied changes in the editor are asked about before a new compare.
+    int asked = 0;
+    f.AskUnapplied = [&] {
+      ++asked;
+      return TConfCharactForm::TUnappliedAnswer::Cancel;
+    };
+    TypeNumber(f.PolyEdit(3), "0,25");
+    W->CompareWithFileClick();
+    QCOMPARE(asked, 1);
+
+    // One line, in both languages; a value no field shows is told.
+    f.AskUnapplied = [] { return TConfCharactForm::TUnappliedAnswer::Discard; };
+    const QString one = MakeFile("one.data", ROM_VER_0210, [](T_ROM_Module& m) {
+      m.RM_Set_UInt8_Value("Int_Mode", 3);
+      m.RM_Set_UInt8_Value("Calc_US_Speed_Mode", 1);
+      m.RM_Set_UInt16_Value("DAC1_Low_Level", 1234);
+    });
+    W->AskCompareFileName = [&] { return one; };
+    W->CompareWithFileClick();
+    QCOMPARE(list->topLevelItemCount(), 1);
+    QCOMPARE(c.ListLabel()->text(),
+             QStringLiteral("1 parameter differs (double-click a line to go to its field):"));
+    W->SetLang(1);
+    QVERIFY(c.ListLabel()->text().startsWith(QStringLiteral("Различается 1 параметр ")));
+    W->SetLang(0);
+    FMessages.clear();
+    emit list->itemDoubleClicked(list->topLevelItem(0), 0);
+    QCOMPARE(FMessages.size(), 1);
+    QVERIFY2(FMessages[0].contains(list->topLevelItem(0)->text(0)), qPrintable(FMessages[0]));
+  }
+
   void everyParamViewHasItsTextsAndField() {
     Open(MakeFile("all.data", ROM_VER_0210));
     for (const TConfParamView& v : ConfParamViews()) {

@@ -41,27 +41,10 @@ template <typename W = QPushButton> W* Child(const QObject& o, const char* name)
   return w;
 }
 
-// The sensor's image: layout 2.10 at its defaults with two gain entries, the second on
-// channel 2.
-std::array<std::uint8_t, ROM_MEM_SIZE> SensorImage() {
-  T_ROM_Module m;
-  std::array<std::uint8_t, ROM_MEM_SIZE> img{};
-  ROMFillDefaults(*m.RM_Layout(ROM_VER_0210.FullVer), img);
-  RM_Set_Header(img, ROM_VER_0210);
-  m.RM_Load_To_ROMMem(img);
-  m.RM_Set_UInt8_Value("Power_Ind_Count", 2);
-  m.RM_Set_UInt8_Value("Power_Ind_Value_001", 0x21);
-  m.RM_Set_UInt16_Value("DAC1_Low_Level", 300);
-  m.RM_Set_UInt8_Value("DAC1_Ch_000_Value_001", 40);
-  m.RM_Load_From_ROMMem(img);
-  RM_Set_Header(img, ROM_VER_0210);
-  return img;
-}
-
 // The window on the manual clock, wired to the scripted sensor with a real image.
 struct TBench : test::TOscWindowBench {
   TBench() : TOscWindowBench(760) {
-    dev.Memory = SensorImage();
+    dev.Memory = test::OscSensorImage();
     w.CtrPanel().TabModeBtn()->click();
   }
   TDACPanel& Panel() { return w.CtrPanel().DACPanel(); }
@@ -325,14 +308,55 @@ private slots:
     QTRY_VERIFY(b.w.PcsForm().Button()->isEnabled());
     b.w.PcsForm().Button()->click(); // the user reads the error and closes it
 
-    // The line lost once the sensor has stored: the window says it may hold the curves.
+    // The line lost once the sensor has stored: the window says it may hold the curves,
+    // once the progress dialog with the error has gone (never both open together).
     b.dev.FailCommand = 0;
     b.dev.DropNext = [&] { return b.dev.Memory != before; };
     b.Btn("FM1_WRITE_BTN")->click();
     QVERIFY(b.Idle());
     QVERIFY2(b.dev.Memory != before, qPrintable(b.messages.join('\n')));
-    QCOMPARE(b.messages.size(), 1);
-    QVERIFY2(b.messages[0].contains("may hold the new curves"), qPrintable(b.messages[0]));
+    QVERIFY(b.w.PcsForm().isVisible());
+    QVERIFY2(b.messages.isEmpty(), qPrintable(b.messages.join('\n')));
+    b.w.PcsForm().Button()->click();
+    b.rt.RunPending();
+    // (The restart that ends the write got no answer either: the sensor may also be
+    // left in its configuration state, and the window says that first.)
+    QVERIFY2(b.messages.size() == 2, qPrintable(b.messages.join('\n')));
+    QVERIFY2(b.messages[0].contains("may be left in its configuration state"),
+             qPrintable(b.messages[0]));
+    QVERIFY2(b.messages[1].contains("may hold the new curves"), qPrintable(b.messages[1]));
+    QVERIFY(b.w.ROMUnknown());
+
+    // Until the sensor has been read again no write goes out: it would send the image
+    // from before the store.
+    b.dev.DropNext = nullptr;
+    const auto stored = b.dev.Memory;
+    const std::size_t requests = b.dev.Log.size();
+    b.Panel().LoadCalcLowLevel(650);
+    b.Btn("FM1_WRITE_BTN")->click();
+    b.rt.Advance(2s);
+    QCOMPARE(b.dev.Log.size(), requests);
+    QCOMPARE(b.messages.size(), 3);
+    QVERIFY2(b.messages[2].startsWith("Nothing written: after the failed store"),
+             qPrintable(b.messages[2]));
+    QVERIFY(b.dev.Memory == stored);
+
+    // Start reads it: the curves it holds are the ones sent at 700 (no question about
+    // unwritten changes for them), and writing is possible again.
+    b.Panel().LoadCalcLowLevel(700);
+    QStringList asked;
+    b.w.AskKeepNewData = [&](const QString& q) {
+      asked << q;
+      return true;
+    };
+    QVERIFY(b.Stream());
+    b.Stop();
+    QVERIFY(asked.isEmpty());
+    QVERIFY(!b.w.ROMUnknown());
+    b.Panel().LoadCalcLowLevel(650);
+    b.Btn("FM1_WRITE_BTN")->click();
+    QVERIFY(b.Idle());
+    QVERIFY(b.dev.Memory != stored);
     b.w.PcsForm().hide();
   }
 
@@ -355,6 +379,10 @@ private slots:
       QVERIFY(f.isVisible());
       QCOMPARE(f.windowTitle(), QString("Warning"));
       QVERIFY(f.TextLbl()->text().startsWith("Writing is not possible. Incorrect data."));
+      // A screen reader hears what the warning says, not only "Warning".
+      QCOMPARE(f.accessibleName(), QString("Warning"));
+      QCOMPARE(f.accessibleDescription(), f.TextLbl()->text());
+      QCOMPARE(f.TextLbl()->accessibleName(), f.TextLbl()->text());
       QCOMPARE(f.CancelBtn()->text(), QString("Cancel"));
       QCOMPARE(f.OverwriteBtn()->text(), QString("Replace"));
       QVERIFY(f.OverwriteBtn()->x() < f.CancelBtn()->x());

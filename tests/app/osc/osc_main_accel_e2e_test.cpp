@@ -104,8 +104,9 @@ private slots:
     const double gx = std::sin(TiltX * Rad), gy = std::sin(TiltY * Rad);
     const double wholeTilt = std::acos(std::sqrt(1 - gx * gx - gy * gy)) / Rad;
     double x = 0, y = 0, z = 0;
-    QCOMPARE(std::sscanf(tool.accessibleDescription().toLatin1().constData(), "X %lf, Y %lf, Z %lf",
-                         &x, &y, &z),
+    // Written with the window's decimal comma.
+    QCOMPARE(std::sscanf(tool.accessibleDescription().replace(',', '.').toLatin1().constData(),
+                         "X %lf; Y %lf; Z %lf", &x, &y, &z),
              3);
     QVERIFY2(Near(x, -TiltX, 0.1) && Near(y, TiltY, 0.1) && Near(z, wholeTilt, 0.1),
              qPrintable(tool.accessibleDescription()));

@@ -1,6 +1,7 @@
 // The oscilloscope window's settings dialog and accelerometer tool, offscreen: the
 // dialog's copy taken back only by OK and kept over a restart of the utility, the tool
 // shown and fed by the window, and calibration writes refused with nothing written.
+#include "dac_panel.h"
 #include "fake_serial_port.h"
 #include "main_start_form.h"
 #include "manual_runtime.h"
@@ -202,7 +203,13 @@ private slots:
     QVERIFY(!tool.isVisible());
     b.AccelBtn()->click();
     QVERIFY(tool.isVisible());
-    QCOMPARE(tool.pos(), b.w.pos() + QPoint(20, 20));
+    // Beside the control panel, clear of Start, Stop and Settings.
+    QCOMPARE(tool.pos(), b.w.geometry().topLeft() + QPoint(b.w.CtrPanel().width() + 20, 20));
+    for (QWidget* btn : std::initializer_list<QWidget*>{
+             b.w.CtrPanel().StartBtn(), b.w.CtrPanel().StopBtn(), b.w.CtrPanel().OptionsBtn()}) {
+      const QRect on(btn->mapToGlobal(QPoint(0, 0)), btn->size());
+      QVERIFY(!tool.frameGeometry().intersects(on));
+    }
     QCOMPARE(tool.Size(), 260);
     QCOMPARE(tool.IncBackColor(), TColor{0x010203});
     QCOMPARE(tool.IncAxesColor(), TColor{0x040506});
@@ -212,10 +219,10 @@ private slots:
     QVERIFY(tool.FactoryButton()->isVisibleTo(&tool)); // administrator mode
 
     b.w.ProcessFrame(IncFrame(72, 0, -4096));
-    QCOMPARE(tool.accessibleDescription(), QString("X -1.0, Y 0.0, Z 1.0"));
+    QCOMPARE(tool.accessibleDescription(), QString("X -1,0; Y 0,0; Z 1,0"));
     QVERIFY(std::abs(tool.Calc().CalcAngleX() + 1.007) < 0.001);
     b.w.ProcessFrame(IncFrame(0, -72, -4096, 200));
-    QCOMPARE(tool.accessibleDescription(), QString("X -1.0, Y 0.0, Z 1.0"));
+    QCOMPARE(tool.accessibleDescription(), QString("X -1,0; Y 0,0; Z 1,0"));
 
     tool.SetSize(310);
     b.AccelBtn()->click();
@@ -348,6 +355,19 @@ private slots:
       QVERIFY2(!b.messages.isEmpty() &&
                    b.messages.last().startsWith("The line failed after the sensor was told to "
                                                 "store the calibration: it may hold the new"),
+               qPrintable(b.messages.join('\n')));
+      // Until the sensor has been read again no write goes out: the curves' write would
+      // send the image from before the store, and with it the former calibration.
+      QVERIFY(b.w.ROMUnknown());
+      b.dev.DropNext = nullptr;
+      const std::size_t requests = b.dev.Log.size();
+      b.w.CtrPanel().TabModeBtn()->click();
+      auto* write = b.w.CtrPanel().DACPanel().findChild<QPushButton*>("FM1_WRITE_BTN");
+      QVERIFY(write && write->isEnabled());
+      write->click();
+      b.rt.Advance(2s);
+      QCOMPARE(b.dev.Log.size(), requests);
+      QVERIFY2(b.messages.last().startsWith("Nothing written: after the failed store"),
                qPrintable(b.messages.join('\n')));
     }
   }

@@ -81,11 +81,12 @@ private slots:
   void cleanup();
   void profileSwitchAndSave();
   void settingsBringTheProfilesLook();
-  void limitEditsKeepTheirGap();
+  void limitEditsRefuseACrossing();
   void offsetPeriodAndPowerReportControlData();
   void powerListAndStoredControlData();
   void zoomSpansTheTimeAxis();
   void framePushedInMovesPointerAndIndicators();
+  void paintedBoxesStayClear();
   void extraCurvesOnlyInDebugMode();
   void markersByMouse();
   void dacCurvesPerChannel();
@@ -167,7 +168,9 @@ void TOscPanelTest::settingsBringTheProfilesLook() {
     }
 }
 
-void TOscPanelTest::limitEditsKeepTheirGap() {
+// A limit at or beyond the other one is refused: the field shows the value held again
+// and the chart keeps its range (no "500" in both fields over a range 499,9 to 500).
+void TOscPanelTest::limitEditsRefuseACrossing() {
   struct Case {
     const char* Edit;
     double Value;
@@ -175,19 +178,22 @@ void TOscPanelTest::limitEditsKeepTheirGap() {
   };
   // Profile 1 holds 0 to 100.
   const Case cases[] = {
-      {"FMaxEdit", 50, 0, 50},   {"FMaxEdit", 0, 0, 0.1},      {"FMaxEdit", -5, 0, 0.1},
-      {"FMinEdit", 20, 20, 100}, {"FMinEdit", 100, 99.9, 100}, {"FMinEdit", 500, 99.9, 100},
+      {"FMaxEdit", 50, 0, 50},   {"FMaxEdit", 0, 0, 100},   {"FMaxEdit", -5, 0, 100},
+      {"FMinEdit", 20, 20, 100}, {"FMinEdit", 100, 0, 100}, {"FMinEdit", 500, 0, 100},
   };
   for (const Case& c : cases) {
-    P->SetOscSettings(Profiles());
+    Find<QToolButton>("FProfBtn1")->click(); // profile 1 as stored
     Find<TEditFloat>(c.Edit)->SetValue(c.Value);
     QCOMPARE(P->OscProf().YMin, c.YMin);
     QCOMPARE(P->OscProf().YMax, c.YMax);
     QCOMPARE(P->Chart()->YMin(), c.YMin);
     QCOMPARE(P->Chart()->YMax(), c.YMax);
+    QCOMPARE(Find<TEditFloat>("FMinEdit")->Value(), c.YMin);
+    QCOMPARE(Find<TEditFloat>("FMaxEdit")->Value(), c.YMax);
   }
   // The plus button of the maximum steps by one.
-  P->SetOscSettings(Profiles());
+  Find<QToolButton>("FProfBtn1")->click();
+  ControlEvents = 0;
   Find<QToolButton>("FMaxPlusBtn")->click();
   QCOMPARE(P->OscProf().YMax, 101.0);
   QCOMPARE(ControlEvents, 0); // limits are view, not stream control
@@ -235,21 +241,31 @@ void TOscPanelTest::offsetPeriodAndPowerReportControlData() {
 void TOscPanelTest::powerListAndStoredControlData() {
   TOscGenSettings s = Profiles();
   s.Prof[0].Ctr.Power = 5;
+  P->UpdatePowerList(9);
   P->SetOscSettings(s);
+  QCOMPARE(P->GetOscCtrlParam().Power, 5);
+  ControlEvents = 0;
   P->UpdatePowerList(3);
   QCOMPARE(P->GetOscCtrlParam().Power, 0);
+  QCOMPARE(ControlEvents, 1); // the stream follows the fall-back to "Auto"
   auto* power = Find<QComboBox>("FPowerCmb");
   QCOMPARE(power->count(), 4);
   QCOMPARE(power->currentIndex(), 0);
   QCOMPARE(power->currentText(), QStringLiteral("Auto"));
 
-  // Unsaved limits are replaced by the stored profile, with the new control data.
+  // Control data set from outside (a test, a calculation, a playback) go into the
+  // working copy only: its unsaved limits stay, the stored profile is untouched.
   Find<TEditFloat>("FMaxEdit")->SetValue(300);
   P->SetOscCtrlParam({.Power = 2, .Period = 9, .Offset = 40});
-  QCOMPARE(P->OscProf().YMax, 100.0);
+  QCOMPARE(P->OscProf().YMax, 300.0);
   QCOMPARE(P->GetOscCtrlParam(), (TOscControlData{.Power = 2, .Period = 9, .Offset = 40}));
   QCOMPARE(Find<TEditInt>("FOffsetEdit")->Value(), 20);
   QCOMPARE(power->currentIndex(), 2);
+  QCOMPARE(P->OscSettings(), s);
+  // A new amplification list keeps the working values too.
+  P->UpdatePowerList(2);
+  QCOMPARE(P->GetOscCtrlParam(), (TOscControlData{.Power = 2, .Period = 9, .Offset = 40}));
+  QCOMPARE(P->OscProf().YMax, 300.0);
 }
 
 void TOscPanelTest::zoomSpansTheTimeAxis() {
@@ -261,8 +277,8 @@ void TOscPanelTest::zoomSpansTheTimeAxis() {
   QCOMPARE(P->Chart()->XMax(), 500.0);
   Find<QToolButton>("FZoomBtn2")->click();
   QCOMPARE(P->Chart()->XMax(), 1000.0);
-  // Applying a profile returns to x1.
-  P->SetOscSettings(P->OscSettings());
+  // Loading a profile returns to x1.
+  Find<QToolButton>("FProfBtn1")->click();
   QCOMPARE(P->AxisXScale(), 1);
   QVERIFY(Find<QToolButton>("FZoomBtn1")->isChecked());
 }
@@ -302,6 +318,44 @@ void TOscPanelTest::framePushedInMovesPointerAndIndicators() {
   P->UpdateOscData(*frame);
   P->UpdateOscOffsetData(*frame);
   P->grab();
+}
+
+// The readout stays within the plot at its edges and is not drawn in edit mode; the
+// off-range arrow does not cover an indicator's value; the test indicator stands inside
+// the plot, below the vertical axis's title.
+void TOscPanelTest::paintedBoxesStayClear() {
+  P->resize(560, 500);
+  P->grab();
+  const TPlotMapping& m = P->Chart()->Mapping();
+  const QRectF plot(QPointF(m.Left, m.Top), QPointF(m.Right, m.Bottom));
+  for (const QPointF at : {QPointF(m.Right - 3, m.Top + 3), QPointF(m.Left + 3, m.Top + 3),
+                           QPointF((m.Left + m.Right) / 2, (m.Top + m.Bottom) / 2)}) {
+    P->SetCursorPixel(at, true);
+    P->Chart()->grab();
+    QVERIFY(!P->ReadoutRect().isEmpty());
+    QVERIFY2(plot.contains(P->ReadoutRect()), qPrintable(QString::number(at.x())));
+  }
+  TOscPowerDAC d = P->OscDACData();
+  d.Param.GrEditEn = true;
+  P->SetOscDACData(d);
+  P->Chart()->grab();
+  QVERIFY(P->ReadoutRect().isEmpty());
+  d.Param.GrEditEn = false;
+  P->SetOscDACData(d);
+
+  auto frame = std::make_unique<TOscMeasData>();
+  frame->Table.Float[0] = 1e6f; // an echo far beyond the axis
+  frame->Table.Float[3] = 97.5f;
+  frame->ADC.Size = 200;
+  OscMeasDataConvert(*frame);
+  P->UpdateOscData(*frame);
+  P->UpdateIndic({true, true, true, true, true, true});
+  P->TestIndOn(4);
+  P->Chart()->grab();
+  QVERIFY(!P->ArrowRect().isEmpty());
+  QVERIFY(!P->IndicatorRect().isEmpty());
+  QVERIFY(!P->ArrowRect().intersects(P->IndicatorRect()));
+  QVERIFY(plot.contains(P->TestIndicatorRect()));
 }
 
 void TOscPanelTest::extraCurvesOnlyInDebugMode() {

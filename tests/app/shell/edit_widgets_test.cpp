@@ -1,5 +1,5 @@
 // The numeric fields as windows: real key events, focus in and out, Enter and Escape in
-// a dialog, the balloon hint and the error colour.
+// a dialog, the balloon hint, the refusals and the error colour.
 #include "Edit_Float.h"
 #include "Edit_Int.h"
 #include "balloon_hint.h"
@@ -98,7 +98,7 @@ private slots:
   void errorColourPaintsTheBackground();
   void rangeAndProgramTextKeepTextAndValueTogether();
   void closingTheWindowRaisesNothing();
-  void pastedTextIsCheckedLikeTyping();
+  void pastedTextIsReadLikeTyping();
 };
 
 void TEditWidgetsTest::typing_data() {
@@ -112,29 +112,40 @@ void TEditWidgetsTest::typing_data() {
 
   // The integer field: range 1 to 246, hint "Min = 1; Max = 246", starting at 10.
   // The float field: range -100 to 100, 2 decimals, no hint format, starting at 1,5.
+  // The text is free while typing; a confirmed text the field refuses is told in the
+  // balloon (which stays up when the field is left) and the field shows its value again.
   const QString range = "Min = 1; Max = 246";
   QTest::newRow("int over the maximum kept while typing") << true << "[\b\b300"
-                                                          << "300" << 300.0 << "" << -1 << range;
-  QTest::newRow("int leaving clamps, change then exit, hint gone")
+                                                          << "300" << 10.0 << "" << -1 << range;
+  QTest::newRow("int leaving over the maximum is refused, said, then change and exit")
       << true << "[\b\b300]"
-      << "246" << 246.0 << "C246 X246+hint " << -1 << "";
-  QTest::newRow("int letter discarded") << true << "[1a"
-                                        << "101" << 101.0 << "" << -1 << range;
-  QTest::newRow("int minus between digits undone, caret before it")
-      << true << "[<-"
-      << "10" << 10.0 << "" << 1 << range;
-  QTest::newRow("int Enter clamps and confirms") << true << "[\b\b0\r"
-                                                 << "1" << 1.0 << "C1 " << -1 << range;
+      << "10" << 10.0 << "C10 X10+hint " << -1 << "\"300\" is outside the limits 1 to 246";
+  QTest::newRow("int letter refused, not dropped")
+      << true << "[1a\r"
+      << "10" << 10.0 << "" << -1 << "\"101a\" is not a number";
+  QTest::newRow("int decimal comma refused, not dropped")
+      << true << "[,5\r"
+      << "10" << 10.0 << "" << -1
+      << "\"10,5\" is not a whole number: no decimal separator or exponent here";
+  QTest::newRow("int Enter below the minimum refused")
+      << true << "[\b\b0\r"
+      << "10" << 10.0 << "" << -1 << "\"0\" is outside the limits 1 to 246";
+  QTest::newRow("int Enter in range confirms") << true << "[\b\b42\r"
+                                               << "42" << 42.0 << "C42 " << -1 << range;
   QTest::newRow("int Escape returns to the value the program gave")
       << true << "[5\x1b"
       << "10" << 10.0 << "" << -1 << range;
-  QTest::newRow("float third decimal undone") << false << "[5"
-                                              << "1,50" << 1.5 << "" << 4 << "";
+  QTest::newRow("float third decimal held and shown")
+      << false << "[5]"
+      << "1,505" << 1.505 << "C1,505 X1,505 " << -1 << "";
   QTest::newRow("float comma and leave") << false << "[\b\b\b\b2,5]"
                                          << "2,50" << 2.5 << "C2,50 X2,50 " << -1 << "";
-  QTest::newRow("float point and letters discarded")
-      << false << "[\b\b\b\b2.5e]"
+  QTest::newRow("float point and exponent are a number")
+      << false << "[\b\b\b\b2.5e1]"
       << "25,00" << 25.0 << "C25,00 X25,00 " << -1 << "";
+  QTest::newRow("float letter refused, not dropped")
+      << false << "[\b\b\b\b2,5x]"
+      << "1,50" << 1.5 << "C1,50 X1,50+hint " << -1 << "\"2,5x\" is not a number";
   QTest::newRow("float Escape returns to the focus-in value") << false << "[\b\b\b\b7\x1b"
                                                               << "1,50" << 1.5 << "" << -1 << "";
 }
@@ -159,8 +170,11 @@ void TEditWidgetsTest::typing() {
   form.Float->SetMaxValue(100);
   form.Float->SetLockValue(1.5);
 
-  QLineEdit* field = isInt ? static_cast<QLineEdit*>(form.Int) : form.Float;
+  TEditNumBase* field = isInt ? static_cast<TEditNumBase*>(form.Int) : form.Float;
+  QSignalSpy refusals(field, &TEditNumBase::Refused);
   Play(form, field, script);
+  // Each refusal is told once.
+  QCOMPARE(refusals.count(), hint.startsWith('"') ? 1 : 0);
   QCOMPARE(field->text(), text);
   QCOMPARE(isInt ? form.Int->Value() : form.Float->Value(), value);
   QCOMPARE(form.Log, log);
@@ -326,7 +340,8 @@ void TEditWidgetsTest::closingTheWindowRaisesNothing() {
   QTest::keyClick(field, Qt::Key_Backspace);
   QTest::keyClicks(field, "77");
   dlg->close();
-  QCOMPARE(field->text(), QString("50")); // editing ended all the same
+  // Editing ended all the same, without taking what was typed.
+  QCOMPARE(field->text(), QString("0"));
   QVERIFY(!hint->Showing());
   QCOMPARE(log, QString());
 
@@ -339,22 +354,29 @@ void TEditWidgetsTest::closingTheWindowRaisesNothing() {
   QCOMPARE(log, QString());
 }
 
-void TEditWidgetsTest::pastedTextIsCheckedLikeTyping() {
+void TEditWidgetsTest::pastedTextIsReadLikeTyping() {
   TForm form;
   QVERIFY(QTest::qWaitForWindowActive(&form.Dlg));
   QClipboard* clipboard = QGuiApplication::clipboard();
   form.Float->SetPrecision(2);
   form.Float->SetMaxValue(100);
   form.Float->SetLockValue(12);
+  QSignalSpy refusals(form.Float, &TEditNumBase::Refused);
   Play(form, form.Float, "[\b\b");
   QCOMPARE(form.Float->text(), QString("12,"));
   clipboard->setText("5x");
   QTest::keyClick(form.Float, Qt::Key_V, Qt::ControlModifier);
-  QCOMPARE(form.Float->text(), QString("12,"));
+  QCOMPARE(form.Float->text(), QString("12,5x"));
+  Play(form, form.Float, "\r");
+  QCOMPARE(form.Float->text(), QString("12,00"));
+  QCOMPARE(refusals.count(), 1);
+  Play(form, form.Float, "\b\b");
   clipboard->setText("75");
   QTest::keyClick(form.Float, Qt::Key_V, Qt::ControlModifier);
   QCOMPARE(form.Float->text(), QString("12,75"));
+  Play(form, form.Float, "\r");
   QCOMPARE(form.Float->Value(), 12.75);
+  QCOMPARE(refusals.count(), 1);
 }
 
 QTEST_MAIN(TEditWidgetsTest)

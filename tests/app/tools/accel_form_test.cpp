@@ -96,7 +96,18 @@ private slots:
     }
     // What a screen reader is told is what the drawing shows.
     Feed(*FForm, Readings(5, 3));
-    QCOMPARE(FForm->accessibleDescription(), QString("X -5.0, Y 3.0, Z 5.8"));
+    QCOMPARE(FForm->accessibleDescription(), QString("X -5,0; Y 3,0; Z 5,8"));
+    // Level: no "-0,0"; lying on its side with Y up: no X angle (its axis is vertical).
+    Feed(*FForm, {1, 0, -4096});
+    QCOMPARE(FForm->accessibleDescription(), QString("X 0,0; Y 0,0; Z 0,0"));
+    Feed(*FForm, {0, 4096, -2});
+    QCOMPARE(FForm->accessibleDescription(), QString("X n/d; Y 90,0; Z 90,0"));
+    // Two counts past the horizon (noise) read as on its side; five degrees past it, the
+    // sensor is upside down and its whole tilt negative.
+    Feed(*FForm, {0, 4096, 2});
+    QCOMPARE(FForm->accessibleDescription(), QString("X n/d; Y 90,0; Z 90,0"));
+    Feed(*FForm, {0, 4081, 357});
+    QCOMPARE(FForm->accessibleDescription(), QString("X 0,0; Y 85,0; Z -85,0"));
   }
 
   // Hidden, the readings are kept but not evaluated; showing evaluates them.

@@ -301,6 +301,11 @@ private slots:
       }
       FForm->hide();
     }
+    // The three pages' titles, the inclinometer's spelt right in Russian.
+    const QTabWidget* pages = FForm->Pages();
+    QCOMPARE(pages->tabText(1), QString("Инклинометр"));
+    FForm->SetLang(0);
+    QCOMPARE(pages->tabText(1), QString("Inclinometer"));
   }
 
 private:

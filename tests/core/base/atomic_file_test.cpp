@@ -16,6 +16,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace qor {
@@ -88,6 +89,17 @@ TEST(AtomicFile, PermissionsKeptAndNewFileModeApplied) {
   ASSERT_FALSE(WriteFileAtomic(kept, "new"));
   EXPECT_EQ(ModeOf(kept), 0640u);
 
+  // The owner and group stay too (root can give them; others keep their own group).
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(kept.c_str(), 1234, 5678), 0);
+    ASSERT_FALSE(WriteFileAtomic(kept, "again"));
+    struct stat st {};
+    ASSERT_EQ(::stat(kept.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 1234u);
+    EXPECT_EQ(st.st_gid, 5678u);
+    EXPECT_EQ(ModeOf(kept), 0640u);
+  }
+
   const fs::path own = dir.Path() / "own";
   ASSERT_FALSE(
       WriteFileAtomic(own, "x", {.NewFileMode = fs::perms::owner_read | fs::perms::owner_write}));
@@ -130,6 +142,15 @@ TEST(AtomicFile, FailureReturnsTheErrorAndLeavesTheTarget) {
   fs::create_directory(dir.Path() / "isdir");
   EXPECT_TRUE(WriteFileAtomic(dir.Path() / "isdir", "x"));
   EXPECT_TRUE(fs::is_directory(dir.Path() / "isdir"));
+
+  // The same failures are found by the check before anything is written (a command
+  // checks its outputs before it touches a sensor); what can be written passes.
+  EXPECT_EQ(CheckOutputTarget(dir.Path() / "none" / "f"), std::errc::no_such_file_or_directory);
+  EXPECT_EQ(CheckOutputTarget(dir.Path() / "isdir"), std::errc::is_a_directory);
+  EXPECT_EQ(CheckOutputTarget(""), std::errc::no_such_file_or_directory);
+  EXPECT_FALSE(CheckOutputTarget(dir.Path() / "new"));
+  EXPECT_FALSE(CheckOutputTarget("/dev/null"));
+  EXPECT_FALSE(fs::exists(dir.Path() / "new"));
 }
 
 // Everything a descriptor gives until its writer closes it.
@@ -200,6 +221,36 @@ TEST(AtomicFile, EachKindOfTargetIsReplacedOrWrittenDirectly) {
          fs::create_symlink(dir / "real", dir / "out");
          return TTarget{dir / "out", [dir] { return ReadText(dir / "real"); },
                         isKind(dir / "out", S_IFLNK)};
+       }},
+      {"dangling link (written through, as cp does)", false,
+       [&](const fs::path& dir) -> std::optional<TTarget> {
+         fs::create_directory(dir / "sub");
+         fs::create_symlink("sub/real", dir / "out");
+         return TTarget{dir / "out", [dir] { return ReadText(dir / "sub" / "real"); },
+                        isKind(dir / "out", S_IFLNK)};
+       }},
+      {"Unix socket", true,
+       [&](const fs::path& dir) -> std::optional<TTarget> {
+         const fs::path f = dir / "out";
+         const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+         sockaddr_un addr{};
+         addr.sun_family = AF_UNIX;
+         std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", f.c_str());
+         EXPECT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+         EXPECT_EQ(::listen(s, 1), 0);
+         auto got = std::make_shared<std::string>();
+         auto reader = std::make_shared<std::thread>([s, got] {
+           const int c = ::accept(s, nullptr, nullptr);
+           *got = Drain(c);
+           ::close(c);
+           ::close(s);
+         });
+         return TTarget{f,
+                        [got, reader] {
+                          reader->join();
+                          return *got;
+                        },
+                        isKind(f, S_IFSOCK)};
        }},
       {"named pipe", true,
        [&](const fs::path& dir) -> std::optional<TTarget> {

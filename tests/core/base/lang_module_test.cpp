@@ -79,5 +79,20 @@ TEST(LangModule, EveryFailureIsTheSameErrorAndKeepsTheLanguage) {
   }
 }
 
+// Counts in words: English one/other, Russian one/few/many by the last two digits.
+TEST(LangPluralForm, EnglishAndRussianForms) {
+  const struct {
+    std::uint64_t Count;
+    int English, Russian;
+  } cases[] = {{0, 2, 2},  {1, 0, 0},   {2, 2, 1},   {4, 2, 1},   {5, 2, 2},
+               {11, 2, 2}, {12, 2, 2},  {14, 2, 2},  {21, 2, 0},  {22, 2, 1},
+               {25, 2, 2}, {101, 2, 0}, {111, 2, 2}, {112, 2, 2}, {1004, 2, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Count);
+    EXPECT_EQ(LangPluralForm(0, c.Count), c.English);
+    EXPECT_EQ(LangPluralForm(1, c.Count), c.Russian);
+  }
+}
+
 } // namespace
 } // namespace qor

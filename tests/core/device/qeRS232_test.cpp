@@ -481,5 +481,27 @@ TEST(qeRS232, FailuresSpeakTheProgramsLanguage) {
   }
 }
 
+// The port's coded messages carry its tag for programs; a user reads them without it.
+TEST(qeRS232, UserTextDropsTheTag) {
+  EXPECT_EQ(qeRS232UserText("-qeRS232- Port not open"), "Port not open");
+  EXPECT_EQ(qeRS232UserText(qeRS232Message(200, 1)), "Ошибка открытия порта");
+  EXPECT_EQ(qeRS232UserText("Module COMPort: Thread Execute Error"),
+            "Module COMPort: Thread Execute Error");
+}
+
+// A request that cannot be sent is not "cannot write data" to a user reading the sensor:
+// the line's own step is named, in the message's language.
+TEST(qeRS232, UserTextOfALostLineNamesTheLine) {
+  EXPECT_EQ(qeRS232UserText(qeRS232Message(305, 0)),
+            "The request could not be sent through the serial port: the adapter may have "
+            "been unplugged.");
+  EXPECT_EQ(qeRS232UserText(qeRS232Message(304, 0)),
+            "The reply could not be read from the serial port: the adapter may have been "
+            "unplugged.");
+  EXPECT_EQ(qeRS232UserText(qeRS232Message(305, 1)).rfind("Запрос не удалось передать", 0), 0u);
+  for (std::uint32_t lang : {0u, 1u})
+    EXPECT_EQ(qeRS232UserText(qeRS232Message(305, lang)).find("write"), std::string::npos);
+}
+
 } // namespace
 } // namespace qor

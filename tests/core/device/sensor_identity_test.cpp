@@ -4,6 +4,7 @@
 #include "fake_serial_port.h"
 #include "manual_runtime.h"
 #include "sensor_unit.h"
+#include "util_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -30,16 +31,39 @@ TEST(SensorIdentity, VersionRulesOfTheWindows) {
   }
 }
 
+// A sensor module on an in-memory port, for what its owners set on it.
+struct TModule {
+  TManualRuntime Rt;
+  test::TFakePcsView View;
+  test::TFakePasswordPrompt Prompt;
+  TSensorModule Sm{
+      Rt, View, Prompt,
+      std::make_unique<test::TFakeSerialPort>(std::make_shared<test::TFakeSerialState>())};
+};
+
 TEST(SensorIdentity, TheQorSensorsIdentity) {
-  TManualRuntime rt;
-  test::TFakePcsView view;
-  test::TFakePasswordPrompt prompt;
-  auto port = std::make_shared<test::TFakeSerialState>();
-  TSensorModule sm(rt, view, prompt, std::make_unique<test::TFakeSerialPort>(port));
+  TModule m;
+  TSensorModule& sm = m.Sm;
   SetQorSensorIdentity(sm);
   EXPECT_EQ(sm.ch_IDC, (std::array<std::uint8_t, 5>{1, 1, 67, 255, 255}));
   EXPECT_EQ(sm.ch_IDM, (std::array<std::uint8_t, 5>{1, 1, 77, 255, 255}));
   EXPECT_EQ(sm.ch_DPV, 4);
+}
+
+// What the settings say about the line reaches the module, the pace included: 1 the
+// timer, any other value the line.
+TEST(SensorIdentity, TheSettingsLineReachesTheModule) {
+  TModule m;
+  TSensorModule& sm = m.Sm;
+  for (const auto& [setting, pace] :
+       {std::pair{1, pc_SM_Timer}, std::pair{0, pc_SM_Line}, std::pair{7, pc_SM_Line}}) {
+    TUtilGenSettings gen;
+    gen.COMEcho = 2;
+    gen.COMPace = setting;
+    SetSensorLine(sm, gen);
+    EXPECT_EQ(sm.SM_Pace(), pace) << setting;
+    EXPECT_EQ(sm.MB.MBEcho(), mb_EchoAuto);
+  }
 }
 
 } // namespace

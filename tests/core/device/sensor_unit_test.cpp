@@ -600,6 +600,29 @@ TEST(TSensorModule, OscilloscopeStreamsAtHighRateAndStopsCleanly) {
   EXPECT_EQ(b.events.back(), "Unlock");
 }
 
+// The stream alone (qorctl osc) reads no page of the configuration memory and sends no
+// reload: its frames come the same, seconds sooner.
+TEST(TSensorModule, TheStreamAloneReadsNoConfiguration) {
+  TBench b;
+  int frames = 0;
+  b.sm.SetOn_SM_Osc_Read([&](TSensorModule&) { ++frames; });
+  b.sm.SM_Osc_Start_Frames();
+  ASSERT_TRUE(b.rt.AdvanceUntil([&] { return frames >= 3; }, 20s));
+  EXPECT_EQ(b.events, (std::vector<std::string>{"Lock", "OscConnected", "Unlock"}));
+  EXPECT_EQ(b.port->Line.BaudRate, 57600u);
+  for (const TFakeRequest& r : b.dev.Log)
+    EXPECT_LT(r.Reg, ROM_PAGE_REG) << r.Reg; // no page of the configuration memory
+  EXPECT_EQ(b.dev.Commands,
+            (std::vector<std::uint16_t>{RAM_Command_Value(TRAMCommand::cm_SM_Cmd_Config),
+                                        RAM_Command_Value(TRAMCommand::cm_SM_Cmd_Osc_Start)}));
+  // Who the sensor is, for the recording's header, was read all the same.
+  EXPECT_EQ(b.sm.RAM.Control.Main_ID, b.dev.Control.Main_ID);
+  EXPECT_EQ(b.sm.RAM.Control.Config_ID, b.dev.Control.Config_ID);
+  EXPECT_EQ(b.sm.RAM_Ext.Dev_SN, b.dev.Ext.Dev_SN);
+  b.sm.SM_Osc_Stop();
+  EXPECT_EQ(b.sm.SM_Status(), st_SM_Idle);
+}
+
 TEST(TSensorModule, StreamFailureIsShownInAMessageBox) {
   TBench b;
   int frames = 0;
@@ -683,6 +706,150 @@ TEST(TSensorModule, IdleEndsEveryOperationAndTheNextCanStartThere) {
   EXPECT_EQ(b.events,
             (std::vector<std::string>{"Lock", "ReadAll", "Idle", "Lock", "Error 2", "Idle"}));
   EXPECT_TRUE(b.Wrote(8000));
+}
+
+// ---- The pace of the steps ----
+
+// When the master met each request and each good reply, for the gaps between them.
+struct TFrameTimes final : IMBObserver {
+  struct TFrame {
+    TMBFrameKind Kind;
+    TSteadyTime Time;
+  };
+  std::vector<TFrame> Frames;
+  void OnMBFrame(const TMBFrameEvent& e) override {
+    if (e.Kind == mf_Request || e.Kind == mf_Reply)
+      Frames.push_back({e.Kind, e.Time});
+  }
+  // From each good reply to the request that follows it.
+  std::vector<TMillis> Gaps() const {
+    std::vector<TMillis> g;
+    for (std::size_t i = 1; i < Frames.size(); ++i)
+      if (Frames[i - 1].Kind == mf_Reply && Frames[i].Kind == mf_Request)
+        g.push_back(std::chrono::duration_cast<TMillis>(Frames[i].Time - Frames[i - 1].Time));
+    return g;
+  }
+};
+
+TEST(TSensorModule, AtTheLinePaceTheNextRequestFollowsTheInterFrameSilence) {
+  // 3.5 characters of 10 bits, 1.75 ms above 19200 baud; the step timer counts whole
+  // milliseconds. A command that sends nothing (a check) adds a millisecond.
+  const struct {
+    std::uint32_t Baud;
+    TMillis Silence;
+  } cases[] = {{1200, 30ms}, {19200, 2ms}, {57600, 2ms}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Baud);
+    TBench b;
+    TFrameTimes times;
+    b.sm.MB.SetMBObserver(&times);
+    b.sm.MB.ComPort().Properties().SetBaudRate(c.Baud);
+    b.sm.SM_Read_All();
+    ASSERT_TRUE(b.RunToIdle());
+    EXPECT_EQ(b.events.back(), "ReadAll");
+    const std::vector<TMillis> gaps = times.Gaps();
+    ASSERT_EQ(gaps.size(), b.dev.Log.size() - 1);
+    EXPECT_EQ(*std::min_element(gaps.begin(), gaps.end()), c.Silence);
+    EXPECT_LE(*std::max_element(gaps.begin(), gaps.end()), c.Silence + 2ms);
+    EXPECT_FALSE(b.sm.SM_Pace_Fallen());
+    b.sm.MB.SetMBObserver(nullptr);
+  }
+}
+
+TEST(TSensorModule, TheTimerPaceAndTheExplicitWaitsStayAsTheyWere) {
+  for (const TSMPace pace : {pc_SM_Line, pc_SM_Timer}) {
+    SCOPED_TRACE(pace == pc_SM_Line ? "line" : "timer");
+    TBench b;
+    TFrameTimes times;
+    b.sm.MB.SetMBObserver(&times);
+    b.sm.SetSM_Pace(pace);
+    b.sm.SM_Write_ROM(b.Image(3));
+    ASSERT_TRUE(b.RunToIdle());
+    EXPECT_EQ(b.events.back(), "WriteROM");
+    // The same requests at either pace.
+    EXPECT_EQ(b.dev.Log, Seq(Rd(0, 16), Rd(0, 16), Rd(200, 48), Cmd(768), Rd(0, 16), Wr(7, 3),
+                             Rd(0, 16), Pages(16), Cmd(256), Rd(0, 16), Cmd(512)));
+    const std::vector<TMillis> gaps = times.Gaps();
+    ASSERT_EQ(gaps.size(), b.dev.Log.size() - 1);
+    // The store's answer, then the one-second wait (11 ticks of the step timer), then the
+    // check of the store.
+    const std::size_t store = gaps.size() - 2;
+    EXPECT_GE(gaps[store], 1100ms);
+    EXPECT_LT(gaps[store], 1300ms);
+    for (std::size_t i = 0; i < gaps.size(); ++i) {
+      if (i == store)
+        continue;
+      if (pace == pc_SM_Line) {
+        EXPECT_LE(gaps[i], 4ms) << i;
+      } else {
+        EXPECT_GE(gaps[i], 50ms) << i; // one step per tick, the reply within the tick
+      }
+    }
+    b.sm.MB.SetMBObserver(nullptr);
+  }
+}
+
+TEST(TSensorModule, AFailedAttemptPutsTheRestOfTheOperationOnTheTimer) {
+  TBench b;
+  TFrameTimes times;
+  b.sm.MB.SetMBObserver(&times);
+  std::vector<std::uint32_t> fallbacks;
+  b.sm.SetOn_SM_Pace_Fallback(
+      [&](TSensorModule&, std::uint32_t code, std::uint64_t) { fallbacks.push_back(code); });
+  // The fifth page's first request is lost: a slow sensor that was not ready for it.
+  int pages = 0;
+  bool dropped = false;
+  b.dev.DropNext = [&] {
+    if (!b.dev.Log.empty() && b.dev.Log.back().Reg >= 8000)
+      ++pages;
+    if (pages != 4 || dropped)
+      return false;
+    dropped = true;
+    return true;
+  };
+  b.sm.SM_Read_All();
+  ASSERT_TRUE(b.RunToIdle());
+  ASSERT_TRUE(dropped);
+  EXPECT_EQ(b.events.back(), "ReadAll");
+  EXPECT_EQ(b.sm.ROM, b.dev.Memory);
+  EXPECT_TRUE(b.sm.SM_Pace_Fallen());
+  EXPECT_EQ(fallbacks, std::vector<std::uint32_t>{MB_ERR_TIMEOUT});
+  // Line pace up to the lost request, the timer after it.
+  const std::vector<TMillis> gaps = times.Gaps();
+  const std::size_t lost = 8 + 4; // the replies before the fifth page
+  ASSERT_GT(gaps.size(), lost);
+  for (std::size_t i = 0; i < gaps.size(); ++i) {
+    if (i < lost) {
+      EXPECT_LE(gaps[i], 4ms) << i;
+    } else {
+      EXPECT_GE(gaps[i], 50ms) << i;
+    }
+  }
+
+  // The next operation starts at the line pace again.
+  b.dev.DropNext = nullptr;
+  times.Frames.clear();
+  b.sm.SM_Read_All();
+  ASSERT_TRUE(b.RunToIdle());
+  EXPECT_FALSE(b.sm.SM_Pace_Fallen());
+  const std::vector<TMillis> again = times.Gaps();
+  EXPECT_LE(*std::max_element(again.begin(), again.end()), 4ms);
+  EXPECT_EQ(fallbacks.size(), 1u);
+  b.sm.MB.SetMBObserver(nullptr);
+}
+
+TEST(TSensorModule, ALateDeviceIsNoReasonToLeaveTheLinePace) {
+  // The connect steps probe a line that was silent before them: their time-outs say
+  // nothing about the pace.
+  TBench b;
+  b.dev.AnswerFrom = b.rt.Now() + 3s;
+  int fallbacks = 0;
+  b.sm.SetOn_SM_Pace_Fallback([&](TSensorModule&, std::uint32_t, std::uint64_t) { ++fallbacks; });
+  b.sm.SM_Read_All();
+  ASSERT_TRUE(b.RunToIdle());
+  EXPECT_EQ(b.events.back(), "ReadAll");
+  EXPECT_FALSE(b.sm.SM_Pace_Fallen());
+  EXPECT_EQ(fallbacks, 0);
 }
 
 } // namespace

@@ -40,13 +40,14 @@ TEST(OscPanelCalc, OffsetEditShowsMicrosecondsAndStoresHalfMicroseconds) {
   EXPECT_EQ(OscOffsetToEdit(-7), -3); // truncation toward zero
 }
 
-TEST(OscPanelCalc, VerticalLimitsKeepTheirGap) {
-  EXPECT_DOUBLE_EQ(OscMaxLimit(4.0, 1.0), 4.0);
-  EXPECT_DOUBLE_EQ(OscMaxLimit(1.0, 1.0), 1.1);
-  EXPECT_DOUBLE_EQ(OscMaxLimit(0.5, 1.0), 1.1);
-  EXPECT_DOUBLE_EQ(OscMinLimit(1.0, 4.0), 1.0);
-  EXPECT_DOUBLE_EQ(OscMinLimit(4.0, 4.0), 3.9);
-  EXPECT_DOUBLE_EQ(OscMinLimit(9.0, 4.0), 3.9);
+TEST(OscPanelCalc, VerticalLimitsKeepTheirOrder) {
+  // A limit at or beyond the other one is refused: the one held stays.
+  EXPECT_DOUBLE_EQ(OscMaxLimit(4.0, 1.0, 5.0), 4.0);
+  EXPECT_DOUBLE_EQ(OscMaxLimit(1.0, 1.0, 5.0), 5.0);
+  EXPECT_DOUBLE_EQ(OscMaxLimit(0.5, 1.0, 5.0), 5.0);
+  EXPECT_DOUBLE_EQ(OscMinLimit(1.0, 4.0, 0.0), 1.0);
+  EXPECT_DOUBLE_EQ(OscMinLimit(4.0, 4.0, 0.0), 0.0);
+  EXPECT_DOUBLE_EQ(OscMinLimit(9.0, 4.0, 0.0), 0.0);
 }
 
 TEST(OscPanelCalc, PowerBeyondTheListFallsBackToAutomatic) {

@@ -1,5 +1,6 @@
 // The numeric fields' editing logic driven through a fake line edit: typing sequences,
-// leaving, Enter, Escape, the hint and the error flag.
+// leaving, Enter, Escape, the hint, the refusals and the error flag; the number rule
+// of every numeric input (text x field kind x locale).
 #include "edit_num_logic.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,8 @@ public:
   bool FHintShowing = false;
   std::string FHintText;
   bool FError = false;
-  std::string FLog; // C change, X exit, S hint shown, H hint hidden
+  std::string FLog; // C change, X exit, S hint shown, H hint hidden, R refusal told
+  std::string FRefusal;
   TEditNumLogic* FLogic = nullptr;
 
   std::string Text() const override { return FText; }
@@ -49,6 +51,10 @@ public:
     FHintShowing = false;
   }
   void SetErrorColor(bool error) override { FError = error; }
+  void ShowRefusal(const std::string& text) override {
+    FRefusal = text;
+    FLog += 'R';
+  }
 
   void Attach(TEditNumLogic& logic) {
     FLogic = &logic;
@@ -121,28 +127,33 @@ struct TIntCase {
   int Caret = -1; // -1: not checked
 };
 
+// The text is free while typing; the value changes only when an edit is confirmed,
+// and a refused text is told once (R) while the field shows its value again.
 TEST(EditIntLogic, TypingTable) {
   constexpr auto Big = std::numeric_limits<std::int32_t>::max();
   const TIntCase cases[] = {
-      {"over the maximum is kept while typing", 1, 246, 10, "[\b\b300", "300", 300, ""},
-      {"leaving clamps, then change, then exit", 1, 246, 10, "[\b\b300]", "246", 246, "CX"},
-      {"a closing window ends editing without events", 1, 246, 10, "[\b\b300}5", "246", 246, ""},
-      {"zero typed and left gives the minimum", 1, 246, 10, "[\b\b0]", "1", 1, "CX"},
-      {"a letter is discarded", 1, 246, 10, "[1a", "101", 101, ""},
-      {"comma is not an integer key", 1, 246, 10, "[,", "10", 10, ""},
-      {"minus between digits goes back, caret before the key", 0, 100, 12, "[<-", "12", 12, "", 1},
+      {"over the maximum is kept while typing", 1, 246, 10, "[\b\b300", "300", 10, ""},
+      {"leaving over the maximum is refused, then change, then exit", 1, 246, 10, "[\b\b300]", "10",
+       10, "RCX"},
+      {"a closing window ends editing without events", 1, 246, 10, "[\b\b300}5", "10", 10, ""},
+      {"below the minimum is refused", 1, 246, 10, "[\b\b0]", "10", 10, "RCX"},
+      {"a letter is refused, not dropped", 1, 246, 10, "[1a\r", "10", 10, "R"},
+      {"a decimal comma is refused, not dropped", 1, 246, 10, "[,5\r", "10", 10, "R"},
+      {"a decimal point is refused, not dropped", 1, 246, 10, "[\b\b2.5\r", "10", 10, "R"},
+      {"an exponent is refused, not dropped", 1, 246, 10, "[\b\b1e1]", "10", 10, "RCX"},
+      {"minus between digits is refused", 0, 100, 12, "[<-\r", "12", 12, "R"},
       {"minus at the start of a negative range", -10, 10, 3, "[\b-5]", "-5", -5, "CX"},
-      {"an emptied text keeps the last typed value", 1, 246, 17, "[\b\b]", "1", 1, "CX"},
-      {"a lone minus keeps the last value", -9, 9, 4, "[\b-", "-", 4, ""},
-      {"Enter clamps and confirms", 1, 246, 10, "[\b\b300\r", "246", 246, "C"},
+      {"an emptied text is refused", 1, 246, 17, "[\b\b]", "17", 17, "RCX"},
+      {"a lone minus is refused", -9, 9, 4, "[\b-\r", "4", 4, "R"},
+      {"Enter over the maximum is refused", 1, 246, 10, "[\b\b300\r", "10", 10, "R"},
+      {"Enter takes a value in range", 1, 246, 10, "[\b\b42\r", "42", 42, "C"},
+      {"blanks and a plus sign around a number", 1, 246, 10, "[\b\b +42 \r", "42", 42, "C"},
       {"Escape before any Enter gives the value the program put in", 1, 246, 10, "[5\x1b", "10", 10,
        ""},
       {"Escape after leaving gives the value left", 0, 99, 10, "[\b\b5]\b7[\b8\x1b", "5", 5, "CX"},
       {"Escape after Enter gives the Enter value", 1, 246, 10, "[\b\b5\r\b7\x1b", "5", 5, "C"},
       {"Escape keeps the Enter value across focus", 0, 99, 10, "[\b\b5\r]\b8[\x1b", "5", 5, "CCX"},
-      {"int32 overflow is text that does not convert", 0, Big, 0, "[\b9999999999", "999999999",
-       999999999, "", 9},
-      {"minus typed behind digits goes back", 0, 99, 42, "[-", "42", 42, "", 2},
+      {"beyond 32 bits is outside the range", 0, Big, 0, "[\b9999999999\r", "0", 0, "R"},
       {"typing while not editing shows the value again", 1, 246, 10, "5", "10", 10, ""},
       {"Escape and Enter never reach the text", 0, 99, 7, "[\r\x1b", "7", 7, "C"},
   };
@@ -178,27 +189,31 @@ struct TFloatCase {
 
 TEST(EditFloatLogic, TypingTable) {
   const TFloatCase cases[] = {
-      {"third decimal is undone", -100, 100, 2, 1.5, "[5", "1,50", 1.5, "", 4},
-      {"decimals typed one by one", -100, 100, 2, std::nullopt, "[3,25]", "3,25", 3.25, "CX"},
-      {"precision 0 takes a trailing comma only", 0, 100, 0, std::nullopt, "[5,1", "5,", 5, "", 2},
-      {"comma typed before a digit", 0, 100, 2, std::nullopt, "[5<,]", "0,50", 0.5, "CX"},
-      {"a lone comma does not convert", 0, 100, 2, std::nullopt, "[,", "", 0, "", 0},
-      {"a letter is discarded", 0, 100, 2, std::nullopt, "[1e5", "15", 15, ""},
-      {"a point is not the decimal key", 0, 100, 2, std::nullopt, "[1.5", "15", 15, ""},
-      {"minus in the middle goes back, caret before the key", -9, 9, 2, 1.5, "[<<-", "1,50", 1.5,
-       "", 2},
-      {"second comma goes back", 0, 100, 2, std::nullopt, "[1,2,", "1,2", 1.2, "", 3},
-      {"over the maximum kept, clamped on leaving", 1, 246, 1, 10, "[\b\b\b\b300", "300", 300, ""},
-      {"leaving clamps, then change, then exit", 1, 246, 1, 10, "[\b\b\b\b300]", "246,0", 246,
+      {"a third decimal is kept while typing", -100, 100, 2, 1.5, "[5", "1,505", 1.5, "", 5},
+      {"a third decimal confirmed is held and shown", -100, 100, 2, 1.5, "[5]", "1,505", 1.505,
        "CX"},
+      {"decimals typed one by one", -100, 100, 2, std::nullopt, "[3,25]", "3,25", 3.25, "CX"},
+      {"precision 0 shows the fraction it holds", 0, 100, 0, std::nullopt, "[5,1]", "5,1", 5.1,
+       "CX"},
+      {"comma typed before a digit", 0, 100, 2, std::nullopt, "[5<,]", "0,50", 0.5, "CX"},
+      {"a lone comma is refused", 0, 100, 2, 1, "[\b\b\b\b,]", "1,00", 1, "RCX"},
+      {"an exponent is a number", 0, 1e6, 2, std::nullopt, "[1,5e+2]", "150,00", 150, "CX"},
+      {"a point is a decimal separator too", 0, 100, 2, std::nullopt, "[1.5]", "1,50", 1.5, "CX"},
+      {"a letter is refused, not dropped", 0, 100, 2, 1, "[\b\b\b\b1a5\r", "1,00", 1, "R"},
+      {"minus in the middle is refused", -9, 9, 2, 1.5, "[<<-\r", "1,50", 1.5, "R"},
+      {"a second comma is refused", 0, 100, 2, 1, "[\b\b\b\b1,2,]", "1,00", 1, "RCX"},
+      {"a thousands separator is refused", 0, 1e6, 2, 1, "[\b\b\b\b1,234,5\r", "1,00", 1, "R"},
+      {"over the maximum kept while typing", 1, 246, 1, 10, "[\b\b\b\b300", "300", 10, ""},
+      {"leaving over the maximum is refused", 1, 246, 1, 10, "[\b\b\b\b300]", "10,0", 10, "RCX"},
       {"Escape returns to the focus-in value", -100, 100, 2, 1.5, "[\b\b\b\b7\x1b", "1,50", 1.5,
        ""},
       {"Escape after Enter returns to the Enter value", -100, 100, 2, 1.5,
        "[\b\b\b\b7\r\b\b\b\b8\x1b", "7,00", 7, "C"},
-      {"an emptied text keeps the last typed value", -100, 100, 2, 1.5, "[\b\b\b\b]", "1,00", 1,
-       "CX"},
+      {"an emptied text is refused", -100, 100, 2, 1.5, "[\b\b\b\b]", "1,50", 1.5, "RCX"},
       {"negative fraction", -100, 100, 2, std::nullopt, "[-0,25]", "-0,25", -0.25, "CX"},
-      {"Enter below the minimum clamps", 1, 5, 1, 3, "[\b\b\b0\r", "1,0", 1, "C"},
+      {"Enter below the minimum is refused", 1, 5, 1, 3, "[\b\b\b0\r", "3,0", 3, "R"},
+      {"more decimals than shown are held and shown", -100, 100, 2, std::nullopt, "[0,125]",
+       "0,125", 0.125, "CX"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -282,7 +297,7 @@ TEST(EditNumLogic, RangeWriteMovesTheValueWithoutEvent) {
   f.SetLockValue(5);
   f.SetMaxValue(2.25);
   EXPECT_EQ(f.Value(), 2.25);
-  EXPECT_EQ(b.FText, "2,2"); // 2,25 rounds half to even
+  EXPECT_EQ(b.FText, "2,25"); // one decimal would hide the digit it holds
   b.FText = "untouched";
   f.SetMinValue(1); // still within range: the text is left alone
   EXPECT_EQ(b.FText, "untouched");
@@ -382,11 +397,12 @@ TEST(EditNumLogic, HintShowsOnFocusAndInRangeTypingHidesOnLeaving) {
   edit.Do('0'); // 300 is out of range: no hint
   EXPECT_FALSE(edit.FHintShowing);
   edit.Do(']');
-  // Leaving: the value is confirmed, then the exit, then the hint goes.
-  EXPECT_EQ(edit.FLog, "SSCX");
+  // Leaving: the hint goes, 300 is refused and said, then the change and the exit.
+  EXPECT_EQ(edit.FLog, "SSRCX");
+  EXPECT_EQ(edit.FRefusal, "\"300\" is outside the limits 1 to 246");
   edit.Do('[');
   edit.Do(']');
-  EXPECT_EQ(edit.FLog, "SSCXSCXH");
+  EXPECT_EQ(edit.FLog, "SSRCXSHCX");
 
   // Another field's hint is up: this one waits its turn.
   edit.FHintShowing = true;
@@ -414,10 +430,13 @@ TEST(EditNumLogic, NonKeyChangesAreCheckedToo) {
   edit.Attach(logic);
   edit.Script("[\b\b"); // "12,"
   edit.Paste("x");
-  EXPECT_EQ(edit.FText, "12,");
-  EXPECT_EQ(edit.FCaret, 3);
+  edit.Do('\r');
+  EXPECT_EQ(edit.FText, "12,00");
+  EXPECT_EQ(edit.FLog, "R");
+  edit.Script("\b\b");
   edit.Paste("5");
-  EXPECT_EQ(edit.FText, "12,5");
+  edit.Do('\r');
+  EXPECT_EQ(edit.FText, "12,50");
   EXPECT_EQ(logic.Value(), 12.5);
 
   // Text set by the program while nobody edits: the value is shown again, so text and
@@ -434,8 +453,167 @@ TEST(EditNumLogic, NonKeyChangesAreCheckedToo) {
   ie.Attach(il);
   ie.Script("[");
   ie.Paste("z");
+  ie.Do(']');
   EXPECT_EQ(ie.FText, "12");
-  EXPECT_EQ(ie.FCaret, 2);
+  EXPECT_EQ(ie.FLog, "RCX");
+}
+
+// Shown = held: a field shows what its data holds in the shortest text that reads back
+// as the same stored value, and confirming that text (Enter, leaving) keeps the value
+// unrounded and unclamped. Only a changed text is read, rounded to the storage and
+// checked against the limits.
+TEST(EditNumLogic, HeldValuesAreShownAndKeptAsTheyAre) {
+  TFakeEdit ie;
+  TEditIntLogic i(ie);
+  i.SetMinValue(0);
+  i.SetMaxValue(20);
+  ie.Attach(i);
+  i.SetHeldValue(static_cast<double>(4.25f));
+  EXPECT_EQ(ie.FText, "4,25");
+  EXPECT_EQ(i.Value(), 4);
+  ie.Script("[\r]");
+  EXPECT_EQ(i.HeldValue(), 4.25);
+  EXPECT_EQ(ie.FLog, "CCX");
+  i.SetHeldValue(static_cast<double>(0.04f)); // a float widened to a double
+  EXPECT_EQ(ie.FText, "0,04");
+  i.SetHeldValue(25); // outside the range, as data may be: shown, not clamped
+  EXPECT_EQ(ie.FText, "25");
+  ie.Script("[]");
+  EXPECT_EQ(i.HeldValue(), 25);
+  ie.Script("[\b\b6]");
+  EXPECT_EQ(i.HeldValue(), 6);
+
+  TFakeEdit fe;
+  TEditFloatLogic f(fe);
+  f.SetPrecision(5);
+  f.SetMinValue(-1e6);
+  f.SetMaxValue(1e6);
+  f.SetSingle(true);
+  fe.Attach(f);
+  f.SetHeldValue(static_cast<double>(0.1234567f));
+  EXPECT_EQ(fe.FText, "0,1234567");
+  f.SetHeldValue(static_cast<double>(0.1f));
+  EXPECT_EQ(fe.FText, "0,10000");
+  fe.Script("[]");
+  EXPECT_EQ(f.Value(), static_cast<double>(0.1f));
+  // A typed value is rounded to single precision and shown so.
+  fe.Script("[\b\b\b\b\b\b\b0,123456789]");
+  EXPECT_EQ(f.Value(), static_cast<double>(0.123456789f));
+  EXPECT_EQ(fe.FText, "0,12345679");
+}
+
+// One rule for every numeric input: the text as typed, the kind of field and its
+// limits give the value or the reason of the refusal, whatever the process's locale.
+TEST(NumberField, TextKindAndLocaleGiveValueOrRefusal) {
+  const TNumField real{TNumKind::Real, -1e6, 1e6, false};
+  const TNumField single{TNumKind::Real, -1e6, 1e6, true};
+  const TNumField whole{TNumKind::Integer, 1, 246, false};
+  const std::string longNumber(400, '9');
+  using R = TNumRefusal;
+  const struct {
+    const char* Text;
+    const TNumField* Field;
+    R Refusal;
+    double Value;
+  } cases[] = {
+      {"123,456", &real, R::None, 123.456},
+      {"123.456", &real, R::None, 123.456},
+      {"1,5e+2", &real, R::None, 150},
+      {"1.5E-1", &real, R::None, 0.15},
+      {" -7 ", &real, R::None, -7},
+      {"+2", &real, R::None, 2},
+      {"1e-7", &real, R::None, 1e-7},
+      {"0,1", &single, R::None, static_cast<double>(0.1f)},
+      {"-0", &real, R::None, 0},
+      {"1,234,567", &real, R::Format, 0},
+      {"1.234,5", &real, R::Format, 0},
+      {"1 234", &real, R::Format, 0},
+      {"1'234", &real, R::Format, 0},
+      {"12a", &real, R::Format, 0},
+      {"", &real, R::Format, 0},
+      {"-", &real, R::Format, 0},
+      {"1e", &real, R::Format, 0},
+      {"inf", &real, R::Format, 0},
+      {"2e6", &real, R::Range, 0},
+      {"-2500000", &real, R::Range, 0},
+      {"3,4028235e38", &single, R::Range, 0},
+      {"1e400", &real, R::Range, 0},
+      {"1e-400", &real, R::Range, 0},
+      {longNumber.c_str(), &real, R::Range, 0},
+      {"246", &whole, R::None, 246},
+      {"007", &whole, R::None, 7},
+      {"247", &whole, R::Range, 0},
+      {"0", &whole, R::Range, 0},
+      {"2,5", &whole, R::NotWhole, 0},
+      {"2.5", &whole, R::NotWhole, 0},
+      {"1e1", &whole, R::NotWhole, 0},
+      {"10,0", &whole, R::NotWhole, 0},
+      {"x", &whole, R::Format, 0},
+  };
+  for (const char* locale : {"C", "en_US.UTF-8", "ru_RU.UTF-8"}) {
+    if (!std::setlocale(LC_ALL, locale))
+      continue; // not installed here
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(locale) + " '" + c.Text + "'");
+      const TNumParsed r = ParseNumberField(c.Text, *c.Field);
+      EXPECT_EQ(r.Refusal, c.Refusal);
+      if (c.Refusal == R::None) {
+        EXPECT_EQ(r.Value, c.Value);
+        // What the field then shows reads back as the same value.
+        EXPECT_EQ(ParseNumberField(NumberFieldText(r.Value, *c.Field), *c.Field).Value, r.Value);
+      }
+    }
+  }
+  std::setlocale(LC_ALL, "C");
+  EXPECT_EQ(NumberRefusalText(R::NotWhole, "2,5", whole, 0),
+            "\"2,5\" is not a whole number: no decimal separator or exponent here");
+  EXPECT_EQ(NumberRefusalText(R::Range, "2e6", real, 1),
+            "\"2e6\" вне пределов от -1000000 до 1000000");
+  EXPECT_EQ(NumberRefusalText(R::Format, "1 234", real, 0), "\"1 234\" is not a number");
+}
+
+TEST(NumberField, AxisNumbersHaveAtMostEightDigits) {
+  const struct {
+    double Value;
+    const char* Text;
+  } cases[] = {{4999999999999999817948147482624.0, "5e+30"},
+               {0.30000000000000004, "0,3"},
+               {1e9, "1e+09"},
+               {12345678, "12345678"},
+               {123456789, "1,2345679e+08"},
+               {-2.5e-7, "-2,5e-07"},
+               {1e-17, "1e-17"},
+               {0, "0"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    EXPECT_EQ(FormatSignificant(c.Value, 8), c.Text);
+  }
+}
+
+TEST(NumberField, ShortestTextsReadBack) {
+  const struct {
+    double Value;
+    bool Single;
+    const char* Text;
+  } cases[] = {
+      {static_cast<double>(0.1f), true, "0,1"},
+      {0.1, false, "0,1"},
+      {static_cast<double>(4.25f), true, "4,25"},
+      {1e6, false, "1000000"},
+      {12345678, false, "12345678"},
+      {1e9, false, "1e+09"},
+      {static_cast<double>(3.4028235e38f), true, "3,4028235e+38"},
+      {1e-4, false, "0,0001"},
+      {1e-5, false, "1e-05"},
+      {-2.5e-7, false, "-2,5e-07"},
+      {0, false, "0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    const TNumField field{TNumKind::Real, -3.5e38, 3.5e38, c.Single};
+    EXPECT_EQ(NumberFieldText(c.Value, field), c.Text);
+    EXPECT_EQ(ParseNumberField(c.Text, field).Value, c.Value);
+  }
 }
 
 TEST(EditNumFormat, RoundsTheDecimalFormHalfToEven) {

@@ -147,6 +147,53 @@ TEST(AccelCalc, TheHorizonKeepsTheSignOfTheShownX) {
   }
 }
 
+// Near the horizon the Z reading and the small axis wander by a few counts from frame to
+// frame: each angle stays put (no jump between -90 and 90, also of the whole tilt Z, no
+// 45 or 63.4 out of 0 / 0),
+// an angle about a vertical axis is undefined, and a sensor tilted a little less keeps
+// its angles defined and exact.
+TEST(AccelCalc, AnglesNearTheHorizonAreStable) {
+  struct Row {
+    std::int32_t x, y; // the side it lies on
+    bool xDefined;     // X has an angle
+    double shownX;     //   and this one
+    bool yDefined;
+    double shownY;
+  };
+  const Row rows[] = {
+      {0, 4096, false, 0, true, 90},     // on its side, Y up (--tilt 0,90)
+      {0, -4096, false, 0, true, -90},   // Y down (0,-90)
+      {-4096, 0, true, 90, false, 0},    // X down (-90,0), shown mirrored
+      {4096, 0, true, -90, false, 0},    // X up
+      {2896, 2896, true, -90, true, 90}, // halfway between: both defined
+      {0, 4081, true, 0, true, 85},      // 5 degrees short of the horizon (z -357 below)
+  };
+  for (const Row& r : rows) {
+    for (const std::int32_t z : {-40, -7, -1, 0, 1, 7, 40}) {
+      for (const std::int32_t jitter : {-2, 0, 2}) {
+        const std::int32_t zz = r.y == 4081 ? z - 357 : z;
+        const std::int32_t x = r.x == 0 ? jitter : r.x;
+        const std::int32_t y = r.y == 0 ? jitter : r.y;
+        SCOPED_TRACE(testing::Message() << x << "," << y << "," << zz);
+        TAccelCalc a;
+        a.SetData(x, y, zz);
+        a.Calculate();
+        EXPECT_EQ(a.AngleXDefined(), r.xDefined);
+        EXPECT_EQ(a.AngleYDefined(), r.yDefined);
+        if (r.xDefined)
+          EXPECT_NEAR(a.CalcAngleX(), r.shownX, 1.0);
+        else
+          EXPECT_EQ(a.CalcAngleX(), 0.0);
+        if (r.yDefined)
+          EXPECT_NEAR(a.CalcAngleY(), r.shownY, 1.0);
+        else
+          EXPECT_EQ(a.CalcAngleY(), 0.0);
+        EXPECT_NEAR(a.CalcAngleZ(), r.y == 4081 ? 85 : 90, 1.0);
+      }
+    }
+  }
+}
+
 // Readings of a sensor tilted by (tx, ty) degrees as the simulator gives them: the sines
 // of the tilt on X and Y, the rest of 1 g on Z, upright.
 std::tuple<std::int32_t, std::int32_t, std::int32_t> Tilted(double tx, double ty) {
