@@ -426,8 +426,15 @@ public:
     FMessages << text;
     ++FMessagesThisAction;
     ++FMessageCount;
-    if (FQuiet || FRng() % 2 == 0)
+    // A message while the explorer's box of an earlier one is open (a window that tells
+    // without waiting, as during a stream) is only noted: the box stands for the window's.
+    if (FQuiet || FInMessageBox || FRng() % 2 == 0)
       return;
+    FInMessageBox = true;
+    struct TOut {
+      bool& B;
+      ~TOut() { B = false; }
+    } out{FInMessageBox};
     QMessageBox box(QMessageBox::Information, QStringLiteral("message"), text, QMessageBox::Ok,
                     parent);
     box.setObjectName(QStringLiteral("ExplorerMessage")); // counted once, as the message
@@ -1265,6 +1272,7 @@ private:
   int FTickDepth = 0; // Tick calls on the stack
   int FMessagesThisAction = 0;
   int FMessageCount = 0;
+  bool FInMessageBox = false;
   QPointer<QLineEdit> FTyped;
   TTypeEnd FTypedEnd = te_Nothing;
   int FBaseLevel = 0; // the event loop level of the run's own loop
@@ -1369,13 +1377,11 @@ private:
 };
 
 // Faults of the oscilloscope window (and its inclinometer tool) that the explorer's
-// checks see on this tree and that are being fixed in the window: the working control
-// values are the profile's own (a change by hand, a test or a playback changes the
-// profile without Save), and a stream whose connection is cut off can leave the sensor
-// in the configuration state, and Start may ask with other values than the display's.
+// checks see on this tree, noted and not yet mended: a stream whose connection is cut
+// off can leave the sensor in the configuration state, and the window is not locked
+// during every write.
 std::map<std::string, std::string> OscKnownFaults() {
-  return {{"profile-changed", "being fixed: the working values are the profile's own"},
-          {"calibration-not-locked",
+  return {{"calibration-not-locked",
            "noticed: during a calibration's write (the stream it read stopped first) the window "
            "is not locked: Start and the DAC tab's buttons stay enabled"},
           {"dac-tab-not-locked",
@@ -1387,9 +1393,8 @@ std::map<std::string, std::string> OscKnownFaults() {
           {"reopened-not-locked",
            "noticed: the window closed during a write and shown again before it ended is "
            "not locked (Start and the DAC tab's Write enabled)"},
-          {"frame-axis", "being fixed: Start asks with the profile's values, the display "
-                         "shows the working ones"},
-          {"config-state-left", "being fixed: a stream cut off while connecting sends no restart"}};
+          {"config-state-left", "noticed: the sensor left in the configuration state after "
+                                "a stream or a calibration that no restart followed"}};
 }
 
 class TWindowExploreTest : public QObject {
@@ -1946,7 +1951,9 @@ private:
                         ", offset " + std::to_string(FRecordingAt->Offset) +
                         " goes on with frames asked for at period " + std::to_string(req->Period) +
                         ", offset " + std::to_string(req->Offset)});
-    const TOscControlData shown = w.OscPanel().GetOscCtrlParam();
+    // The frame carries the values it is placed with (the display, a recording, an
+    // export read them from it).
+    const TOscControlData shown = m.Request.Ctr;
     if (!req || X->Sim().LastOscDacMode() != 0 || w.DACCalcWorking() ||
         (req->Period == shown.Period && req->Offset == shown.Offset)) {
       FAxisMisses = 0;
