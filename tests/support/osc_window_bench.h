@@ -9,6 +9,7 @@
 #include "osc_control_panel.h"
 #include "osc_main.h"
 #include "osc_settings_form.h"
+#include "rom_defaults.h"
 #include "sensor_unit.h"
 
 #include <QStringList>
@@ -26,14 +27,12 @@ namespace qor::test {
 // channel 2.
 inline std::array<std::uint8_t, ROM_MEM_SIZE> OscSensorImage() {
   T_ROM_Module m;
-  std::array<std::uint8_t, ROM_MEM_SIZE> img{};
-  ROMFillDefaults(*m.RM_Layout(ROM_VER_0210.FullVer), img);
-  RM_Set_Header(img, ROM_VER_0210);
-  m.RM_Load_To_ROMMem(img);
+  LoadDefaults0210(m);
   m.RM_Set_UInt8_Value("Power_Ind_Count", 2);
   m.RM_Set_UInt8_Value("Power_Ind_Value_001", 0x21);
   m.RM_Set_UInt16_Value("DAC1_Low_Level", 300);
   m.RM_Set_UInt8_Value("DAC1_Ch_000_Value_001", 40);
+  std::array<std::uint8_t, ROM_MEM_SIZE> img{};
   m.RM_Load_From_ROMMem(img);
   RM_Set_Header(img, ROM_VER_0210);
   return img;

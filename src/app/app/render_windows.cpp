@@ -563,7 +563,10 @@ int main(int argc, char** argv) {
     settings.hide();
 
     qor::TOscMainForm& osc = *launcher.OscForm();
-    osc.SetLang(lang);
+    // The language reaches the window's panels through the settings, as in the program.
+    qor::TUtilGenSettings gen = osc.UtilGenSettings();
+    gen.Lang = lang;
+    osc.SetUtilGenSettings(gen);
     failures += Save(osc, out, QStringLiteral("oscilloscope") + suffix);
     osc.hide();
 

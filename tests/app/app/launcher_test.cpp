@@ -4,6 +4,7 @@
 #include "main_start_form.h"
 #include "osc_main.h"
 #include "qor_application.h"
+#include "rom_defaults.h"
 #include "start_utility.h"
 #include "test_config_dir.h"
 #include "util_settings_form.h"
@@ -230,10 +231,7 @@ private slots:
     const QString file = dir.filePath("poly.data");
     {
       T_ROM_Module m;
-      std::array<std::uint8_t, ROM_MEM_SIZE> img{};
-      ROMFillDefaults(*m.RM_Layout(ROM_VER_0210.FullVer), img);
-      RM_Set_Header(img, ROM_VER_0210);
-      m.RM_Load_To_ROMMem(img);
+      test::LoadDefaults0210(m);
       m.RM_Set_UInt8_Value("Calc_US_Speed_Mode", 1);
       QVERIFY(m.RM_Save_ROM_To_File(file.toStdString()));
     }

@@ -6,6 +6,7 @@
 #include "conf_charact_form.h"
 #include "conf_main.h"
 #include "conf_tank_form.h"
+#include "rom_defaults.h"
 #include "test_config_dir.h"
 
 #include <QComboBox>
@@ -43,10 +44,7 @@ private:
   // (200, 100) and whose sound speed is a table too.
   void OpenTables() {
     T_ROM_Module m;
-    std::array<std::uint8_t, ROM_MEM_SIZE> img{};
-    ROMFillDefaults(*m.RM_Layout(ROM_VER_0210.FullVer), img);
-    RM_Set_Header(img, ROM_VER_0210);
-    m.RM_Load_To_ROMMem(img);
+    test::LoadDefaults0210(m);
     m.RM_Set_UInt8_Value("Calc_US_Speed_Mode", 2);
     m.RM_Set_UInt8_Value("Calc_Vol_Mode", 2);
     m.RM_Set_UInt8_Value("Calc_Vol_Table_Count", 3);

@@ -30,6 +30,7 @@
 #include "osc_panel.h"
 #include "plot_widget.h"
 #include "qor_application.h"
+#include "rom_defaults.h"
 #include "sensor_unit.h"
 #include "sensor_unit_forms.h"
 #include "sim_process.h"
@@ -1322,10 +1323,7 @@ bool HasCyrillic(const QString& t) {
 // one shown for the other is seen).
 void WriteSensorMemory(const std::filesystem::path& path) {
   T_ROM_Module m;
-  std::array<std::uint8_t, ROM_MEM_SIZE> img{};
-  ROMFillDefaults(*m.RM_Layout(ROM_VER_0210.FullVer), img);
-  RM_Set_Header(img, ROM_VER_0210);
-  m.RM_Load_To_ROMMem(img);
+  test::LoadDefaults0210(m);
   m.RM_Set_UInt8_Value("Calc_US_Speed_Mode", 2);
   m.RM_Set_UInt8_Value("Calc_US_Speed_Table_Count", 4);
   for (int i = 0; i < 4; ++i) {
