@@ -1376,22 +1376,9 @@ private:
 
 // Faults of the oscilloscope window (and its inclinometer tool) that the explorer's
 // checks see on this tree, noted and not yet mended: a stream whose connection is cut
-// off can leave the sensor in the configuration state, and the window is not locked
-// during every write.
+// off can leave the sensor in the configuration state.
 std::map<std::string, std::string> OscKnownFaults() {
-  return {{"calibration-not-locked",
-           "noticed: during a calibration's write (the stream it read stopped first) the window "
-           "is not locked: Start and the DAC tab's buttons stay enabled"},
-          {"dac-tab-not-locked",
-           "noticed: during a DAC write the tab's Test and Calculate stay enabled (both refuse "
-           "without a stream)"},
-          {"language-unlocks",
-           "noticed: a language change during a write unlocks the window (Start and the DAC "
-           "tab's Write enabled)"},
-          {"reopened-not-locked",
-           "noticed: the window closed during a write and shown again before it ended is "
-           "not locked (Start and the DAC tab's Write enabled)"},
-          {"config-state-left", "noticed: the sensor left in the configuration state after "
+  return {{"config-state-left", "noticed: the sensor left in the configuration state after "
                                 "a stream or a calibration that no restart followed"}};
 }
 
