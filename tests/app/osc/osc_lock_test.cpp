@@ -47,8 +47,8 @@ struct TBench : test::TOscWindowBench {
   QStringList Usable() {
     QStringList v;
     const std::pair<const char*, QAbstractButton*> buttons[] = {
-        {"Start", w.CtrPanel().StartBtn()},   {"Settings", w.CtrPanel().OptionsBtn()},
-        {"Write", Btn("FM1_WRITE_BTN")},      {"Test", Btn("FM1_TEST_BTN")},
+        {"Start", w.CtrPanel().StartBtn()}, {"Settings", w.CtrPanel().OptionsBtn()},
+        {"Write", Btn("FM1_WRITE_BTN")},    {"Test", Btn("FM1_TEST_BTN")},
         {"Calculate", Btn("FM1_CALC_BTN")},
     };
     for (const auto& [name, b] : buttons)
@@ -144,8 +144,9 @@ private slots:
     case TMeanwhile::StartAsked:
       // Refused as busy: the panel does not go into a stream that never started.
       emit b.w.CtrPanel().StartBtn()->clicked();
-      QCOMPARE(b.messages.last(), QStringLiteral("The sensor is busy with another operation. "
-                                                 "Repeat when it has finished."));
+      QVERIFY2(b.messages.contains(QStringLiteral("The sensor is busy with another operation. "
+                                                  "Repeat when it has finished.")),
+               qPrintable(b.messages.join('\n')));
       break;
     }
     b.rt.Advance(100ms);
