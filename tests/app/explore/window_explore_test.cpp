@@ -2005,8 +2005,14 @@ private:
     w.resize(1000, 700);
     w.show();
     X->Reopen.push_back([&w] { w.show(); });
-    X->Modules.push_back(Watch([&w] { return &w.Sensor(); }, [&w] { return &w.ROM(); },
-                               [&w] { return &w.PcsForm(); }));
+    // After a write whose store went out and whose answer was lost (the curves, a
+    // calibration) the window keeps its former image, marked unknown, and writes nothing
+    // from it until a stream has read the sensor again: the sensor may hold either, so
+    // there is nothing to compare (seen as the DAC bytes 584 and 661 differing).
+    X->Modules.push_back(
+        Watch([&w] { return &w.Sensor(); },
+              [&w]() -> const T_ROM_Module* { return w.ROMUnknown() ? nullptr : &w.ROM(); },
+              [&w] { return &w.PcsForm(); }));
   }
 
   // The window's messages and file names come from the explorer; Qt's own file dialog
