@@ -1376,22 +1376,9 @@ private:
 
 // Faults of the oscilloscope window (and its inclinometer tool) that the explorer's
 // checks see on this tree, noted and not yet mended: a stream whose connection is cut
-// off can leave the sensor in the configuration state, and the window is not locked
-// during every write.
+// off can leave the sensor in the configuration state.
 std::map<std::string, std::string> OscKnownFaults() {
-  return {{"calibration-not-locked",
-           "noticed: during a calibration's write (the stream it read stopped first) the window "
-           "is not locked: Start and the DAC tab's buttons stay enabled"},
-          {"dac-tab-not-locked",
-           "noticed: during a DAC write the tab's Test and Calculate stay enabled (both refuse "
-           "without a stream)"},
-          {"language-unlocks",
-           "noticed: a language change during a write unlocks the window (Start and the DAC "
-           "tab's Write enabled)"},
-          {"reopened-not-locked",
-           "noticed: the window closed during a write and shown again before it ended is "
-           "not locked (Start and the DAC tab's Write enabled)"},
-          {"config-state-left", "noticed: the sensor left in the configuration state after "
+  return {{"config-state-left", "noticed: the sensor left in the configuration state after "
                                 "a stream or a calibration that no restart followed"}};
 }
 
@@ -2018,8 +2005,14 @@ private:
     w.resize(1000, 700);
     w.show();
     X->Reopen.push_back([&w] { w.show(); });
-    X->Modules.push_back(Watch([&w] { return &w.Sensor(); }, [&w] { return &w.ROM(); },
-                               [&w] { return &w.PcsForm(); }));
+    // After a write whose store went out and whose answer was lost (the curves, a
+    // calibration) the window keeps its former image, marked unknown, and writes nothing
+    // from it until a stream has read the sensor again: the sensor may hold either, so
+    // there is nothing to compare (seen as the DAC bytes 584 and 661 differing).
+    X->Modules.push_back(
+        Watch([&w] { return &w.Sensor(); },
+              [&w]() -> const T_ROM_Module* { return w.ROMUnknown() ? nullptr : &w.ROM(); },
+              [&w] { return &w.PcsForm(); }));
   }
 
   // The window's messages and file names come from the explorer; Qt's own file dialog
