@@ -180,6 +180,14 @@ public:
     default:
       break; // a clean line
     }
+    FClean = faults.empty();
+    // The sensor as mounted: mostly upright, now and then tilted or lying on its side
+    // (where the inclinometer's horizontal angles are the hardest to compute).
+    if (rng() % 3 == 0) {
+      static const char* const Tilts[] = {"90,0", "0,-90", "-90,0", "30,-20"};
+      add("--tilt", Tilts[rng() % std::size(Tilts)]);
+    }
+    ++FGeneration;
     FSim = std::make_unique<sim::TSim>(args, FDir);
     if (!FSim->Ready()) {
       FSim.reset();
@@ -195,6 +203,7 @@ public:
       return;
     Drain();
     FSim->Stop(SIGKILL);
+    ++FGeneration;
     // A killed simulator cannot take its port name away with it, and the name would lead
     // on to its pseudo-terminal's number, which the system soon hands to another
     // program's terminal (another simulator, where several runs share the machine): the
@@ -227,6 +236,11 @@ public:
   }
 
   bool OscMode() const { return FOscMode; }
+  // Whether the line is clean (no fault switched on), and which simulator runs (each
+  // start and kill counts): an operation that saw one clean simulator throughout had a
+  // line that lost nothing.
+  bool Clean() const { return FClean && FSim; }
+  int Generation() const { return FGeneration; }
   // In the configuration state (entered, not restarted), and whether a restart was sent
   // since (one lost on the line leaves the state by no fault of the window's).
   bool ConfigMode() const { return FConfigMode; }
@@ -309,6 +323,8 @@ private:
   std::int32_t FLastOscDacMode = 0;
   int FOscRequests = 0;
   bool FConfigMode = false, FRestartTried = false;
+  bool FClean = false;
+  int FGeneration = 0;
 
 public:
   std::int32_t LastOscDacMode() const { return FLastOscDacMode; }
@@ -329,6 +345,8 @@ struct TModuleWatch {
   std::function<TPcsForm*()> Pcs;
   bool Busy = false;
   int StoredAtStart = 0, ASStoredAtStart = 0;
+  int GenerationAtStart = 0;
+  std::size_t ActionsAtStart = 0;
   std::string StartedBy;
   QPointer<TPcsForm> Hooked; // whose error boxes the explorer hears of
 };
@@ -357,10 +375,10 @@ struct TActionWeights {
 const TActionWeights& WindowWeights(const std::string& window) {
   static const std::map<std::string, TActionWeights> table{
       //           sim wait click fav tab list type item drag slide key close reopen own
-      {"config", {2, 5, 16, 4, 8, 8, 20, 5, 2, 2, 5, 2, 4, 14}},
+      {"config", {2, 5, 16, 4, 8, 8, 20, 5, 2, 2, 5, 2, 4, 28}},
       {"osc", {2, 5, 18, 16, 6, 6, 10, 4, 8, 3, 4, 3, 3, 12}},
       {"accel", {2, 5, 18, 16, 6, 6, 8, 3, 6, 3, 4, 3, 4, 13}},
-      {"settings", {2, 5, 30, 0, 8, 10, 20, 6, 8, 3, 6, 3, 4, 6}},
+      {"settings", {2, 5, 30, 0, 8, 10, 20, 6, 8, 3, 6, 3, 4, 15}},
       {"launcher", {2, 5, 30, 0, 8, 10, 20, 6, 8, 3, 6, 3, 4, 0}},
   };
   return table.at(window);
@@ -577,6 +595,8 @@ private:
       if (busy && !m.Busy) {
         m.StoredAtStart = FSim.Stored();
         m.ASStoredAtStart = FSim.ASStored();
+        m.GenerationAtStart = FSim.Generation();
+        m.ActionsAtStart = FActions.size();
         m.StartedBy = FActions.empty() ? std::string() : FActions.back();
       }
       if (!busy && m.Busy)
@@ -609,9 +629,28 @@ private:
     const bool stored = FSim.Stored() > m.StoredAtStart;
     TPcsForm* pcs = m.Pcs ? m.Pcs() : nullptr;
     const bool shownOk = pcs && pcs->isVisible() && pcs->PcsImg() == im_Ok;
+    const bool write = m.StartedBy.find("TLB_Btn_Write") != std::string::npos ||
+                       m.StartedBy.find("then Write") != std::string::npos ||
+                       m.StartedBy.find("a new address") != std::string::npos;
     if (shownOk && m.StartedBy.find("TLB_Btn_Write") != std::string::npos && !stored)
       FPending.push_back({"written-not-stored",
                           "the window shows a write as done that the simulator did not store"});
+    // A write the sensor stored, on a clean line the whole time and with nobody cancelling
+    // or closing anything, is shown as done (its read-back included, which goes to the
+    // address and baud rate just written).
+    if (write && stored && pcs && pcs->isVisible() && pcs->PcsImg() == im_Error && FSim.Clean() &&
+        FSim.Generation() == m.GenerationAtStart &&
+        std::none_of(FActions.begin() + static_cast<std::ptrdiff_t>(
+                                            std::max<std::size_t>(m.ActionsAtStart, 1) - 1),
+                     FActions.end(), [](const std::string& a) {
+                       return a.find("progress") != std::string::npos ||
+                              a.find("Pcs") != std::string::npos ||
+                              a.find("close") != std::string::npos ||
+                              a.find("modal") != std::string::npos ||
+                              a.find("Escape") != std::string::npos;
+                     }))
+      FPending.push_back({"stored-shown-failed", "a write that the sensor stored on a clean line "
+                                                 "is shown as failed"});
     // The accelerometer's factory calibration is kept in the configuration too: once
     // stored, the image the window writes from holds it (or a later write of the curves
     // or of a user calibration brings the former values back).
@@ -901,6 +940,12 @@ private:
   }
 
   void Act() {
+    // A box held open: the user reads it; the checks go on, the actions wait.
+    if (FHoldUntil && Clock::now() < *FHoldUntil && QApplication::activeModalWidget()) {
+      Next(50);
+      return;
+    }
+    FHoldUntil.reset();
     FMessagesThisAction = 0;
     const TActionWeights& w = WindowWeights(FWindow);
     // A stream that was started is let connect: mostly waits until it has (or failed).
@@ -1151,6 +1196,11 @@ public:
                                                     " messages"});
     return true;
   }
+  // Leaves the modal box that is open as it is for a while (no action until then).
+  void HoldBox(std::chrono::milliseconds ms) {
+    if (QApplication::activeModalWidget())
+      FHoldUntil = Clock::now() + ms;
+  }
   // Message boxes shown (counted by the run's event filter).
   int BoxesShown = 0;
   // The field last typed into by an action, and how the typing ended; taken (and so
@@ -1320,6 +1370,7 @@ private:
   int FMessageCount = 0;
   bool FInMessageBox = false;
   QPointer<QLineEdit> FTyped;
+  std::optional<Clock::time_point> FHoldUntil;
   TTypeEnd FTypedEnd = te_Nothing;
   int FBaseLevel = 0; // the event loop level of the run's own loop
 };
@@ -1406,12 +1457,14 @@ bool WriteForeignImage(const std::filesystem::path& from, const std::filesystem:
   m.RM_Load_To_ROMMem(img);
   if (!m.DataFlag())
     return false;
-  static const double Fractions[] = {0.25, 0.5, 0.04, 0.1234567, 0.001, 0.75};
   for (const TConfParamView& p : ConfParamViews()) {
     const auto r = ConfReadParam(m, p.Name);
-    if (!r || r->Type != ROM_PARAM_TYPE_FLOAT32 || rng() % 2)
+    if (!r || r->Type != ROM_PARAM_TYPE_FLOAT32 || rng() % 3 == 0)
       continue;
-    const double f = Fractions[rng() % std::size(Fractions)];
+    // A fraction of up to six digits: 0.25, 0.04, 0.123457.
+    static const double Scales[] = {1e2, 1e3, 1e6};
+    const double scale = Scales[rng() % std::size(Scales)];
+    const double f = static_cast<double>(1 + rng() % static_cast<std::uint64_t>(scale - 1)) / scale;
     const double v = r->Value + f <= r->Max ? r->Value + f : r->Value - f;
     if (v >= r->Min && v <= r->Max)
       ConfWriteParam(m, p.Name, v);
@@ -1514,6 +1567,7 @@ private:
   std::optional<TOscControlData> FAfterPlay;
   std::optional<std::pair<int, TOscControlData>> FPlayProf;
   bool FPlaySeen = false;
+  std::deque<std::array<double, 2>> FAngles; // the inclinometer's X and Y, last frames
   // The number Export would write with the last frame of data.
   std::optional<std::int64_t> FExportNo;
   bool FOscHiddenInOperation = false, FOscLangInOperation = false;
@@ -1848,8 +1902,10 @@ private:
     // The list compares the image the window shows: the characteristic editor's edits
     // are applied or discarded first (the window asks), never left aside.
     QObject::connect(cf.List()->model(), &QAbstractItemModel::rowsInserted, &cf, [this, &w] {
+      // (A language change fills the list again with the same lines in the other language.)
       if (w.CharactForm().isVisible() && w.CharactForm().Modified() && !w.DeviceJobActive() &&
-          w.Sensor().SM_Status() == st_SM_Idle)
+          w.Sensor().SM_Status() == st_SM_Idle &&
+          X->LastAction().find("language") == std::string::npos)
         X->Violation({"compare-past-editor", "the compare list was filled while the "
                                              "characteristic editor holds edits not applied"});
     });
@@ -1899,7 +1955,7 @@ private:
            return sensorBusy();
          })});
     // Numbers typed as users type them, confirmed.
-    X->Actions.push_back({"type a number into a page's field", 4, [this, &w] {
+    X->Actions.push_back({"type a number into a page's field", 8, [this, &w] {
                             QLineEdit* e = PageField(w);
                             if (!e)
                               return;
@@ -1940,7 +1996,7 @@ private:
                             w.SetUtilGenSettings(g);
                           }});
     // A configuration from elsewhere, opened and saved as it came: the file is the same.
-    X->Actions.push_back({"open a configuration from elsewhere, save it untouched", 2,
+    X->Actions.push_back({"open a configuration from elsewhere, save it untouched", 3,
                           [this, &w] { OpenForeignAndSave(w); }});
     // A tool button's key (its tip names it) does what the button does, in either language.
     X->Actions.push_back({"a tool button's key", 2, [this, &w] { ToolKey(w); }});
@@ -1957,6 +2013,47 @@ private:
            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
                               list->visualItemRect(item).center());
          }});
+    // The sensor given a new address by a write with its read-back; the settings follow
+    // the sensor's address (as a user sets the port's address after such a write).
+    X->Actions.push_back(
+        {"a new address for the sensor, written with its read-back", 1, [this, &w] {
+           if (!w.isVisible() || QApplication::activeModalWidget() || w.CharactForm().isVisible())
+             return;
+           QLineEdit* e = nullptr;
+           for (TEditNumBase* n : w.PageControl()->findChildren<TEditNumBase*>())
+             if (w.FieldParam(n) == "Int_MB_Address" && n->isEnabled())
+               e = n;
+           if (!e)
+             return;
+           w.PageControl()->setCurrentWidget(
+               w.PageControl()->widget(w.PageControl()->indexOf(e->parentWidget()) >= 0
+                                           ? w.PageControl()->indexOf(e->parentWidget())
+                                           : w.PageControl()->currentIndex()));
+           for (int i = 0; i < w.PageControl()->count() && !e->isVisible(); ++i)
+             w.PageControl()->setCurrentIndex(i);
+           if (!e->isVisible() ||
+               !X->TypeField(e, QString::number(1 + X->Rng()() % 20), TExplorer::te_Enter))
+             return;
+           w.SetVerifyEnabled(true);
+           w.WriteClick();
+         }});
+    X->Actions.push_back({"the settings follow the sensor's address", 1, [this, &w] {
+                            const auto bytes = FileBytes(X->Sim().Memory());
+                            if (bytes.size() != ROM_MEM_SIZE ||
+                                w.Sensor().SM_Status() != st_SM_Idle)
+                              return;
+                            std::array<std::uint8_t, ROM_MEM_SIZE> img{};
+                            std::copy(bytes.begin(), bytes.end(), img.begin());
+                            T_ROM_Module m;
+                            m.RM_Load_To_ROMMem(img);
+                            std::uint8_t address = 0;
+                            TUtilGenSettings g = w.UtilGenSettings();
+                            if (m.RM_Get_UInt8_Value("Int_MB_Address", address) && address != 0 &&
+                                address != g.MBAddress) {
+                              g.MBAddress = address;
+                              w.SetUtilGenSettings(g);
+                            }
+                          }});
     // An edit in the characteristic editor (a factor, a table's cell), and OK now and then.
     X->Actions.push_back({"edit the characteristic editor", 2, [this, &w] { EditCharact(w); }});
   }
@@ -2277,6 +2374,28 @@ private:
       X->Violation({"export-mixed", "after a zero-line frame Export would write frame number " +
                                         std::to_string(w.LastFrameNo()) + " with the data of " +
                                         std::to_string(*FExportNo)});
+    // A sensor lying still shows steady angles: none jumps away and back from one frame
+    // to the next (lying on its side, where the horizontal angles are hardest to compute).
+    const TAccelCalc& calc = w.AccelForm().Calc();
+    if (m.Conv.ADCStep < 200 && w.AccelForm().isVisible() && calc.HasData() &&
+        calc.AngleXDefined() && calc.AngleYDefined()) {
+      FAngles.push_back({calc.CalcAngleX(), calc.CalcAngleY()});
+      if (FAngles.size() > 3)
+        FAngles.pop_front();
+      const auto far = [](double a, double b) { return std::abs(a - b) > 20; };
+      for (int axis = 0; FAngles.size() == 3 && axis < 2; ++axis) {
+        const double a = FAngles[0][axis], b = FAngles[1][axis], c = FAngles[2][axis];
+        if (far(a, b) && far(b, c) && !far(a, c)) {
+          X->Violation({"angles-unsteady",
+                        std::string(axis == 0 ? "X" : "Y") + " shows " + FormatShortestDouble(a) +
+                            ", " + FormatShortestDouble(b) + ", " + FormatShortestDouble(c) +
+                            " in three frames of a sensor lying still"});
+          FAngles.clear();
+        }
+      }
+    } else if (m.Conv.ADCStep < 200) {
+      FAngles.clear();
+    }
     const TOscControlData framed = m.Request.Ctr;
     if (m.Conv.ADCStep < 200) {
       const TOscControlData& env = w.OscPanel().EnvelopeCtr();
@@ -2380,6 +2499,9 @@ private:
                             if (b && b->isEnabled() && write && !write->isVisible())
                               QTest::mouseClick(b, Qt::LeftButton);
                           }});
+    // A box (a message, a question, a dialog) left open a while during a stream: the
+    // requests go on under it.
+    X->Actions.push_back({"hold the box open for 3 s", 3, [this] { X->HoldBox(3s); }});
     X->Actions.push_back(
         {"period changed during the stream", 2, [&w] {
            auto* b = w.findChild<QAbstractButton*>(
@@ -2432,6 +2554,7 @@ private slots:
     FAfterPlay.reset();
     FPlayProf.reset();
     FPlaySeen = false;
+    FAngles.clear();
     FExportNo.reset();
     FFrameSeen = false;
     FEnvelopeNew = FWasPlaying = false;
