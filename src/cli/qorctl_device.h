@@ -136,6 +136,11 @@ struct TPortChoice {
 };
 TPortChoice ChooseDevicePort(const std::string& text, const TDeviceEnv& env,
                              const TLangModule& lang);
+// Why a port could not be opened, in one sentence: a network port's failure as the
+// network names it (refused, unreachable, ...), a serial port's with its device and the
+// system's text (QC_ERR_PORT_OPEN).
+std::string PortOpenFailureText(const std::string& name, const std::filesystem::path& device,
+                                int error, const TLangModule& lang);
 
 // The sensor's identification as qorctl prints it: five bytes in hexadecimal ("01 01
 // 43 02 10"), the firmware version with the board ("03.01 [B-02.01]", "-" when the

@@ -648,7 +648,7 @@ std::optional<TSiteResult> TSiteRun::CheckIdentity(const TSite& site, const TSit
   if (const int e = scanner.Open(port.Device); e != 0) {
     r.Outcome = TSiteOutcome::Failed;
     r.Exit = QORCTL_DEVICE_ERROR;
-    r.Detail = T("QC_ERR_PORT_OPEN", {port.Name, PathToUtf8(port.Device), std::strerror(e)});
+    r.Detail = PortOpenFailureText(port.Name, port.Device, e, FLang);
     return r;
   }
   std::optional<TScanHit> hit;
