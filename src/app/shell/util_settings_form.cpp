@@ -4,6 +4,7 @@
 #include "Edit_Int.h"
 #include "balloon_hint.h"
 #include "com_names.h"
+#include "utf8_path.h"
 #include "util_settings_form_lang.h"
 
 #include <QAbstractItemView>
@@ -247,7 +248,7 @@ void TUtilSettingsForm::LoadControls() {
   int portIndex = -1;
   for (const auto& port : ListComPorts()) {
     const QString name = QString::fromStdString(port.Name);
-    const QString device = QString::fromStdString(port.Device);
+    const QString device = QString::fromStdString(PathToUtf8(port.Device));
     FGenPortNameCmb->addItem(name, device);
     FGenPortNameCmb->setItemData(FGenPortNameCmb->count() - 1, device, Qt::ToolTipRole);
     if (name == stored)
