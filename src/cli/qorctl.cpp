@@ -1,6 +1,7 @@
 #include "qorctl.h"
 
 #include "file_descriptor.h"
+#include "number_text.h"
 
 #include "qor_version.h"
 #include "qorctl_device.h"
@@ -446,11 +447,9 @@ int TCtl::Info(const TArgs& a) {
   if (size >= ROM_MEM_SIZE) {
     const bool idOk =
         std::equal(ROM_ID_BYTES.begin(), ROM_ID_BYTES.end(), img.begin() + ROM_ID_ADDR);
-    char idText[16];
-    std::snprintf(idText, sizeof idText, "%02X %02X %02X", img[ROM_ID_ADDR], img[ROM_ID_ADDR + 1],
-                  img[ROM_ID_ADDR + 2]);
-    lines.push_back(
-        {"identification", T("QC_INFO_ID"), std::string(idText) + " (" + validity(idOk) + ")"});
+    const std::string idText = HexByte(img[ROM_ID_ADDR]) + " " + HexByte(img[ROM_ID_ADDR + 1]) +
+                               " " + HexByte(img[ROM_ID_ADDR + 2]);
+    lines.push_back({"identification", T("QC_INFO_ID"), idText + " (" + validity(idOk) + ")"});
     const std::int32_t check = m.RM_Check_Ver(RM_Image_FullVer(img));
     const TROMVer newest = m.ActVer();
     lines.push_back({"layout", T("QC_INFO_VERSION"),
@@ -873,10 +872,7 @@ std::string JsonString(std::string_view s) {
       r += '\\';
       r += c;
     } else if (static_cast<unsigned char>(c) < 0x20) {
-      static constexpr char Hex[] = "0123456789abcdef";
-      r += "\\u00";
-      r += Hex[(c >> 4) & 0x0F];
-      r += Hex[c & 0x0F];
+      r += "\\u00" + HexByte(static_cast<std::uint8_t>(c), THexCase::Lower);
     } else {
       r += c;
     }

@@ -207,13 +207,6 @@ TDeviceFailure DescribeDeviceFailure(const TDeviceOutcome& o, TDeviceOp op) {
   }
 }
 
-namespace {
-std::string Hex2(std::uint8_t v) {
-  static constexpr char Digits[] = "0123456789ABCDEF";
-  return {Digits[v >> 4], Digits[v & 0x0F]};
-}
-} // namespace
-
 // The defaults are the utility's own settings, read without ever writing them. A
 // missing or damaged file is said once; the defaults then apply.
 TUtilitySettingsModule LoadUtilitySettings(const TDeviceEnv& env, bool noteMissing,
@@ -284,31 +277,6 @@ std::string PortOpenFailureText(const std::string& name, const std::filesystem::
       return text;
   return FormatLangText(lang.GetStr("QC_ERR_PORT_OPEN"),
                         {name, PathToUtf8(device), std::strerror(error)});
-}
-
-std::string IdBytesText(const std::array<std::uint8_t, 5>& id) {
-  std::string r;
-  for (std::uint8_t b : id)
-    r += (r.empty() ? "" : " ") + Hex2(b);
-  return r;
-}
-
-std::string FirmwareText(const std::array<std::uint8_t, 5>& mainId, std::uint8_t boardVer,
-                         std::uint8_t boardMod) {
-  if (mainId[2] == 0)
-    return "-";
-  return Hex2(mainId[3]) + "." + Hex2(mainId[4]) + " [B-" + Hex2(boardVer) + "." + Hex2(boardMod) +
-         "]";
-}
-
-std::string FirmwareText(const T_RAM_Control& c) {
-  return FirmwareText(c.Main_ID, c.Board_Ver, c.Board_Mod);
-}
-
-std::string SerialNumberText(const T_RAM_Ext& e) {
-  std::string sn(e.Dev_SN.data(), e.Dev_SN.size());
-  sn.erase(std::find(sn.begin(), sn.end(), '\0'), sn.end());
-  return sn;
 }
 
 namespace {
@@ -830,8 +798,7 @@ void TDeviceRun::SensorImage(const TSensorModule& sm, const char* what, T_ROM_Mo
 }
 
 std::string TDeviceRun::BackupName(const TSensorModule& sm) const {
-  return BackupFileName(std::string_view(sm.RAM_Ext.Dev_SN.data(), sm.RAM_Ext.Dev_SN.size()),
-                        WallTime());
+  return BackupFileName(SerialNumberText(sm.RAM_Ext), WallTime());
 }
 
 std::int64_t TDeviceRun::WallTime() const {

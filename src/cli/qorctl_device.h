@@ -9,6 +9,7 @@
 #include "lang_module.h"
 #include "runtime.h"
 #include "sensor_dialogs.h"
+#include "sensor_identity.h"
 #include "serial_port.h"
 #include "util_settings.h"
 
@@ -141,16 +142,6 @@ TPortChoice ChooseDevicePort(const std::string& text, const TDeviceEnv& env,
 // system's text (QC_ERR_PORT_OPEN).
 std::string PortOpenFailureText(const std::string& name, const std::filesystem::path& device,
                                 int error, const TLangModule& lang);
-
-// The sensor's identification as qorctl prints it: five bytes in hexadecimal ("01 01
-// 43 02 10"), the firmware version with the board ("03.01 [B-02.01]", "-" when the
-// sensor gives none) and the serial number up to its first zero byte.
-std::string IdBytesText(const std::array<std::uint8_t, 5>& id);
-// The firmware version when the sensor gives one, with its board; "-" otherwise.
-std::string FirmwareText(const std::array<std::uint8_t, 5>& mainId, std::uint8_t boardVer,
-                         std::uint8_t boardMod);
-std::string FirmwareText(const T_RAM_Control& c);
-std::string SerialNumberText(const T_RAM_Ext& e);
 
 // Replaces a file with new contents only once they are complete on disk; throws
 // ECliFailure naming the file and the reason. A name from the command line becomes a

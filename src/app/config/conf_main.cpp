@@ -1915,7 +1915,7 @@ void TConfMainForm::RunWriteStep(TConfWriteStep step) {
     break;
   }
   case TConfWriteStep::SaveBackup: {
-    const std::string serial(FSensor->RAM_Ext.Dev_SN.data(), FSensor->RAM_Ext.Dev_SN.size());
+    const std::string serial = SerialNumberText(FSensor->RAM_Ext);
     const std::filesystem::path dir = PathFromUtf8(FUtilGenStn.ConfBackupDir);
     const std::filesystem::path path =
         FreeBackupPath(dir, BackupFileName(serial, static_cast<std::int64_t>(std::time(nullptr))));

@@ -47,10 +47,6 @@ namespace {
 
 constexpr int DebugLinesKept = 500;
 
-QString Hex2(std::uint8_t v) {
-  return QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0')).toUpper();
-}
-
 // The accelerometer's calibrations in the configuration: zero angles X, Y, Z and the
 // direction, in radians.
 constexpr const char* AccelFactoryNames[4] = {"AS_FAngle_X0", "AS_FAngle_Y0", "AS_FAngle_Z0",
@@ -519,19 +515,14 @@ void TOscMainForm::OscConnected() {
 
   TOscInfData inf = FCtrPanel->InfData();
   const T_RAM_Control& c = FSensor->RAM.Control;
-  if (c.Main_ID[2] != 0) {
-    const QString ver = Hex2(c.Main_ID[3]) + QLatin1Char('.') + Hex2(c.Main_ID[4]) +
-                        QStringLiteral(" [B-") + Hex2(c.Board_Ver) + QLatin1Char('.') +
-                        Hex2(c.Board_Mod) + QLatin1Char(']');
-    inf.Ver = ver.left(16).toStdString();
-  }
+  if (c.Main_ID[2] != 0)
+    inf.Ver = FirmwareText(c).substr(0, 16);
   if (FROM.DataFlag()) {
     FROM.RM_Get_UInt8_Value("Calc_US_Speed_Mode", inf.FuelMode);
     FROM.RM_Get_UInt8_Value("Calc_US_Speed_Number", inf.FuelType);
     FROM.RM_Get_Float_Value("Calc_Dist_Max", inf.DistMax);
   }
-  const auto& sn = FSensor->RAM_Ext.Dev_SN;
-  inf.SN.assign(sn.begin(), std::find(sn.begin(), sn.end(), '\0'));
+  inf.SN = SerialNumberText(FSensor->RAM_Ext);
   FCtrPanel->SetInfData(inf);
 
   // The image holds what the sensor holds again.

@@ -49,4 +49,9 @@ int ParseRealNumber(std::string_view s, float& v) {
   return ParseReal(s, v);
 }
 
+std::string HexByte(std::uint8_t b, THexCase c) {
+  const char* digits = c == THexCase::Upper ? "0123456789ABCDEF" : "0123456789abcdef";
+  return {digits[b >> 4], digits[b & 0x0F]};
+}
+
 } // namespace qor

@@ -153,19 +153,13 @@ std::string Lbl(const char* id, std::uint32_t lang) {
   return LangTableText(ConfInfoLang(), id, lang);
 }
 
-std::string HexByte(std::uint8_t b) {
-  char buf[3];
-  std::snprintf(buf, sizeof buf, "%02X", b);
-  return buf;
-}
-
 // "version 01.02, counter 5, time 01.02.2026 10:00:00", or "-" when the identification
 // carries no version.
 std::string BuildLine(const std::array<std::uint8_t, 5>& id, std::uint16_t counter,
                       std::uint32_t time, std::uint32_t lang) {
   if (id[2] == 0)
     return "-";
-  return Lbl("STR_PCG_PG_INF_VERSION", lang) + " " + HexByte(id[3]) + "." + HexByte(id[4]) + ", " +
+  return Lbl("STR_PCG_PG_INF_VERSION", lang) + " " + IdVersionText(id) + ", " +
          Lbl("STR_PCG_PG_INF_COUNTER", lang) + " " + std::to_string(counter) + ", " +
          Lbl("STR_PCG_PG_INF_TIME", lang) + " " + ConfTimeStr(time);
 }
@@ -250,15 +244,8 @@ TConfDeviceInfo ConfDeviceInfoBlank(std::uint32_t lang) {
 TConfDeviceInfo ConfDeviceInfoText(const T_RAM_Control& control, const T_RAM_Ext& ext,
                                    std::uint32_t lang) {
   TConfDeviceInfo info;
-  if (ext.Dev_SN[0] != 0) {
-    std::string sn;
-    for (char ch : ext.Dev_SN) {
-      if (ch == 0)
-        break;
-      sn += ch;
-    }
+  if (const std::string sn = SerialNumberText(ext); !sn.empty())
     info.SerialNumber = Lbl("STR_PCG_PG_INF_LB6", lang) + ": " + sn;
-  }
   info.Firmware = Lbl("STR_PCG_PG_INF_LB4", lang) + ": " +
                   BuildLine(control.Main_ID, ext.FW_Cnt, ext.FW_Time, lang);
   info.Config = Lbl("STR_PCG_PG_INF_LB5", lang) + ": " +

@@ -1,5 +1,7 @@
 #include "frame_mask.h"
 
+#include "number_text.h"
+
 #include <algorithm>
 
 namespace qor {
@@ -87,7 +89,6 @@ TFrameMask FrameMask(std::span<const std::uint8_t> frame, TFrameDir dir,
 }
 
 std::string MaskedFrameHex(std::span<const std::uint8_t> frame, const TFrameMask& mask) {
-  static constexpr char Digits[] = "0123456789ABCDEF";
   std::string s;
   s.reserve(frame.size() * 3);
   for (std::size_t i = 0; i < frame.size(); ++i) {
@@ -97,8 +98,7 @@ std::string MaskedFrameHex(std::span<const std::uint8_t> frame, const TFrameMask
       s += "**";
       continue;
     }
-    s += Digits[frame[i] >> 4];
-    s += Digits[frame[i] & 0x0F];
+    s += HexByte(frame[i]);
   }
   return s;
 }

@@ -2,7 +2,9 @@
 
 #include "atomic_file.h"
 #include "frame_crc.h"
+#include "number_text.h"
 #include "osc_recording_lang.h"
+#include "sensor_identity.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -71,9 +73,7 @@ TOscRecIdentity OscRecIdentity(const T_RAM_Control& control, const T_RAM_Ext& ex
 }
 
 std::string OscRecSerial(const TOscRecIdentity& id) {
-  std::string sn(id.Dev_SN.data(), id.Dev_SN.size());
-  sn.erase(std::find(sn.begin(), sn.end(), '\0'), sn.end());
-  return sn;
+  return SerialNumberText(id.Dev_SN);
 }
 
 std::string OscRecHeaderBytes(const TOscRecHeader& h) {
@@ -295,9 +295,7 @@ std::string OscRecErrorText(const TOscRecError& e, std::uint32_t langCode) {
   case orf_NoEnd:
     return text("OREC_ERR_NO_END", {offset, frame});
   case orf_Kind: {
-    static constexpr char Digits[] = "0123456789ABCDEF";
-    const std::string hex{Digits[(e.Value >> 4) & 0x0F], Digits[e.Value & 0x0F]};
-    return text("OREC_ERR_KIND", {offset, hex, frame});
+    return text("OREC_ERR_KIND", {offset, HexByte(static_cast<std::uint8_t>(e.Value)), frame});
   }
   case orf_FrameLength:
     return text("OREC_ERR_FRAME_LENGTH", {offset, frame, value, std::to_string(OSC_REPLY_SIZE)});

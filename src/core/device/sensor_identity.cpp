@@ -1,6 +1,8 @@
 #include "sensor_identity.h"
 
 #include "ROM.h"
+#include "device_regs.h"
+#include "number_text.h"
 #include "sensor_unit.h"
 #include "util_settings.h"
 #include <algorithm>
@@ -29,6 +31,36 @@ std::int32_t ConfigVerStatus(std::uint8_t dpv, std::uint8_t ver, std::uint8_t su
 
 std::int32_t OscVerStatus(std::uint8_t dpv) {
   return dpv == 4 ? CONFIG_VER_CURRENT : CONFIG_VER_REFUSED;
+}
+
+std::string IdBytesText(const std::array<std::uint8_t, 5>& id) {
+  std::string r;
+  for (std::uint8_t b : id)
+    r += (r.empty() ? "" : " ") + HexByte(b);
+  return r;
+}
+
+std::string IdVersionText(const std::array<std::uint8_t, 5>& id) {
+  return HexByte(id[3]) + "." + HexByte(id[4]);
+}
+
+std::string FirmwareText(const std::array<std::uint8_t, 5>& mainId, std::uint8_t boardVer,
+                         std::uint8_t boardMod) {
+  if (mainId[2] == 0)
+    return "-";
+  return IdVersionText(mainId) + " [B-" + HexByte(boardVer) + "." + HexByte(boardMod) + "]";
+}
+
+std::string FirmwareText(const T_RAM_Control& c) {
+  return FirmwareText(c.Main_ID, c.Board_Ver, c.Board_Mod);
+}
+
+std::string SerialNumberText(std::span<const char> devSN) {
+  return {devSN.begin(), std::find(devSN.begin(), devSN.end(), '\0')};
+}
+
+std::string SerialNumberText(const T_RAM_Ext& e) {
+  return SerialNumberText(e.Dev_SN);
 }
 
 void SetSensorLine(TSensorModule& sm, const TUtilGenSettings& gen) {

@@ -4,13 +4,18 @@
 // same reason.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <span>
+#include <string>
 
 namespace qor {
 
 class TCustomModbus;
 class TSensorModule;
 struct TUtilGenSettings;
+struct T_RAM_Control;
+struct T_RAM_Ext;
 
 // Sets the identity every owner expects before an operation: the main and
 // configuration identifications of the QOR sensor (255 accepts any value in a
@@ -36,5 +41,20 @@ std::int32_t ConfigVerStatus(std::uint8_t dpv, std::uint8_t ver, std::uint8_t su
 
 // The oscilloscope window's rule: only protocol 4 streams.
 std::int32_t OscVerStatus(std::uint8_t dpv);
+
+// The sensor's identity as every window, file and command shows it.
+// An identification's five bytes in hexadecimal: "01 01 43 02 10".
+std::string IdBytesText(const std::array<std::uint8_t, 5>& id);
+// The version an identification carries in its last two bytes ("03.01"); the caller
+// asks first whether it carries one (byte 2 nonzero).
+std::string IdVersionText(const std::array<std::uint8_t, 5>& id);
+// The firmware version with the board ("03.01 [B-02.01]"); "-" when the sensor gives
+// no version.
+std::string FirmwareText(const std::array<std::uint8_t, 5>& mainId, std::uint8_t boardVer,
+                         std::uint8_t boardMod);
+std::string FirmwareText(const T_RAM_Control& c);
+// The serial number as text: the device's zero-padded field up to its first zero byte.
+std::string SerialNumberText(std::span<const char> devSN);
+std::string SerialNumberText(const T_RAM_Ext& e);
 
 } // namespace qor

@@ -4,6 +4,7 @@
 #include "atomic_file.h"
 #include "file_descriptor.h"
 #include "frame_crc.h"
+#include "number_text.h"
 #include "utf8_path.h"
 
 #include <algorithm>
@@ -17,11 +18,6 @@
 namespace qor {
 
 namespace {
-
-std::string Hex2(std::uint8_t b) {
-  static constexpr char Hex[] = "0123456789ABCDEF";
-  return std::string{Hex[b >> 4], Hex[b & 0x0F]};
-}
 
 std::string ErrnoText(int err) {
   return std::error_code(err, std::generic_category()).message();
@@ -52,7 +48,7 @@ void RM_Set_Header(TROMMemRef image, const TROMVer& ver) {
 }
 
 std::string RM_CRC_Str(std::uint8_t low, std::uint8_t high) {
-  return "0x" + Hex2(high) + Hex2(low);
+  return "0x" + HexByte(high) + HexByte(low);
 }
 
 namespace {

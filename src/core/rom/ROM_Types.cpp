@@ -1,5 +1,7 @@
 #include "ROM_Types.h"
 
+#include "number_text.h"
+
 namespace qor {
 
 std::string_view ROMParamTypeName(TROMParamType type) {
@@ -20,8 +22,7 @@ std::string_view ROMParamTypeName(TROMParamType type) {
 }
 
 std::string ROMVerToStr(std::uint8_t ver, std::uint8_t subVer) {
-  static constexpr char Hex[] = "0123456789ABCDEF";
-  return std::string{Hex[ver >> 4], Hex[ver & 0x0F], '.', Hex[subVer >> 4], Hex[subVer & 0x0F]};
+  return HexByte(ver) + "." + HexByte(subVer);
 }
 
 } // namespace qor

@@ -1,5 +1,7 @@
 #include "reg_file.h"
 
+#include "number_text.h"
+
 #include <cstdio>
 
 namespace qor {
@@ -309,12 +311,10 @@ void AppendQuoted(std::string& out, std::string_view s) {
 }
 
 void AppendBytes(std::string& out, const std::vector<std::uint8_t>& bytes) {
-  static constexpr char digits[] = "0123456789abcdef";
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     if (i > 0)
       out += ',';
-    out += digits[bytes[i] >> 4];
-    out += digits[bytes[i] & 0x0F];
+    out += HexByte(bytes[i], THexCase::Lower);
   }
 }
 

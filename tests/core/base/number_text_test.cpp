@@ -31,6 +31,13 @@ TEST(NumberText, WholeNumbers) {
   }
 }
 
+TEST(NumberText, HexBytes) {
+  EXPECT_EQ(HexByte(0x00), "00");
+  EXPECT_EQ(HexByte(0x0A), "0A");
+  EXPECT_EQ(HexByte(0xF1), "F1");
+  EXPECT_EQ(HexByte(0xFF, THexCase::Lower), "ff");
+}
+
 TEST(NumberText, Reals) {
   const struct {
     const char* Text;

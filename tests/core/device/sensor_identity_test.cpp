@@ -1,5 +1,6 @@
 #include "sensor_identity.h"
 
+#include "device_regs.h"
 #include "fake_sensor_dialogs.h"
 #include "fake_serial_port.h"
 #include "manual_runtime.h"
@@ -29,6 +30,35 @@ TEST(SensorIdentity, VersionRulesOfTheWindows) {
         << int(c.Dpv) << " " << int(c.Ver) << "." << int(c.Sub);
     EXPECT_EQ(OscVerStatus(c.Dpv), c.Osc) << int(c.Dpv);
   }
+}
+
+// The identity as the windows, the recordings and qorctl show it: the serial number
+// ends at its first zero byte or fills all 20; the firmware shows the version bytes of
+// the main identification and the board, and "-" when byte 2 says there is none.
+TEST(SensorIdentity, IdentityTexts) {
+  const struct {
+    const char* Serial; // copied into the 20-byte field, the rest zero
+    std::size_t Len;
+    std::string Want;
+  } serials[] = {
+      {"QOR-000042", 10, "QOR-000042"},
+      {"", 0, ""},
+      {"QOR-\0TAIL", 9, "QOR-"},
+      {"ABCDEFGHIJKLMNOPQRST", 20, "ABCDEFGHIJKLMNOPQRST"},
+  };
+  for (const auto& c : serials) {
+    T_RAM_Ext e;
+    std::copy_n(c.Serial, c.Len, e.Dev_SN.begin());
+    EXPECT_EQ(SerialNumberText(e), c.Want) << c.Want;
+  }
+  T_RAM_Control ctl;
+  ctl.Main_ID = {0x01, 0x01, 0x4D, 0x03, 0xA1};
+  ctl.Board_Ver = 0x02;
+  ctl.Board_Mod = 0x1F;
+  EXPECT_EQ(FirmwareText(ctl), "03.A1 [B-02.1F]");
+  EXPECT_EQ(IdBytesText(ctl.Main_ID), "01 01 4D 03 A1");
+  ctl.Main_ID[2] = 0;
+  EXPECT_EQ(FirmwareText(ctl), "-");
 }
 
 // A sensor module on an in-memory port, for what its owners set on it.
