@@ -523,7 +523,8 @@ void TDeviceRun::LoadDefaults() {
 }
 
 void TDeviceRun::ChoosePort() {
-  const TPortChoice c = ChooseDevicePort(A.Port.value_or(FStn.FUtilStn.Gen.COMPort), FEnv, FLang);
+  const TPortChoice c =
+      ChooseDevicePort(A.Port.value_or(UtilLinePortName(FStn.FUtilStn.Gen)), FEnv, FLang);
   FPortName = c.Name;
   FDevice = c.Device;
   FPortNum = c.Number;

@@ -526,7 +526,7 @@ int RunScan(const TScanArgs& a, std::ostream& out, std::ostream& err, const TDev
       ports.push_back(ChooseDevicePort(p, env, lang));
     }
     if (ports.empty() && a.Ports.empty()) {
-      ports.push_back(ChooseDevicePort(gen.COMPort, env, lang));
+      ports.push_back(ChooseDevicePort(UtilLinePortName(gen), env, lang));
       note(t("QC_NOTE_DEFAULT_PORT", {ports.back().Name}));
     }
     // A port named twice is scanned once.

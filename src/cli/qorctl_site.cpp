@@ -749,7 +749,7 @@ int TSiteRun::Scan(const std::vector<std::string>& args) {
   std::ostringstream quiet;
   const TUtilitySettingsModule stn = LoadUtilitySettings(FEnv, false, quiet, FLang);
   const TUtilGenSettings& gen = stn.FUtilStn.Gen;
-  const std::string portName = Value(a, "--port").value_or(gen.COMPort);
+  const std::string portName = Value(a, "--port").value_or(UtilLinePortName(gen));
   if (portName.find(',') != std::string::npos || portName == "all")
     Fail("QC_SITE_ERR_ONE_PORT");
   const TPortChoice port = ChooseDevicePort(portName, FEnv, FLang);

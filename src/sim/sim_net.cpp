@@ -44,15 +44,13 @@ int SimListen(const std::string& addr, std::uint16_t port, std::uint16_t& bound,
   sockaddr_storage got{};
   socklen_t len = sizeof got;
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&got), &len);
-  bound = got.ss_family == AF_INET6
-              ? ntohs(reinterpret_cast<const sockaddr_in6*>(&got)->sin6_port)
-              : ntohs(reinterpret_cast<const sockaddr_in*>(&got)->sin_port);
+  bound = got.ss_family == AF_INET6 ? ntohs(reinterpret_cast<const sockaddr_in6*>(&got)->sin6_port)
+                                    : ntohs(reinterpret_cast<const sockaddr_in*>(&got)->sin_port);
   return fd;
 }
 
 std::string SimNetPortName(bool rtuOverTcp, const std::string& addr, std::uint16_t port) {
-  return NetPortNameText(
-      {rtuOverTcp ? TNetKind::RtuOverTcp : TNetKind::ModbusTcp, addr, port});
+  return NetPortNameText({rtuOverTcp ? TNetKind::RtuOverTcp : TNetKind::ModbusTcp, addr, port});
 }
 
 } // namespace qor::sim

@@ -68,8 +68,8 @@ TEST_P(NetE2E, ALineBehindAGatewayIsScannedReadWrittenAndStreamed) {
   EXPECT_NE(Get(P("line/2.data"), "TS_Const"), "3\n");
 
   // The oscilloscope's own function through the gateway; no change of rate over it.
-  r = Qorctl({"osc", "--port", port, "--addr", "2", "--frames", "3", "--csv",
-              P("osc.csv").string()});
+  r = Qorctl(
+      {"osc", "--port", port, "--addr", "2", "--frames", "3", "--csv", P("osc.csv").string()});
   ASSERT_EQ(r.Status, 0) << r.Err;
   std::ifstream csv(P("osc.csv"));
   const std::string text{std::istreambuf_iterator<char>(csv), {}};
@@ -79,8 +79,8 @@ TEST_P(NetE2E, ALineBehindAGatewayIsScannedReadWrittenAndStreamed) {
 TEST_P(NetE2E, AConnectionEndedHalfwayThroughRepliesCostsAttemptsNotTheRead) {
   ASSERT_NO_FATAL_FAILURE(
       StartSim({GetParam(), "0", "--disconnect-rate", "0.2", "--seed", "11", "--verbose"}));
-  const TRunResult r = Qorctl(
-      {"read", "--port", Sim->Device(), "--timeout", "300", "-o", P("read.data").string()});
+  const TRunResult r =
+      Qorctl({"read", "--port", Sim->Device(), "--timeout", "300", "-o", P("read.data").string()});
   EXPECT_EQ(r.Status, 0) << r.Err;
   EXPECT_EQ(Get(P("read.data"), "Int_MB_Address"), "1\n");
   int hangups = 0;

@@ -1209,9 +1209,7 @@ void TConfMainForm::SaveClick() {
 }
 
 void TConfMainForm::PrepareLink() {
-  auto& port = FSensor->MB.ComPort().Properties();
-  port.SetPortNum(static_cast<std::uint16_t>(ComPortNumber(FUtilGenStn.COMPort)));
-  port.SetBaudRate(static_cast<std::uint32_t>(FUtilGenStn.COMBaudrate));
+  SetSensorPort(*FSensor, FUtilGenStn);
   SetSensorLine(*FSensor, FUtilGenStn);
   FSensor->SetSM_Dev_Addr(static_cast<std::uint8_t>(FUtilGenStn.MBAddress));
 }

@@ -402,9 +402,7 @@ void TOscMainForm::ApplyGenSettings() {
   FSensor->SetLang(static_cast<std::uint32_t>(FUtilGenStn.Lang));
   // The port is set only while it is closed; a running stream keeps its line.
   if (FSensor->SM_Status() == st_SM_Idle) {
-    auto& port = FSensor->MB.ComPort().Properties();
-    port.SetPortNum(static_cast<std::uint16_t>(ComPortNumber(FUtilGenStn.COMPort)));
-    port.SetBaudRate(static_cast<std::uint32_t>(FUtilGenStn.COMBaudrate));
+    SetSensorPort(*FSensor, FUtilGenStn);
     SetSensorLine(*FSensor, FUtilGenStn);
     FSensor->SetSM_Dev_Addr(FUtilGenStn.MBAddress);
   }

@@ -204,10 +204,9 @@ public:
     if (!Check())
       return 0;
     const TClock::time_point deadline =
-        TClock::now() +
-        milliseconds(static_cast<long long>(FTimeouts.ReadTotalTimeoutMultiplier) *
-                         static_cast<long long>(count) +
-                     FTimeouts.ReadTotalTimeoutConstant);
+        TClock::now() + milliseconds(static_cast<long long>(FTimeouts.ReadTotalTimeoutMultiplier) *
+                                         static_cast<long long>(count) +
+                                     FTimeouts.ReadTotalTimeoutConstant);
     std::size_t done = 0;
     for (;;) {
       const std::size_t n = std::min(count - done, FOut.size());
@@ -295,9 +294,8 @@ private:
     // The handshake is one round trip: the first measure of the line, until replies
     // give better ones.
     if (FRoundTrip.load() == 0)
-      FRoundTrip.store(
-          std::max<std::int64_t>(1, std::chrono::duration_cast<microseconds>(TClock::now() - start)
-                                        .count()));
+      FRoundTrip.store(std::max<std::int64_t>(
+          1, std::chrono::duration_cast<microseconds>(TClock::now() - start).count()));
     FReader.Clear();
     FAwaiting = false;
     FSentAt.reset();
