@@ -277,9 +277,11 @@ private:
       }
       return;
     }
-    if (has("oscilloscope mode") || has("режим осциллографа"))
+    if (has("oscilloscope mode") || has("режим осциллографа")) {
       FOscMode = true;
-    else if (has("normal mode") || has("обычный режим") || has("restarted:") || has("перезапуск:"))
+      FConfigMode = false; // the oscilloscope mode leaves the configuration state
+    } else if (has("normal mode") || has("обычный режим") || has("restarted:") ||
+               has("перезапуск:"))
       FOscMode = false;
     else if (has("configuration stored") || has("конфигурация сохранена"))
       ++FStored;
@@ -1375,9 +1377,8 @@ private:
 };
 
 // Faults of the oscilloscope window (and its inclinometer tool) that the explorer's
-// checks see on this tree, noted and not yet mended: a stream whose connection is cut
-// off can leave the sensor in the configuration state, and the window is not locked
-// during every write.
+// checks see on this tree, noted and not yet mended: the window is not locked during
+// every write.
 std::map<std::string, std::string> OscKnownFaults() {
   return {{"calibration-not-locked",
            "noticed: during a calibration's write (the stream it read stopped first) the window "
@@ -1390,9 +1391,7 @@ std::map<std::string, std::string> OscKnownFaults() {
            "tab's Write enabled)"},
           {"reopened-not-locked",
            "noticed: the window closed during a write and shown again before it ended is "
-           "not locked (Start and the DAC tab's Write enabled)"},
-          {"config-state-left", "noticed: the sensor left in the configuration state after "
-                                "a stream or a calibration that no restart followed"}};
+           "not locked (Start and the DAC tab's Write enabled)"}};
 }
 
 class TWindowExploreTest : public QObject {
