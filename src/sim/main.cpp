@@ -206,6 +206,8 @@ void TSimProgram::Handle(TLineSensor& s, std::vector<TSimExchange> exchanges,
       notes.push_back(FLang.GetStr("SIM_LOG_LATE"));
     if (ex.Notes & sn_Dropped)
       notes.push_back(FLang.GetStr("SIM_LOG_DROPPED"));
+    if (ex.Notes & sn_Switching)
+      notes.push_back(FLang.GetStr("SIM_LOG_SWITCHING"));
     if (ex.Notes & sn_Busy)
       notes.push_back(SimText(FLang, "SIM_LOG_BUSY", {std::to_string(FOptions.Faults.MinGapMs)}));
     auto joined = [](const std::vector<std::string>& n) {

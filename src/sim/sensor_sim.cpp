@@ -354,6 +354,11 @@ TSimExchange TSensorSim::Process(std::vector<std::uint8_t> frame, TSteadyTime no
     ex.Notes |= sn_LateStart;
     return ex;
   }
+  // A sensor that switches its line to the oscilloscope's rate hears nothing meanwhile.
+  if (FMode == sm_Osc && now < FOscReadyAt) {
+    ex.Notes |= sn_Switching;
+    return ex;
+  }
   // A sensor still busy with its own work after a reply does not hear the next request.
   if (FConfig.Faults.MinGapMs > 0 && FReplyEnd &&
       now - *FReplyEnd < TMillis(FConfig.Faults.MinGapMs)) {
@@ -588,7 +593,9 @@ std::uint8_t TSensorSim::RunCommand(std::uint16_t value, std::optional<std::uint
     break;
   case TRAMCommand::cm_SM_Cmd_Osc_Start:
     FMode = sm_Osc;
-    FLastRequest = FNow;
+    // The mode's idle time-out counts from when it hears requests.
+    FOscReadyAt = FNow + TMillis(FConfig.Faults.OscSwitchMs);
+    FLastRequest = FOscReadyAt;
     // Each stream replays the recording from its first frame.
     FReplayNext = 0;
     FReplayLastDue.reset();

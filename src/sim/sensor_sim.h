@@ -144,6 +144,7 @@ enum TSimNote : std::uint32_t {
   sn_Garbage = 1u << 6,   // stray bytes went out before the reply
   sn_Delayed = 1u << 7,   // the reply waits Delay
   sn_Busy = 1u << 8,      // too soon after the last reply (MinGapMs): not carried out, not answered
+  sn_Switching = 1u << 9, // the device is still switching to the oscilloscope's rate (OscSwitchMs)
 };
 
 // One request and what became of it.
@@ -241,6 +242,7 @@ private:
   std::vector<std::uint8_t> FDiscard; // bytes skipped while looking for a frame
   TSteadyTime FLastRx{};
   TSteadyTime FLastRequest{};
+  TSteadyTime FOscReadyAt{};            // the oscilloscope mode hears requests from then on
   std::optional<TSteadyTime> FReplyEnd; // of the last reply, as the line sent it
 
   // The device.

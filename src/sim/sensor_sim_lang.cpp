@@ -58,6 +58,8 @@ constexpr TLangTextRow Rows[] = {
       "  --late-start S       answer nothing for the first S seconds\n"
       "  --min-gap-ms N       ignore a request that comes less than N ms after the last\n"
       "                       reply (a sensor busy with its own work)\n"
+      "  --osc-switch-ms N    after the oscilloscope start, hear nothing for N ms (a\n"
+      "                       sensor slow to switch its line to 57600 baud)\n"
       "  --fail-command C:E[@A]  report command C (1 2 3 4 6 7 9) as failed with Error E\n"
       "                       (@A: only by the sensor at address A of a --bus line)\n"
       "  --seed N             seed of the faults and of the signal noise (default: random)\n"
@@ -122,6 +124,8 @@ constexpr TLangTextRow Rows[] = {
       "  --late-start S       ничего не отвечать первые S секунд\n"
       "  --min-gap-ms N       пропускать запрос, пришедший менее чем через N мс после\n"
       "                       последнего ответа (датчик занят своей работой)\n"
+      "  --osc-switch-ms N    после запуска осциллографа ничего не слышать N мс (датчик,\n"
+      "                       медленно переключающий линию на 57600 бод)\n"
       "  --fail-command C:E[@A]  сообщать о неудаче команды C (1 2 3 4 6 7 9) с ошибкой E\n"
       "                       (@A: только датчик с адресом A на линии --bus)\n"
       "  --seed N             начальное значение сбоев и шума сигнала (по умолчанию "
@@ -218,6 +222,9 @@ constexpr TLangTextRow Rows[] = {
     {"SIM_LOG_BUSY",
      {"busy: less than %1 ms after the last reply, ignored",
       "занят: менее %1 мс после последнего ответа, пропущен"}},
+    {"SIM_LOG_SWITCHING",
+     {"switching to the oscilloscope's rate: not heard",
+      "переключение на скорость осциллографа: не услышан"}},
     {"SIM_LOG_OTHER_ADDR", {"for address %1: not answered", "для адреса %1: без ответа"}},
     {"SIM_LOG_BAD_FRAME", {"damaged frame: not answered", "повреждённый кадр: без ответа"}},
     {"SIM_LOG_BROADCAST",

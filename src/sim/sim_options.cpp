@@ -283,6 +283,7 @@ TSimParseResult ParseSimOptions(const std::vector<std::string>& args, const TLan
       {"--disconnect-rate", {"SIM_HINT_RATE", rate(o.DisconnectRate)}},
       {"--delay-ms", {"SIM_HINT_DELAY", millis(o.Faults.DelayMs)}},
       {"--min-gap-ms", {"SIM_HINT_DELAY", millis(o.Faults.MinGapMs)}},
+      {"--osc-switch-ms", {"SIM_HINT_DELAY", millis(o.Faults.OscSwitchMs)}},
       {"--late-start",
        {"SIM_HINT_LATE",
         [&](const std::string& v) {

@@ -29,7 +29,10 @@ struct TSimFaults {
   double GarbageRate = 0;    // stray bytes go out before the reply
   std::int32_t DelayMs = 0;  // every reply goes out this late
   std::int32_t MinGapMs = 0; // a request sooner than this after the last reply is ignored
-  double LateStartS = 0;     // nothing is answered for this long after the start
+  // After the oscilloscope start the device hears nothing for this long: it is switching
+  // its line to the stream's rate.
+  std::int32_t OscSwitchMs = 0;
+  double LateStartS = 0; // nothing is answered for this long after the start
   std::vector<TSimFailCommand> FailCommands;
   friend bool operator==(const TSimFaults&, const TSimFaults&) = default;
 };

@@ -1016,6 +1016,40 @@ TEST_F(SensorE2E, QorctlFallsBackToTheTimerForASensorThatNeedsAGap) {
   }
 }
 
+// A sensor slow to switch its line to the stream's rate (0.8 s): qorctl osc asks for its
+// first frame until it answers, streams, and leaves it normal; a Stop once the sensor has
+// taken the oscilloscope start closes without a restart (at the normal rate the sensor
+// would not hear it).
+TEST_F(SensorE2E, ASensorSlowToSwitchToTheStreamStillStreams) {
+  ASSERT_NO_FATAL_FAILURE(StartSim({"--osc-switch-ms", "800", "--verbose"}));
+  const std::map<std::string, std::string> env{{"QOR_CONFIG_DIR", Dir.Path().string()}};
+  const TRunResult r = RunProgram({QORCTL, "osc", "--port", "COM99", "--frames", "5"}, env, 60s);
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(std::count(r.Out.begin(), r.Out.end(), '\n'), 6) << r.Out; // the header and 5 rows
+  DrainLog();
+  EXPECT_TRUE(Logged("switching to the oscilloscope's rate: not heard"));
+  Log.clear();
+
+  Sm->SM_Osc_Start_Frames();
+  ASSERT_TRUE(Rt.RunUntil(
+      [this] {
+        DrainLog();
+        return Logged("oscilloscope mode");
+      },
+      30s));
+  // (The start may still be on its way back: the stop waits for it.)
+  Sm->SM_Osc_Stop();
+  ASSERT_TRUE(RunToIdle(10s));
+  EXPECT_TRUE(Errors.empty());
+  DrainLog();
+  EXPECT_FALSE(Logged("<- 01 06 00 07 02 00"));
+  // It leaves that mode by itself; the next read finds it normal.
+  Sm->SM_Read_All();
+  ASSERT_TRUE(RunToIdle(40s));
+  EXPECT_TRUE(Errors.empty());
+  EXPECT_EQ(Events, std::vector<std::string>{"ReadAll"});
+}
+
 // Stray bytes before half of the replies: the read is whole, and --stats and the trace
 // count every stray byte the simulator put on the line and the replies found behind them.
 TEST_F(SensorE2E, QorctlCountsStrayBytesOnANoisyLine) {

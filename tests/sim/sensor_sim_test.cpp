@@ -467,6 +467,29 @@ TEST_F(SensorSim, OscilloscopeModeSwitchesTheLineAndEndsWhenTheMasterIsGone) {
   EXPECT_FALSE(sim->NextWake());
 }
 
+// A sensor slow to switch its line: after the oscilloscope start it hears nothing for
+// OscSwitchMs (neither frame requests nor a restart), then streams; the mode's idle
+// time-out counts from then.
+TEST_F(SensorSim, ASlowModeSwitchHearsNothingUntilItIsDone) {
+  TSimConfig c = BaseConfig();
+  c.Faults.OscSwitchMs = 700;
+  Make(c);
+  Command(TRAMCommand::cm_SM_Cmd_Osc_Start);
+  const TSteadyTime started = now;
+  const Bytes restart = test::Write6Req(7, RAM_Command_Value(TRAMCommand::cm_SM_Cmd_Restart));
+  for (const Bytes& request : {test::OscReq(4, 0, 0), restart}) {
+    now = started + 699ms;
+    const TSimExchange ex = Exchange(request);
+    EXPECT_EQ(ex.Notes, sn_Switching);
+    EXPECT_TRUE(ex.Reply.empty());
+    EXPECT_EQ(sim->Mode(), sm_Osc);
+  }
+  ASSERT_TRUE(sim->NextWake());
+  EXPECT_EQ(*sim->NextWake(), started + 700ms + SimOscIdle);
+  now = started + 700ms;
+  EXPECT_EQ(Ask(test::OscReq(4, 0, 0)).size(), 464u);
+}
+
 // A recording replayed: each request gets the next recorded frame, whatever it asks
 // for, going out as long after the frame before as it came in the recording (at once
 // when the master asks later than that, never later than SimReplayGapMax); the

@@ -67,6 +67,7 @@ TEST_F(SimOptions, DefaultsAndEveryOption) {
                                    "2.5",
                                    "--min-gap-ms",
                                    "120",
+                                   "--osc-switch-ms=400",
                                    "--fail-command",
                                    "1:2",
                                    "--fail-command",
@@ -103,6 +104,7 @@ TEST_F(SimOptions, DefaultsAndEveryOption) {
   EXPECT_EQ(o.Faults.DelayMs, 300);
   EXPECT_DOUBLE_EQ(o.Faults.LateStartS, 2.5);
   EXPECT_EQ(o.Faults.MinGapMs, 120);
+  EXPECT_EQ(o.Faults.OscSwitchMs, 400);
   EXPECT_EQ(none.Options.Faults.MinGapMs, 0);
   EXPECT_EQ(o.Faults.FailCommands,
             (std::vector<TSimFailCommand>{{1, 2}, {9, 4}})); // the value form names code 9

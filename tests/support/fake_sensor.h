@@ -78,6 +78,10 @@ public:
   // the device is then in its normal state again.
   static constexpr TMillis OscIdle{3000};
   TSteadyTime OscLast{};
+  // How long after the oscilloscope start the device takes to listen at the stream's
+  // rate; until then it hears nothing. In that mode it hears nothing at another rate.
+  TMillis OscSwitch{0};
+  TSteadyTime OscReadyAt{};
   // Whether the device works normally (neither configuring nor streaming), as of now.
   bool Normal() {
     ExpireOsc();
@@ -163,7 +167,8 @@ private:
       break;
     case 4:
       OscMode = true;
-      OscLast = FRt.Now();
+      OscLast = FRt.Now() + OscSwitch;
+      OscReadyAt = OscLast;
       break;
     default:
       break;
@@ -178,11 +183,14 @@ public:
     }
   }
 
+  static constexpr std::uint32_t OscRate = 57600;
+
   TBytes Handle(const TBytes& f) {
     if (Silent || FRt.Now() < AnswerFrom || f.size() < 4 || f[0] != Address)
       return {};
     ExpireOsc();
-    if (!HasValidCrc16(f))
+    if (!HasValidCrc16(f) ||
+        (OscMode && (FRt.Now() < OscReadyAt || FPort->Line.BaudRate != OscRate)))
       return {};
     const std::uint8_t fn = f[1];
     TFakeRequest req{fn, fn == 100 ? std::uint16_t(0) : U16(f, 2),
@@ -230,8 +238,8 @@ public:
       return WithCrc(TBytes(f.begin(), f.begin() + 6));
     }
     if (fn == 100) {
-      // The oscilloscope mode talks at 57600 baud only.
-      if (!OscMode || FPort->Line.BaudRate != 57600)
+      // Frames only in the oscilloscope mode (which talks at 57600 baud only).
+      if (!OscMode)
         return {};
       OscLast = FRt.Now();
       if (f.size() >= 2 + OSC_REQUEST_SIZE) {

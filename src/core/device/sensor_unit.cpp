@@ -180,8 +180,7 @@ void TSensorModule::SM_Osc_Start() {
   StartOperation({cm_SM_Connect, cm_SM_Connect_Wait, cm_SM_Read_RAM_Control, cm_SM_Check_Ver_Ok,
                   cm_SM_Read_RAM_Ext, cm_SM_Cmd_Config, cm_SM_Check_Config, cm_SM_Cmd_Reload_ROM,
                   cm_SM_Check_No_Error, cm_SM_Read_RAM_Control, cm_SM_Read_RAM_Data, cm_SM_Read_ROM,
-                  cm_SM_Cmd_Osc_Start, cm_SM_Wait_1s, cm_SM_Set_Osc_Mode, cm_SM_Osc_Request,
-                  cm_SM_Set_Norm_Mode},
+                  cm_SM_Cmd_Osc_Start, cm_SM_Set_Osc_Mode, cm_SM_Osc_Request, cm_SM_Set_Norm_Mode},
                  ev_SM_None, "STR_PCSF_OSC_NAME", md_TrOsc, md_SM_Continuous);
 }
 
@@ -190,8 +189,7 @@ void TSensorModule::SM_Osc_Start_Frames() {
     return;
   StartOperation({cm_SM_Connect, cm_SM_Connect_Wait, cm_SM_Read_RAM_Control, cm_SM_Check_Ver_Ok,
                   cm_SM_Read_RAM_Ext, cm_SM_Cmd_Config, cm_SM_Check_Config, cm_SM_Read_RAM_Data,
-                  cm_SM_Cmd_Osc_Start, cm_SM_Wait_1s, cm_SM_Set_Osc_Mode, cm_SM_Osc_Request,
-                  cm_SM_Set_Norm_Mode},
+                  cm_SM_Cmd_Osc_Start, cm_SM_Set_Osc_Mode, cm_SM_Osc_Request, cm_SM_Set_Norm_Mode},
                  ev_SM_None, "STR_PCSF_OSC_NAME", md_TrOsc, md_SM_Continuous);
 }
 
@@ -264,14 +262,16 @@ void TSensorModule::Step() {
       ArmStep();
       break;
     }
-    if (FSMStopping && FSMRecoverError == SM_ERR_NONE) {
+    if (FSMStopping && FSMRecoverError == SM_ERR_NONE && !FSMConfigDone) {
       // Stopped: the rest of the list gives way to the restart.
       StopWithRestart();
       ArmStep();
       break;
     }
-    if (FSMStopping && FSMCmdCount >= FSMCmdList.Count()) {
-      // The restart went through: the stop ends quietly.
+    if (FSMStopping && (FSMCmdCount >= FSMCmdList.Count() || FSMRecoverError == SM_ERR_NONE)) {
+      // The restart went through, or the request the stop waited for took the device
+      // out of its configuration state (the oscilloscope start, after which it talks at
+      // the stream's rate and leaves that mode by itself): the stop ends quietly.
       Reset();
       UnlockIfPending();
       Notify(FOnSMIdle);
@@ -355,7 +355,7 @@ void TSensorModule::Step() {
 void TSensorModule::ArmStep() {
   const TSMStatus status = FSMStatus.load();
   TMillis interval = FStepInterval;
-  if (LinePace() && status != st_SM_RX) {
+  if ((LinePace() || FSMOscSwitching) && status != st_SM_RX) {
     // A due command waits only for the line's silence; an ending needs no wait at all.
     interval = TMillis(1);
     if (status == st_SM_TX)
@@ -475,6 +475,8 @@ void TSensorModule::Issue() {
     break;
   case cm_SM_Set_Osc_Mode:
     SetPortBaudRate(SM_OSC_BAUD_RATE, FOscTimerInterval);
+    FSMStreaming = true;
+    FSMOscSwitching = true;
     ++FSMCmdCount;
     FSMPcsForm.DrawImage(im_Ok);
     Notify(FOnSMOscConnected);
@@ -488,6 +490,20 @@ void TSensorModule::Issue() {
     break;
   case cm_SM_Osc_Request:
     SetStatusIfActive(st_SM_RX);
+    if (FSMOscSwitching) {
+      // The device answers at the stream's rate once it has switched: the first request
+      // asks again at short intervals until it does, for as long as the fixed wait and
+      // the request's own attempts took before.
+      const auto attempt =
+          std::max(TMillis(MBTimeoutMin), std::chrono::ceil<TMillis>(MB.ComPort().WireTime(
+                                              OSC_REQUEST_SIZE + 4 + MBOscReplySize)) +
+                                              MBDeviceTurnaround) +
+          MBWorkerPeriod;
+      const TMillis window = SM_OSC_SWITCH_WAIT + 3 * TMillis(FSMReplyTimeout);
+      MB.SetMBTimeout(MBTimeoutMin);
+      MB.SetMBErrorRepetionCount(
+          static_cast<std::int32_t>((window + attempt - TMillis(1)) / attempt));
+    }
     if (FSMDACWriteTr) {
       FSMDACWriteMBTr = true;
       const auto regs = Block_Regs(DAC_Test_Block(FDACTestData));
@@ -683,6 +699,10 @@ void TSensorModule::TakeAnswer(std::uint8_t function, const std::uint8_t* data,
     }
     break;
   case cm_SM_Osc_Request:
+    if (std::exchange(FSMOscSwitching, false)) {
+      MB.SetMBTimeout(FSMReplyTimeout);
+      MB.SetMBErrorRepetionCount(3);
+    }
     if (FSMDACWriteMBTr) {
       FSMDACWriteTr = false;
       FSMDACWriteMBTr = false;
@@ -871,6 +891,8 @@ void TSensorModule::Reset() {
   FSMConfigDone = false;
   FSMConfigLeft = false;
   FSMStopping = false;
+  FSMStreaming = false;
+  FSMOscSwitching = false;
   FSMRefused = false;
   FSMDeviceError = 0;
   FSMRecoverError = SM_ERR_NONE;

@@ -72,8 +72,9 @@ enum TSMCommand : std::uint8_t {
 // the reply before it was checked and the line's inter-frame silence has passed; a
 // failed attempt (no reply, a garbled or refused one) puts the rest of that operation on
 // the timer. Timer: one step per 100 ms tick, as the original program. The explicit
-// waits of the lists (the one-second wait, the reconnect wait) are the same in both, and
-// the oscilloscope operation always keeps the timer: its stream's pace is the sensor's.
+// waits of the lists (the one-second wait after a store, the reconnect wait) are the
+// same in both. The oscilloscope's connection goes at the operation's pace too; its
+// stream always keeps the timer: the stream's pace is the sensor's.
 enum TSMPace : std::uint8_t { pc_SM_Line, pc_SM_Timer };
 // The pace a setting stands for: 1 the timer, anything else the line.
 inline TSMPace SMPaceOf(std::int32_t setting) {
@@ -105,6 +106,11 @@ std::string_view SMErrorTextId(std::int32_t code);
 inline constexpr std::uint32_t SM_OSC_BAUD_RATE = 57600;
 inline constexpr std::int32_t SM_RECONNECT_WAIT = 30; // seconds
 inline constexpr std::int32_t SM_WAIT_1S_TICKS = 10;
+// After it has acknowledged the oscilloscope start the device needs a moment before it
+// listens at the stream's rate. The first request of the stream asks again at short
+// intervals until it answers, for this long plus the request's three ordinary attempts
+// (what the original program's fixed one-second wait and that request allowed).
+inline constexpr TMillis SM_OSC_SWITCH_WAIT{1100};
 
 class TSMCmdList {
 public:
@@ -161,7 +167,9 @@ public:
   // state (the configuration command went out and the oscilloscope mode was not
   // confirmed), the module first restarts it, after the request on the line has been
   // answered, and only then closes: SM_Stopping() holds until then, and On_SM_Idle
-  // follows. Otherwise, and for any other operation, it closes and resets at once.
+  // follows (at once, without a restart, when that request was the oscilloscope start
+  // and the device confirmed it). Otherwise, and for any other operation, it closes and
+  // resets at once.
   void SM_Osc_Stop();
   // A stop waits for the device's restart.
   bool SM_Stopping() const { return FSMStopping; }
@@ -273,7 +281,7 @@ private:
   void MBAttemptFailed(std::uint32_t code, std::uint64_t request);
   // Whether the running operation goes at the line's pace.
   bool LinePace() const {
-    return FSMOperationPace == pc_SM_Line && !FSMPaceFallen && FSMMode == md_SM_Locked;
+    return FSMOperationPace == pc_SM_Line && !FSMPaceFallen && !FSMStreaming;
   }
   // Re-arms the step timer after a step or an answer: at the line pace, a due command
   // goes out once the line's silence has passed and an ending is taken at once; anything
@@ -367,6 +375,10 @@ private:
   bool FSMConfigLeft = false;
   // SM_Osc_Stop waits for the restart (see there).
   bool FSMStopping = false;
+  // The port runs at the stream's rate (Set_Osc_Mode went), and its first request has
+  // not been answered yet (the device may still be switching).
+  bool FSMStreaming = false;
+  bool FSMOscSwitching = false;
   TSMStoreStage FSMStoreStage = sst_Not_Sent;
   // The dialog closed while the operation still ran: the unlock event waits for its end.
   bool FSMUnlockPending = false;

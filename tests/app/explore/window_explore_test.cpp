@@ -302,9 +302,11 @@ private:
       }
       return;
     }
-    if (has("oscilloscope mode") || has("режим осциллографа"))
+    if (has("oscilloscope mode") || has("режим осциллографа")) {
       FOscMode = true;
-    else if (has("normal mode") || has("обычный режим") || has("restarted:") || has("перезапуск:"))
+      FConfigMode = false; // the oscilloscope mode leaves the configuration state
+    } else if (has("normal mode") || has("обычный режим") || has("restarted:") ||
+               has("перезапуск:"))
       FOscMode = false;
     else if (has("configuration stored") || has("конфигурация сохранена"))
       ++FStored;
@@ -1516,11 +1518,9 @@ private:
 };
 
 // Faults of the oscilloscope window (and its inclinometer tool) that the explorer's
-// checks see on this tree, noted and not yet mended: a stream whose connection is cut
-// off can leave the sensor in the configuration state.
+// checks see on this tree, noted and not yet mended: none.
 std::map<std::string, std::string> OscKnownFaults() {
-  return {{"config-state-left", "noticed: the sensor left in the configuration state after "
-                                "a stream or a calibration that no restart followed"}};
+  return {};
 }
 
 class TWindowExploreTest : public QObject {

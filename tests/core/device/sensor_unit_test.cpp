@@ -623,6 +623,105 @@ TEST(TSensorModule, TheStreamAloneReadsNoConfiguration) {
   EXPECT_EQ(b.sm.SM_Status(), st_SM_Idle);
 }
 
+// Stop at every stage of the oscilloscope's connection, at either pace, with the request
+// of that stage on the line or just answered: the stop is quiet, and the device ends in
+// its normal state. It was restarted exactly when the configuration command went out and
+// the oscilloscope start did not (after it, the device talks at the stream's rate and
+// leaves that mode by itself; a restart at the normal rate would not be heard).
+TEST(TSensorModule, StopAtEveryStageOfTheConnectionLeavesTheDeviceNormal) {
+  const auto sent = [](const TFakeSensor& d, std::uint16_t value) {
+    return std::count(d.Log.begin(), d.Log.end(), Cmd(value)) > 0;
+  };
+  for (const bool frames : {false, true})
+    for (const TSMPace pace : {pc_SM_Line, pc_SM_Timer})
+      for (std::size_t stage = 0;; ++stage) {
+        bool past = false; // the stage after the first frame was asked for
+        for (const bool answered : {false, true}) {
+          SCOPED_TRACE(std::string(frames ? "stream alone" : "stream") +
+                       (pace == pc_SM_Line ? ", line pace" : ", timer pace") + ", request " +
+                       std::to_string(stage) + (answered ? " answered" : " on the line"));
+          TBench b;
+          b.sm.SetSM_Pace(pace);
+          int frameCount = 0;
+          b.sm.SetOn_SM_Osc_Read([&](TSensorModule&) { ++frameCount; });
+          if (frames)
+            b.sm.SM_Osc_Start_Frames();
+          else
+            b.sm.SM_Osc_Start();
+          ASSERT_TRUE(b.rt.AdvanceUntil([&] { return b.dev.Log.size() >= stage; }, 20s, 1ms));
+          if (answered)
+            b.rt.Advance(1ms);
+          past = frameCount > 0;
+          const bool expectRestart = sent(b.dev, 768) && !sent(b.dev, 1024);
+          b.sm.SM_Osc_Stop();
+          ASSERT_TRUE(b.RunToIdle(10s));
+          EXPECT_FALSE(b.sm.SM_Stopping());
+          EXPECT_EQ(std::count_if(b.events.begin(), b.events.end(),
+                                  [](const std::string& e) { return e.starts_with("Error"); }),
+                    0);
+          EXPECT_EQ(!b.dev.Commands.empty() && b.dev.Commands.back() == 512, expectRestart);
+          EXPECT_FALSE(b.port->Open);
+          EXPECT_EQ(b.sm.MB.ComPort().Properties().BaudRate(), 19200u);
+          // Nothing more goes out; the oscilloscope mode ends by itself.
+          const std::size_t requests = b.dev.Log.size();
+          b.rt.Advance(4s);
+          EXPECT_EQ(b.dev.Log.size(), requests);
+          EXPECT_TRUE(b.dev.Normal());
+        }
+        if (past)
+          break;
+      }
+}
+
+// The device may take a while to listen at the stream's rate after it acknowledged the
+// oscilloscope start: the first frame comes as soon as it does (no fixed wait before
+// it), at either pace; one that never does fails the stream after the time the fixed
+// wait and the request's attempts allowed before.
+TEST(TSensorModule, TheStreamBeginsAsSoonAsTheDeviceHasSwitched) {
+  for (const TSMPace pace : {pc_SM_Line, pc_SM_Timer})
+    for (const TMillis switchTime : {0ms, 250ms, 1000ms, 3500ms, 10000ms}) {
+      SCOPED_TRACE(std::to_string(switchTime.count()) + " ms, " +
+                   (pace == pc_SM_Line ? "line pace" : "timer pace"));
+      TBench b;
+      b.sm.SetSM_Pace(pace);
+      b.dev.OscSwitch = switchTime;
+      std::optional<TSteadyTime> connected, first;
+      b.sm.SetOn_SM_Osc_Connected([&](TSensorModule&) {
+        b.events.emplace_back("OscConnected");
+        connected = b.rt.Now();
+      });
+      b.sm.SetOn_SM_Osc_Read([&](TSensorModule&) {
+        if (!first)
+          first = b.rt.Now();
+      });
+      b.sm.SM_Osc_Start_Frames();
+      const bool never = switchTime > 5s;
+      ASSERT_TRUE(
+          b.rt.AdvanceUntil([&] { return first || b.sm.SM_Status() == st_SM_Idle; }, 20s, 1ms));
+      ASSERT_TRUE(connected);
+      if (never) {
+        EXPECT_FALSE(first);
+        EXPECT_EQ(b.events.back(), "Error 2");
+        const TMillis waited = std::chrono::duration_cast<TMillis>(b.rt.Now() - *connected);
+        EXPECT_GE(waited, SM_OSC_SWITCH_WAIT + 3s);
+        EXPECT_LT(waited, SM_OSC_SWITCH_WAIT + 4s);
+        continue;
+      }
+      ASSERT_TRUE(first);
+      const TMillis took = std::chrono::duration_cast<TMillis>(*first - *connected);
+      // (The device's time counts from the command, the module's from its answer.)
+      EXPECT_GE(took, switchTime - 5ms);
+      EXPECT_LE(took, switchTime + 200ms);
+      // Then the stream goes on at its own pace, with the ordinary attempts per request.
+      const int before = b.dev.Frames;
+      b.rt.Advance(1s);
+      EXPECT_GE(b.dev.Frames - before, 8);
+      EXPECT_EQ(b.sm.MB.MBErrorRepetionCount(), 3);
+      EXPECT_EQ(b.events, (std::vector<std::string>{"Lock", "OscConnected", "Unlock"}));
+      b.sm.SM_Osc_Stop();
+    }
+}
+
 TEST(TSensorModule, StreamFailureIsShownInAMessageBox) {
   TBench b;
   int frames = 0;
