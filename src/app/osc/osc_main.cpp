@@ -364,11 +364,16 @@ void TOscMainForm::LockControls() {
   if (!FCtrPanel || !FOscPanel)
     return;
   const bool module = ModuleHolds();
-  FOscPanel->setEnabled(!module && !FDACLocked && !FDialogLocked);
+  const bool busy = module || FDACLocked || FDialogLocked;
+  FOscPanel->setEnabled(!busy);
   FCtrPanel->setEnabled(!FDACLocked && !FDialogLocked);
   FCtrPanel->SetLocked(module);
   if (FServiceBar)
-    FServiceBar->setEnabled(!module && !FDACLocked && !FDialogLocked);
+    FServiceBar->setEnabled(!busy);
+  // The accelerometer tool is a window of its own, open beside this one: its
+  // calibrations end in a write and follow the same rule.
+  if (FAccelForm)
+    FAccelForm->SetLocked(busy);
   UpdateServiceBar();
 }
 

@@ -1,9 +1,10 @@
 // The oscilloscope window's lock offscreen, against the scripted sensor on the manual
 // clock: while a write (the DAC tab's curves, a calibration from the accelerometer tool)
 // is on the line, nothing that starts another operation is usable (Start, Settings, the
-// DAC tab's Write, Test and Calculate), whatever happens meanwhile (a language change,
-// the window closed and shown again, a second write, Start, the line dying); once the write has
-// ended and its result (or error) is read, the window is free again.
+// DAC tab's Write, Test and Calculate, the accelerometer tool's calibrations and their
+// steps), whatever happens meanwhile (a language change, the window closed and shown
+// again, a second write, Start, the line dying, a calibration under way in the tool);
+// once the write has ended and its result (or error) is read, the window is free again.
 #include "dac_panel.h"
 #include "fake_serial_port.h"
 #include "manual_runtime.h"
@@ -31,7 +32,8 @@ enum class TMeanwhile : std::uint8_t {
   ReopenAndLanguage,
   Twice,
   StartAsked,
-  LineDies
+  LineDies,
+  ToolCalibrating
 };
 
 struct TBench : test::TOscWindowBench {
@@ -47,9 +49,15 @@ struct TBench : test::TOscWindowBench {
   QStringList Usable() {
     QStringList v;
     const std::pair<const char*, QAbstractButton*> buttons[] = {
-        {"Start", w.CtrPanel().StartBtn()}, {"Settings", w.CtrPanel().OptionsBtn()},
-        {"Write", Btn("FM1_WRITE_BTN")},    {"Test", Btn("FM1_TEST_BTN")},
+        {"Start", w.CtrPanel().StartBtn()},
+        {"Settings", w.CtrPanel().OptionsBtn()},
+        {"Write", Btn("FM1_WRITE_BTN")},
+        {"Test", Btn("FM1_TEST_BTN")},
         {"Calculate", Btn("FM1_CALC_BTN")},
+        // The tool's buttons, shown or not: the tool may be open beside the window.
+        {"Factory calibration", w.AccelForm().FactoryButton()},
+        {"User calibration", w.AccelForm().UserButton()},
+        {"Calibration's next step", w.AccelForm().NextButton()},
     };
     for (const auto& [name, b] : buttons)
       if (b->isEnabled())
@@ -102,6 +110,8 @@ private slots:
         {"DAC write, twice", TOp::DACWrite, TMeanwhile::Twice},
         {"DAC write, the line dies", TOp::DACWrite, TMeanwhile::LineDies},
         {"DAC write, Start asked all the same", TOp::DACWrite, TMeanwhile::StartAsked},
+        {"DAC write, a calibration under way in the tool", TOp::DACWrite,
+         TMeanwhile::ToolCalibrating},
         {"factory calibration", TOp::FactoryCalib, TMeanwhile::Nothing},
         {"factory calibration, language", TOp::FactoryCalib, TMeanwhile::Language},
         {"factory calibration, reopened", TOp::FactoryCalib, TMeanwhile::Reopen},
@@ -117,6 +127,13 @@ private slots:
     QFETCH(TOp, op);
     QFETCH(TMeanwhile, meanwhile);
     TBench b;
+    TAccelForm& tool = b.w.AccelForm();
+    if (meanwhile == TMeanwhile::ToolCalibrating) {
+      // Begun before the write, its first step saved.
+      tool.show();
+      tool.UserButton()->click();
+      tool.NextButton()->click();
+    }
     b.Begin(op);
     b.rt.Advance(300ms);
     QVERIFY(b.w.Sensor().SM_Status() != st_SM_Idle);
@@ -141,6 +158,14 @@ private slots:
     case TMeanwhile::LineDies:
       b.dev.Silent = true;
       break;
+    case TMeanwhile::ToolCalibrating:
+      // Its last steps cannot be taken: the calibration waits for the write, instead of
+      // ending refused as busy.
+      tool.NextButton()->click();
+      tool.NextButton()->click();
+      QVERIFY2(b.messages.isEmpty(), qPrintable(b.messages.join('\n')));
+      QVERIFY(tool.Calc().CalEn());
+      break;
     case TMeanwhile::StartAsked:
       // Refused as busy: the panel does not go into a stream that never started.
       emit b.w.CtrPanel().StartBtn()->clicked();
@@ -161,6 +186,8 @@ private slots:
     QVERIFY(b.w.CtrPanel().StartBtn()->isEnabled());
     QVERIFY(b.w.CtrPanel().OptionsBtn()->isEnabled());
     QVERIFY(b.Btn("FM1_WRITE_BTN")->isEnabled());
+    QVERIFY(tool.UserButton()->isEnabled());
+    QVERIFY(tool.NextButton()->isEnabled());
   }
 };
 
