@@ -33,6 +33,7 @@ enum class TMeanwhile : std::uint8_t {
   Twice,
   StartAsked,
   LineDies,
+  PortFails,
   ToolCalibrating
 };
 
@@ -109,6 +110,7 @@ private slots:
         {"DAC write, reopened, language", TOp::DACWrite, TMeanwhile::ReopenAndLanguage},
         {"DAC write, twice", TOp::DACWrite, TMeanwhile::Twice},
         {"DAC write, the line dies", TOp::DACWrite, TMeanwhile::LineDies},
+        {"DAC write, the port fails", TOp::DACWrite, TMeanwhile::PortFails},
         {"DAC write, Start asked all the same", TOp::DACWrite, TMeanwhile::StartAsked},
         {"DAC write, a calibration under way in the tool", TOp::DACWrite,
          TMeanwhile::ToolCalibrating},
@@ -117,6 +119,7 @@ private slots:
         {"factory calibration, reopened", TOp::FactoryCalib, TMeanwhile::Reopen},
         {"user calibration", TOp::UserCalib, TMeanwhile::Nothing},
         {"user calibration, the line dies", TOp::UserCalib, TMeanwhile::LineDies},
+        {"factory calibration, the port fails", TOp::FactoryCalib, TMeanwhile::PortFails},
         {"user calibration, reopened, language", TOp::UserCalib, TMeanwhile::ReopenAndLanguage},
     };
     for (const auto& c : cases)
@@ -158,6 +161,11 @@ private slots:
     case TMeanwhile::LineDies:
       b.dev.Silent = true;
       break;
+    case TMeanwhile::PortFails:
+      // The adapter pulled out: the progress dialog tells it, nothing else does (no
+      // second, general error box over it).
+      b.port->WriteLimit = 0;
+      break;
     case TMeanwhile::ToolCalibrating:
       // Its last steps cannot be taken: the calibration waits for the write, instead of
       // ending refused as busy.
@@ -175,7 +183,10 @@ private slots:
       break;
     }
     b.rt.Advance(100ms);
-    QVERIFY(b.w.Sensor().SM_Status() != st_SM_Idle);
+    if (meanwhile == TMeanwhile::PortFails) // it ends the write at once: the dialog tells it
+      QVERIFY(b.w.PcsForm().isVisible() && b.messages.isEmpty());
+    else
+      QVERIFY(b.w.Sensor().SM_Status() != st_SM_Idle);
     QVERIFY2(b.Usable().isEmpty(), qPrintable(b.Usable().join(QStringLiteral(", "))));
     QVERIFY(b.Idle());
     // The result in the progress dialog holds the window until it is read.
