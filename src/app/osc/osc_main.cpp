@@ -59,13 +59,14 @@ std::array<double, 4> CalibValues(const TCalibData& c) {
 }
 
 // The window's sensor module runs on this runtime: the program's, except that a port
-// failure thrown out of a step of a running stream is handed to the window (which tells
-// the user once, when the module reports the broken stream a step later) rather than to
-// the general error report.
+// failure thrown out of one of the module's steps (a stream, its connection, a write, a
+// calibration) stays with the window rather than going to the general error report: the
+// port's error event has already ended the operation, and the module tells it once (the
+// window's message for a stream, the progress dialog's error otherwise), so that a
+// second, general box would only stand over it.
 class TStreamRuntime final : public IRuntime {
 public:
-  TStreamRuntime(IRuntime& base, std::function<bool()> takePortError)
-      : FBase(base), FTake(std::move(takePortError)) {}
+  explicit TStreamRuntime(IRuntime& base) : FBase(base) {}
   void Post(std::function<void()> task) override { FBase.Post(std::move(task)); }
   bool InvokeSync(std::function<void()> task) override { return FBase.InvokeSync(std::move(task)); }
   bool InWindowThread() const override { return FBase.InWindowThread(); }
@@ -75,23 +76,21 @@ public:
     return FBase.StartThread(std::move(name), period, std::move(step));
   }
   std::unique_ptr<ITimer> CreateTimer() override {
-    return std::make_unique<TTimer>(FBase.CreateTimer(), FTake);
+    return std::make_unique<TTimer>(FBase.CreateTimer());
   }
 
 private:
   class TTimer final : public ITimer {
   public:
-    TTimer(std::unique_ptr<ITimer> base, std::function<bool()> take)
-        : FTimer(std::move(base)), FTake(std::move(take)) {}
+    explicit TTimer(std::unique_ptr<ITimer> base) : FTimer(std::move(base)) {}
     void SetInterval(TMillis interval) override { FTimer->SetInterval(interval); }
     TMillis Interval() const override { return FTimer->Interval(); }
     void SetOnTimer(std::function<void()> handler) override {
-      FTimer->SetOnTimer([handler = std::move(handler), take = FTake] {
+      FTimer->SetOnTimer([handler = std::move(handler)] {
         try {
           handler();
         } catch (const EqeRS232_Error&) {
-          if (!take())
-            throw;
+          // Told by the module (above).
         }
       });
     }
@@ -101,11 +100,9 @@ private:
 
   private:
     std::unique_ptr<ITimer> FTimer;
-    std::function<bool()> FTake;
   };
 
   IRuntime& FBase;
-  std::function<bool()> FTake;
 };
 
 // Marks the window's work inside one of the sensor module's events, that is inside a
@@ -171,7 +168,7 @@ void TOscMainForm::Build(std::unique_ptr<ISerialPort> device) {
 
   FPcsForm = new TPcsForm(this);
   FPasswordPrompt = std::make_unique<TPasswordPrompt>(this);
-  FStreamRuntime = std::make_unique<TStreamRuntime>(*FRuntime, [this] { return FOscConnected; });
+  FStreamRuntime = std::make_unique<TStreamRuntime>(*FRuntime);
   FSensor = std::make_unique<TSensorModule>(*FStreamRuntime, *FPcsForm, *FPasswordPrompt,
                                             std::move(device));
   // A stream that breaks off, and a stop whose restart fails, end in one message of the
@@ -364,11 +361,16 @@ void TOscMainForm::LockControls() {
   if (!FCtrPanel || !FOscPanel)
     return;
   const bool module = ModuleHolds();
-  FOscPanel->setEnabled(!module && !FDACLocked && !FDialogLocked);
+  const bool busy = module || FDACLocked || FDialogLocked;
+  FOscPanel->setEnabled(!busy);
   FCtrPanel->setEnabled(!FDACLocked && !FDialogLocked);
   FCtrPanel->SetLocked(module);
   if (FServiceBar)
-    FServiceBar->setEnabled(!module && !FDACLocked && !FDialogLocked);
+    FServiceBar->setEnabled(!busy);
+  // The accelerometer tool is a window of its own, open beside this one: its
+  // calibrations end in a write and follow the same rule.
+  if (FAccelForm)
+    FAccelForm->SetLocked(busy);
   UpdateServiceBar();
 }
 

@@ -236,6 +236,12 @@ void TAccelForm::SetLang(int code) {
   UpdateUI();
 }
 
+void TAccelForm::SetLocked(bool value) {
+  FLocked = value;
+  for (QPushButton* b : {FFCBtn, FUCBtn, FCalNextBtn})
+    b->setEnabled(!value);
+}
+
 void TAccelForm::UpdateUI() {
   setWindowTitle(LangQText(FLang, "STR_FORM_NAME"));
   FFCBtn->setText(LangQText(FLang, "STR_BTN_FC"));

@@ -49,6 +49,12 @@ public:
   bool AdminEnable() const { return FAdminEn; }
   void SetAdminEnable(bool value);
 
+  // Set by the oscilloscope window from its one rule for what is usable: while it is
+  // busy, nothing here that leads to a write (a calibration's start, its next step) is
+  // usable; the drawing and Exit stay.
+  bool Locked() const { return FLocked; }
+  void SetLocked(bool value);
+
   int Lang() const;
   void SetLang(int code);
   void UpdateUI();
@@ -98,6 +104,7 @@ private:
   TLangModule FLang;
   TAccelCalc FCalc;
   bool FAdminEn = false;
+  bool FLocked = false;
   int FMinSize = 200;
   int FSize = 300;  // drawn side
   int FESize = 300; // requested side

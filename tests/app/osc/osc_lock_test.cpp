@@ -1,9 +1,10 @@
 // The oscilloscope window's lock offscreen, against the scripted sensor on the manual
 // clock: while a write (the DAC tab's curves, a calibration from the accelerometer tool)
 // is on the line, nothing that starts another operation is usable (Start, Settings, the
-// DAC tab's Write, Test and Calculate), whatever happens meanwhile (a language change,
-// the window closed and shown again, a second write, Start, the line dying); once the write has
-// ended and its result (or error) is read, the window is free again.
+// DAC tab's Write, Test and Calculate, the accelerometer tool's calibrations and their
+// steps), whatever happens meanwhile (a language change, the window closed and shown
+// again, a second write, Start, the line dying, a calibration under way in the tool);
+// once the write has ended and its result (or error) is read, the window is free again.
 #include "dac_panel.h"
 #include "fake_serial_port.h"
 #include "manual_runtime.h"
@@ -31,7 +32,9 @@ enum class TMeanwhile : std::uint8_t {
   ReopenAndLanguage,
   Twice,
   StartAsked,
-  LineDies
+  LineDies,
+  PortFails,
+  ToolCalibrating
 };
 
 struct TBench : test::TOscWindowBench {
@@ -47,9 +50,15 @@ struct TBench : test::TOscWindowBench {
   QStringList Usable() {
     QStringList v;
     const std::pair<const char*, QAbstractButton*> buttons[] = {
-        {"Start", w.CtrPanel().StartBtn()}, {"Settings", w.CtrPanel().OptionsBtn()},
-        {"Write", Btn("FM1_WRITE_BTN")},    {"Test", Btn("FM1_TEST_BTN")},
+        {"Start", w.CtrPanel().StartBtn()},
+        {"Settings", w.CtrPanel().OptionsBtn()},
+        {"Write", Btn("FM1_WRITE_BTN")},
+        {"Test", Btn("FM1_TEST_BTN")},
         {"Calculate", Btn("FM1_CALC_BTN")},
+        // The tool's buttons, shown or not: the tool may be open beside the window.
+        {"Factory calibration", w.AccelForm().FactoryButton()},
+        {"User calibration", w.AccelForm().UserButton()},
+        {"Calibration's next step", w.AccelForm().NextButton()},
     };
     for (const auto& [name, b] : buttons)
       if (b->isEnabled())
@@ -101,12 +110,16 @@ private slots:
         {"DAC write, reopened, language", TOp::DACWrite, TMeanwhile::ReopenAndLanguage},
         {"DAC write, twice", TOp::DACWrite, TMeanwhile::Twice},
         {"DAC write, the line dies", TOp::DACWrite, TMeanwhile::LineDies},
+        {"DAC write, the port fails", TOp::DACWrite, TMeanwhile::PortFails},
         {"DAC write, Start asked all the same", TOp::DACWrite, TMeanwhile::StartAsked},
+        {"DAC write, a calibration under way in the tool", TOp::DACWrite,
+         TMeanwhile::ToolCalibrating},
         {"factory calibration", TOp::FactoryCalib, TMeanwhile::Nothing},
         {"factory calibration, language", TOp::FactoryCalib, TMeanwhile::Language},
         {"factory calibration, reopened", TOp::FactoryCalib, TMeanwhile::Reopen},
         {"user calibration", TOp::UserCalib, TMeanwhile::Nothing},
         {"user calibration, the line dies", TOp::UserCalib, TMeanwhile::LineDies},
+        {"factory calibration, the port fails", TOp::FactoryCalib, TMeanwhile::PortFails},
         {"user calibration, reopened, language", TOp::UserCalib, TMeanwhile::ReopenAndLanguage},
     };
     for (const auto& c : cases)
@@ -117,6 +130,13 @@ private slots:
     QFETCH(TOp, op);
     QFETCH(TMeanwhile, meanwhile);
     TBench b;
+    TAccelForm& tool = b.w.AccelForm();
+    if (meanwhile == TMeanwhile::ToolCalibrating) {
+      // Begun before the write, its first step saved.
+      tool.show();
+      tool.UserButton()->click();
+      tool.NextButton()->click();
+    }
     b.Begin(op);
     b.rt.Advance(300ms);
     QVERIFY(b.w.Sensor().SM_Status() != st_SM_Idle);
@@ -141,6 +161,19 @@ private slots:
     case TMeanwhile::LineDies:
       b.dev.Silent = true;
       break;
+    case TMeanwhile::PortFails:
+      // The adapter pulled out: the progress dialog tells it, nothing else does (no
+      // second, general error box over it).
+      b.port->WriteLimit = 0;
+      break;
+    case TMeanwhile::ToolCalibrating:
+      // Its last steps cannot be taken: the calibration waits for the write, instead of
+      // ending refused as busy.
+      tool.NextButton()->click();
+      tool.NextButton()->click();
+      QVERIFY2(b.messages.isEmpty(), qPrintable(b.messages.join('\n')));
+      QVERIFY(tool.Calc().CalEn());
+      break;
     case TMeanwhile::StartAsked:
       // Refused as busy: the panel does not go into a stream that never started.
       emit b.w.CtrPanel().StartBtn()->clicked();
@@ -150,7 +183,10 @@ private slots:
       break;
     }
     b.rt.Advance(100ms);
-    QVERIFY(b.w.Sensor().SM_Status() != st_SM_Idle);
+    if (meanwhile == TMeanwhile::PortFails) // it ends the write at once: the dialog tells it
+      QVERIFY(b.w.PcsForm().isVisible() && b.messages.isEmpty());
+    else
+      QVERIFY(b.w.Sensor().SM_Status() != st_SM_Idle);
     QVERIFY2(b.Usable().isEmpty(), qPrintable(b.Usable().join(QStringLiteral(", "))));
     QVERIFY(b.Idle());
     // The result in the progress dialog holds the window until it is read.
@@ -161,6 +197,8 @@ private slots:
     QVERIFY(b.w.CtrPanel().StartBtn()->isEnabled());
     QVERIFY(b.w.CtrPanel().OptionsBtn()->isEnabled());
     QVERIFY(b.Btn("FM1_WRITE_BTN")->isEnabled());
+    QVERIFY(tool.UserButton()->isEnabled());
+    QVERIFY(tool.NextButton()->isEnabled());
   }
 };
 

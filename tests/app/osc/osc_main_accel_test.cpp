@@ -284,8 +284,9 @@ private slots:
   }
 
   // A calibration is written only from a running stream, never over another
-  // operation, and a write the sensor refuses leaves the calibration and the
-  // configuration as they were; each time the user is told that nothing was written.
+  // operation (the window's lock holds the tool's buttons then), and a write the sensor refuses
+  // leaves the calibration and the configuration as they were; each time the user is told that
+  // nothing was written.
   void calibrationWritesRefused() {
     const struct {
       const char* Name;
@@ -293,14 +294,13 @@ private slots:
       bool Stream;
       std::uint8_t FailCommand; // the sensor refuses this command
       bool Busy;                // another operation runs when the write is asked for
-      const char* Message;
+      const char* Message;      // none: nothing can be begun
     } cases[] = {
         {"factory, not started", cm_Factory, false, 0, false,
          "Calibration data not written: the oscilloscope is not started."},
         {"user, not started", cm_User, false, 0, false,
          "Calibration data not written: the oscilloscope is not started."},
-        {"user, another operation", cm_User, false, 0, true,
-         "Calibration data not written: the sensor is busy"},
+        {"user, another operation", cm_User, false, 0, true, nullptr},
         {"factory, refused by the sensor", cm_Factory, true, 9, false,
          "Calibration data not written to the sensor."},
         {"user, refused by the sensor", cm_User, true, 1, false,
@@ -324,8 +324,12 @@ private slots:
       }
       if (!c.Stream && !c.Busy)
         QVERIFY2(b.dev.Log.size() == before, c.Name); // nothing went to the line
-      QVERIFY2(!b.messages.isEmpty() && b.messages.last().startsWith(c.Message),
-               qPrintable(QString::fromLatin1(c.Name) + ": " + b.messages.join('\n')));
+      if (c.Message)
+        QVERIFY2(!b.messages.isEmpty() && b.messages.last().startsWith(c.Message),
+                 qPrintable(QString::fromLatin1(c.Name) + ": " + b.messages.join('\n')));
+      else
+        QVERIFY2(!b.w.AccelForm().UserButton()->isEnabled() && b.messages.isEmpty(),
+                 qPrintable(QString::fromLatin1(c.Name) + ": " + b.messages.join('\n')));
       QVERIFY2(b.w.AccelFactoryCalib() == TCalibData{}, c.Name);
       QVERIFY2(b.w.AccelUserCalib() == TCalibData{}, c.Name);
       QVERIFY2(b.dev.Memory == memory, c.Name);
