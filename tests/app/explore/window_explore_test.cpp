@@ -1177,7 +1177,9 @@ public:
     const int refusals = num ? num->RefusalCount() : 0;
     const QString shown = e->text();
     TypeInto(e, text);
-    const QString typed = e->text(); // nothing typed leaves the text selected, as it was
+    // What the user typed (a field that drops a key shows less); nothing typed leaves the
+    // text selected, as it was.
+    const QString typed = text.isEmpty() ? e->text() : text;
     if (end == te_Enter)
       QTest::keyClick(e, Qt::Key_Return);
     else if (end == te_Escape)
@@ -1611,9 +1613,9 @@ private:
     qApp->installEventFilter(FBoxCounter.get());
     // Both characteristics on, so that the editor has something to open.
     WriteSensorMemory(X->Sim().Memory());
-    // The inclinometer's runs see the sensor tilted or on its side more often.
+    // The inclinometer's runs see the sensor tilted, mostly on its side, in every start.
     if (std::string_view(window) == "accel")
-      X->Sim().TiltOneIn = 2;
+      X->Sim().TiltOneIn = 1;
     X->StartSim();
   }
   // The checks at the end fail the test as any other invariant does.
@@ -2117,6 +2119,9 @@ private:
       if (!QTest::qWaitForWindowActive(&w, 1000))
         return;
     }
+    // (The wait ran events: an operation may have begun, which disables the button.)
+    if (!b->isVisible() || !b->isEnabled() || QApplication::activeModalWidget())
+      return;
     X->Note("key " + k.toString().toStdString() + " for " + Name(b));
     // A field being typed into may keep a key for itself (Ctrl+K: delete to the end).
     const bool inField = qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr;
