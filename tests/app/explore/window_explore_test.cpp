@@ -2123,8 +2123,13 @@ private:
     if (!b->isVisible() || !b->isEnabled() || QApplication::activeModalWidget())
       return;
     X->Note("key " + k.toString().toStdString() + " for " + Name(b));
-    // A field being typed into may keep a key for itself (Ctrl+K: delete to the end).
-    const bool inField = qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr;
+    // A field being typed into may keep a key for itself (Ctrl+K: delete to the end), and
+    // another window just shown (the compare list) may take the activation back: the
+    // key is pressed then, and not judged.
+    bool inField = qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      inField = inField || (top != &w && top->isVisible() && top->windowType() != Qt::ToolTip &&
+                            top->windowType() != Qt::Popup);
     int clicks = 0;
     const auto counted = QObject::connect(b, &QAbstractButton::clicked, [&clicks] { ++clicks; });
     QTest::keyClick(&w, k[0].key(), k[0].keyboardModifiers());
