@@ -183,8 +183,8 @@ public:
     FClean = faults.empty();
     // The sensor as mounted: mostly upright, now and then tilted or lying on its side
     // (where the inclinometer's horizontal angles are the hardest to compute).
-    if (rng() % 3 == 0) {
-      static const char* const Tilts[] = {"90,0", "0,-90", "-90,0", "30,-20"};
+    if (rng() % TiltOneIn == 0) {
+      static const char* const Tilts[] = {"90,0", "0,-90", "-90,0", "0,90", "30,-20"};
       add("--tilt", Tilts[rng() % std::size(Tilts)]);
     }
     ++FGeneration;
@@ -235,6 +235,8 @@ public:
       Take(*line);
   }
 
+  // One start in so many has the sensor tilted (the inclinometer's runs: more often).
+  int TiltOneIn = 3;
   bool OscMode() const { return FOscMode; }
   // Whether the line is clean (no fault switched on), and which simulator runs (each
   // start and kill counts): an operation that saw one clean simulator throughout had a
@@ -379,7 +381,7 @@ const TActionWeights& WindowWeights(const std::string& window) {
       //           sim wait click fav tab list type item drag slide key close reopen own
       {"config", {2, 5, 16, 4, 8, 8, 20, 5, 2, 2, 5, 2, 4, 28}},
       {"osc", {2, 5, 18, 16, 6, 6, 10, 4, 8, 3, 4, 3, 3, 12}},
-      {"accel", {2, 5, 18, 16, 6, 6, 8, 3, 6, 3, 4, 3, 4, 13}},
+      {"accel", {2, 5, 18, 16, 6, 6, 8, 3, 6, 3, 4, 3, 4, 20}},
       {"settings", {2, 5, 30, 0, 8, 10, 20, 6, 8, 3, 6, 3, 4, 15}},
       {"launcher", {2, 5, 30, 0, 8, 10, 20, 6, 8, 3, 6, 3, 4, 0}},
   };
@@ -1177,7 +1179,9 @@ public:
     const int refusals = num ? num->RefusalCount() : 0;
     const QString shown = e->text();
     TypeInto(e, text);
-    const QString typed = e->text(); // nothing typed leaves the text selected, as it was
+    // What the user typed (a field that drops a key shows less); nothing typed leaves the
+    // text selected, as it was.
+    const QString typed = text.isEmpty() ? e->text() : text;
     if (end == te_Enter)
       QTest::keyClick(e, Qt::Key_Return);
     else if (end == te_Escape)
@@ -1596,6 +1600,9 @@ private:
     qApp->installEventFilter(FBoxCounter.get());
     // Both characteristics on, so that the editor has something to open.
     WriteSensorMemory(X->Sim().Memory());
+    // The inclinometer's runs see the sensor tilted, mostly on its side, in every start.
+    if (std::string_view(window) == "accel")
+      X->Sim().TiltOneIn = 1;
     X->StartSim();
   }
   // The checks at the end fail the test as any other invariant does.
@@ -2099,9 +2106,17 @@ private:
       if (!QTest::qWaitForWindowActive(&w, 1000))
         return;
     }
+    // (The wait ran events: an operation may have begun, which disables the button.)
+    if (!b->isVisible() || !b->isEnabled() || QApplication::activeModalWidget())
+      return;
     X->Note("key " + k.toString().toStdString() + " for " + Name(b));
-    // A field being typed into may keep a key for itself (Ctrl+K: delete to the end).
-    const bool inField = qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr;
+    // A field being typed into may keep a key for itself (Ctrl+K: delete to the end), and
+    // another window just shown (the compare list) may take the activation back: the
+    // key is pressed then, and not judged.
+    bool inField = qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      inField = inField || (top != &w && top->isVisible() && top->windowType() != Qt::ToolTip &&
+                            top->windowType() != Qt::Popup);
     int clicks = 0;
     const auto counted = QObject::connect(b, &QAbstractButton::clicked, [&clicks] { ++clicks; });
     QTest::keyClick(&w, k[0].key(), k[0].keyboardModifiers());
@@ -2113,7 +2128,8 @@ private:
 
   void EditCharact(TConfMainForm& w) {
     TConfCharactForm& f = w.CharactForm();
-    if (!f.isVisible() || QApplication::activeModalWidget())
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (!f.isVisible() || (modal && modal != &f))
       return;
     const QStringList& texts = TExplorer::NumberTexts();
     const QString text = texts[static_cast<int>(X->Rng()() % texts.size())];
@@ -2138,8 +2154,9 @@ private:
         return;
       X->TypeField(e, text, X->Rng()() % 2 ? TExplorer::te_Enter : TExplorer::te_Tab);
     }
+    modal = QApplication::activeModalWidget();
     if (X->Rng()() % 3 == 0 && f.OkButton()->isVisible() && f.OkButton()->isEnabled() &&
-        !QApplication::activeModalWidget())
+        (!modal || modal == &f))
       QTest::mouseClick(f.OkButton(), Qt::LeftButton);
   }
 
@@ -2564,7 +2581,14 @@ private slots:
     auto w = std::make_unique<TConfMainForm>();
     w->AskOpenFileName = [this] { return X->FileName(); };
     w->AskSaveFileName = [this] { return X->FileName(); };
-    w->AskCompareFileName = [this] { return X->FileName(); };
+    // A compare with a configuration from elsewhere (many lines, some in groups that the
+    // interface mode hides) or with the files of the other dialogs.
+    w->AskCompareFileName = [this] {
+      const auto other = X->Dir() / "elsewhere.data";
+      return X->Rng()() % 2 && std::filesystem::exists(other)
+                 ? QString::fromStdString(other.string())
+                 : X->FileName();
+    };
     w->AskBackupFolder = [this] { return X->FolderName(); };
     w->ShowMessage = [this, &w](TConfMainForm::TMsgKind, const QString& t) {
       X->Message(w.get(), t);
@@ -2582,6 +2606,7 @@ private slots:
     {
       const auto file = X->Dir() / "start.data";
       std::filesystem::copy_file(X->Sim().Memory(), file);
+      WriteForeignImage(file, X->Dir() / "elsewhere.data", X->Rng());
       w->AskOpenFileName = [file] { return QString::fromStdString(file.string()); };
       w->OpenClick();
       w->AskOpenFileName = [this] { return X->FileName(); };
@@ -2631,6 +2656,12 @@ private slots:
         auto* next = w->AccelForm().findChild<QAbstractButton*>("CalNextBtn");
         if (!b || !next || QApplication::activeModalWidget())
           return;
+        // A calibration under way (one that a box or a slow stream held up) goes on.
+        if (w->AccelForm().Calc().CalEn()) {
+          if (next->isVisible() && next->isEnabled())
+            QTest::mouseClick(next, Qt::LeftButton);
+          return;
+        }
         // Its readings come from a stream: one is started first (and let connect).
         if (!w->Streaming() || FFrames <= FFramesAtStart) {
           if (!w->Streaming() && w->CtrPanel().StartBtn()->isEnabled() && w->isVisible())
@@ -2647,7 +2678,7 @@ private slots:
         }
       };
     };
-    X->Actions.push_back({"a whole factory calibration", 3, calibration("FCBtn")});
+    X->Actions.push_back({"a whole factory calibration", 5, calibration("FCBtn")});
     X->Actions.push_back({"a whole user calibration", 1, calibration("UCBtn")});
     X->Reopen.push_back([&w] { w->AccelBtnClick(); });
     Clock::time_point hidden{};
