@@ -74,7 +74,8 @@ int main(int argc, char** argv) {
                           env));
     std::sort(times.begin(), times.end());
     const std::string site = (dir.Path() / "site.json").string();
-    const double scan = Run({"site", "scan", "--port", line.Device(), "--addr", bus, "-o", site}, env);
+    const double scan =
+        Run({"site", "scan", "--port", line.Device(), "--addr", bus, "-o", site}, env);
     const double backup = Run({"site", "backup", site, (dir.Path() / "bk").string()}, env);
     if (times.front() < 0 || scan < 0 || backup < 0)
       return 1;
