@@ -709,6 +709,7 @@ constexpr TLangTextRow Rows[] = {
     {"QC_SITE_ERR_NOT_IN_SITE",
      {"address %1 is not in %2; nothing was sent", "адреса %1 нет в %2; ничего не отправлено"}},
     {"QC_SITE_WHO", {"address %1, %2", "адрес %1, %2"}},
+    {"QC_SITE_WHO_LINE", {"%3, address %1, %2", "%3, адрес %1, %2"}},
     {"QC_SITE_SENSOR", {"sensor %1 of %2: %3", "датчик %1 из %2: %3"}},
     {"QC_SITE_LEFT_OUT",
      {"a device at address %1, %2 baud, is no QOR sensor: left out of the site",

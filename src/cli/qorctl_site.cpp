@@ -522,7 +522,10 @@ private:
   }
 
   TSite LoadSite(const std::string& file) const;
+  // A sensor as its lines name it; on a site of several lines with its line's port.
   std::string Who(const TSiteSensor& s) const {
+    if (!s.Port.empty())
+      return T("QC_SITE_WHO_LINE", {std::to_string(s.Addr), s.Serial, s.Port});
     return T("QC_SITE_WHO", {std::to_string(s.Addr), s.Serial});
   }
   // Asks the sensor at the site's address who it is: none when it is the site's sensor,
