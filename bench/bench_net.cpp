@@ -3,7 +3,8 @@
 // and site scan + site backup of a line of sensors, over the pseudo-terminal, behind a
 // Modbus TCP gateway and behind a transparent serial server, both reached over a link
 // that delays every reply 20 ms (--latency-ms 20, a VPN); then qorctl scan of four
-// gateway lines at once against one line alone.
+// gateway lines at once against one line alone, and site backup of four gateway lines at
+// once against the same sensors on one line.
 //
 // A program of its own: about a minute in full. --short: two sensors on the line and
 // one read (about 20 seconds; for CI).
@@ -102,5 +103,39 @@ int main(int argc, char** argv) {
     return 1;
   std::printf("%-30s %10.2f s\n", "one line", one);
   std::printf("%-30s %10.2f s  (%.2f of one)\n", "four lines at once", all, all / one);
+
+  // site backup of four gateway lines at once against the same number of sensors on one
+  // gateway line: each of the four holds `per` sensors, the one line all of them.
+  const int per = shortRun ? 1 : 2;
+  const std::string perBus = "1-" + std::to_string(per);
+  const std::string allBus = "1-" + std::to_string(4 * per);
+  std::vector<std::unique_ptr<sim::TSim>> small;
+  std::vector<std::string> siteScan{"site", "scan", "--addr", perBus};
+  for (int i = 0; i < 4; ++i) {
+    small.push_back(
+        std::make_unique<sim::TSim>(std::vector<std::string>{"--tcp", "0", "--latency-ms", "20",
+                                                             "--wire-time", "--bus", perBus},
+                                    dir.Path()));
+    if (!small.back()->Ready())
+      return 1;
+    siteScan.insert(siteScan.end(), {"--port", small.back()->Device()});
+  }
+  sim::TSim big({"--tcp", "0", "--latency-ms", "20", "--wire-time", "--bus", allBus}, dir.Path());
+  if (!big.Ready())
+    return 1;
+  const std::string fourSite = (dir.Path() / "four.json").string();
+  const std::string oneSite = (dir.Path() / "one.json").string();
+  siteScan.insert(siteScan.end(), {"-o", fourSite});
+  if (Run(siteScan, env) < 0 ||
+      Run({"site", "scan", "--port", big.Device(), "--addr", allBus, "-o", oneSite}, env) < 0)
+    return 1;
+  const double backupOne = Run({"site", "backup", oneSite, (dir.Path() / "bk1").string()}, env);
+  const double backupFour = Run({"site", "backup", fourSite, (dir.Path() / "bk4").string()}, env);
+  if (backupOne < 0 || backupFour < 0)
+    return 1;
+  std::printf("site backup of %d sensors over Modbus TCP with 20 ms latency\n", 4 * per);
+  std::printf("%-30s %10.2f s\n", "one line", backupOne);
+  std::printf("%-30s %10.2f s  (%.2f of one)\n", "four lines at once", backupFour,
+              backupFour / backupOne);
   return 0;
 }

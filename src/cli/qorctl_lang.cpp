@@ -613,7 +613,7 @@ constexpr TLangTextRow Rows[] = {
      {"qorctl site scan|backup|diff|set ...     a line of sensors at once (qorctl site --help)",
       "qorctl site scan|backup|diff|set ...     все датчики линии сразу (qorctl site --help)"}},
     {"QC_HELP_SITE",
-     {"  qorctl site scan --port P [--baud B,...] [--addr A,FROM-TO] -o SITE\n"
+     {"  qorctl site scan --port P[,P...] [--baud B,...] [--addr A,FROM-TO] -o SITE\n"
       "  qorctl site backup SITE DIR\n"
       "  qorctl site diff SITE|DIR REFERENCE [--only NAME,...] [--json|--csv]\n"
       "  qorctl site set SITE NAME=VALUE... [--addr A,FROM-TO] [--dry-run] [--backup DIR]\n"
@@ -623,7 +623,9 @@ constexpr TLangTextRow Rows[] = {
       "scan: finds every QOR sensor on the port (at the settings' rate unless --baud names\n"
       "others; addresses 1-246 unless --addr names some) and writes the site file SITE (JSON:\n"
       "port, rate, and for each sensor its address, serial number, firmware, layout and\n"
-      "configuration counter and time).\n"
+      "configuration counter and time). Several ports (--port repeated or a list) are\n"
+      "several lines: scanned at once, each sensor kept with its line; backup then reads the\n"
+      "lines at once, one sensor at a time on each, and tells them line by line.\n"
       "backup: each sensor's memory into DIR as SERIAL.data, and DIR/index.json (serial number,\n"
       "address, time, checksum; the sensors missing and why). A sensor that does not answer\n"
       "is said and the others go on.\n"
@@ -644,7 +646,7 @@ constexpr TLangTextRow Rows[] = {
       "Exit status 0 when every sensor succeeded (diff: none differs; 1 when some do), else\n"
       "the status of the first sensor that failed (as its own read or write gives it), 130\n"
       "after Ctrl+C (143 SIGTERM, 129 SIGHUP).",
-      "  qorctl site scan --port P [--baud B,...] [--addr A,FROM-TO] -o SITE\n"
+      "  qorctl site scan --port P[,P...] [--baud B,...] [--addr A,FROM-TO] -o SITE\n"
       "  qorctl site backup SITE DIR\n"
       "  qorctl site diff SITE|DIR REFERENCE [--only NAME,...] [--json|--csv]\n"
       "  qorctl site set SITE NAME=VALUE... [--addr A,FROM-TO] [--dry-run] [--backup DIR]\n"
@@ -654,7 +656,10 @@ constexpr TLangTextRow Rows[] = {
       "scan: находит все датчики QOR на порту (на скорости из настроек, если --baud не\n"
       "называет другие; адреса 1-246, если --addr не называет другие) и записывает файл\n"
       "объекта SITE (JSON: порт, скорость и для каждого датчика адрес, серийный номер,\n"
-      "прошивка, раскладка, счётчик и время записи конфигурации).\n"
+      "прошивка, раскладка, счётчик и время записи конфигурации). Несколько портов (--port\n"
+      "несколько раз или списком) — несколько линий: они опрашиваются одновременно, каждый\n"
+      "датчик записывается со своей линией; backup затем читает линии одновременно, на\n"
+      "каждой по одному датчику, и выводит их по линиям.\n"
       "backup: память каждого датчика в DIR как SERIAL.data и DIR/index.json (серийный номер,\n"
       "адрес, время, контрольная сумма; каких датчиков нет и почему). Неответивший датчик\n"
       "называется, остальные обрабатываются дальше.\n"
@@ -687,8 +692,9 @@ constexpr TLangTextRow Rows[] = {
      {"site diff takes SITE or DIR and REFERENCE", "site diff принимает SITE или DIR и REFERENCE"}},
     {"QC_SITE_ERR_SET_ARGS",
      {"site set takes SITE and NAME=VALUE...", "site set принимает SITE и NAME=VALUE..."}},
-    {"QC_SITE_ERR_ONE_PORT",
-     {"a site is one line: name one port", "объект — это одна линия: укажите один порт"}},
+    {"QC_SITE_ERR_ALL_PORTS",
+     {"a site names its lines: --port all is not taken here",
+      "объект называет свои линии: --port all здесь не принимается"}},
     {"QC_SITE_ERR_FILE", {"%1 is no site file: %2", "%1 не файл объекта: %2"}},
     {"QC_SITE_ERR_EMPTY", {"%1 lists no sensor", "в %1 нет ни одного датчика"}},
     {"QC_SITE_ERR_FORMAT", {"--json and --csv exclude each other", "--json и --csv несовместимы"}},
@@ -703,6 +709,7 @@ constexpr TLangTextRow Rows[] = {
     {"QC_SITE_ERR_NOT_IN_SITE",
      {"address %1 is not in %2; nothing was sent", "адреса %1 нет в %2; ничего не отправлено"}},
     {"QC_SITE_WHO", {"address %1, %2", "адрес %1, %2"}},
+    {"QC_SITE_WHO_LINE", {"%3, address %1, %2", "%3, адрес %1, %2"}},
     {"QC_SITE_SENSOR", {"sensor %1 of %2: %3", "датчик %1 из %2: %3"}},
     {"QC_SITE_LEFT_OUT",
      {"a device at address %1, %2 baud, is no QOR sensor: left out of the site",

@@ -444,8 +444,6 @@ std::optional<std::uint8_t> TScanner::TakeLateAnswer() {
 
 // ---- The command ----
 
-namespace {
-
 std::vector<std::string> SplitCommas(const std::vector<std::string>& items) {
   std::vector<std::string> r;
   for (const std::string& s : items) {
@@ -462,6 +460,8 @@ std::vector<std::string> SplitCommas(const std::vector<std::string>& items) {
   }
   return r;
 }
+
+namespace {
 
 std::string JoinRates(const std::vector<std::uint32_t>& rates) {
   std::string r;

@@ -50,6 +50,9 @@ constexpr std::size_t ScanReplyBytes(std::uint16_t registers) {
   return 5u + 2u * registers;
 }
 
+// The names of a list of options, each of which may hold several separated by commas.
+std::vector<std::string> SplitCommas(const std::vector<std::string>& items);
+
 // --baud: "all" (the settings dialog's list, UtilBaudRates) or rates separated by commas; none when
 // the text is neither or a rate lies outside ScanBaudMin .. ScanBaudMax.
 std::optional<std::vector<std::uint32_t>> ParseScanRates(std::string_view text);

@@ -22,9 +22,11 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <random>
 #include <set>
 #include <sstream>
+#include <thread>
 
 namespace qor::cli {
 
@@ -273,7 +275,14 @@ std::string SiteJson(const TSite& site) {
          ", \"baud\": " + std::to_string(s.Baud) + ", \"serial_number\": " + JsonString(s.Serial) +
          ", \"firmware\": " + JsonString(s.Firmware) + ", \"layout\": " + JsonString(s.Layout) +
          ", \"config_writes\": " + std::to_string(s.ConfigWrites) +
-         ", \"config_time\": " + std::to_string(s.ConfigTime) + "}";
+         ", \"config_time\": " + std::to_string(s.ConfigTime);
+    // The sensor's own line, where the scan named several (a file of one line stays as
+    // older versions read it).
+    if (!s.Port.empty())
+      t += ", \"port\": " + JsonString(s.Port) + ", \"device\": " + JsonString(s.Device);
+    if (!s.Echo.empty())
+      t += ", \"echo\": " + JsonString(s.Echo);
+    t += "}";
   }
   return t + (site.Sensors.empty() ? "]\n}\n" : "\n  ]\n}\n");
 }
@@ -305,18 +314,45 @@ std::optional<TSite> ParseSite(std::string_view text, std::string& error) {
         !JsonInt(o, "config_writes", 0, 65535, s.ConfigWrites, error) ||
         !JsonInt(o, "config_time", 0, UINT32_MAX, s.ConfigTime, error))
       return std::nullopt;
+    if (o.Get("port")) {
+      if (!JsonText(o, "port", s.Port, error) || !JsonText(o, "device", s.Device, error))
+        return std::nullopt;
+      if (s.Port.empty()) {
+        error = "\"port\" is empty";
+        return std::nullopt;
+      }
+    }
+    if (o.Get("echo") && (!JsonText(o, "echo", s.Echo, error) ||
+                          (s.Echo != "on" && s.Echo != "off" && s.Echo != "auto"))) {
+      error = "\"echo\" is not on, off or auto";
+      return std::nullopt;
+    }
     s.Addr = static_cast<std::uint8_t>(addr);
     s.Baud = static_cast<std::uint32_t>(rate);
     for (const TSiteSensor& other : site.Sensors)
-      if (other.Addr == s.Addr) {
-        error = "address " + std::to_string(addr) + " twice";
+      if (other.Addr == s.Addr && SiteLinePort(site, other) == SiteLinePort(site, s)) {
+        error = "address " + std::to_string(addr) + " twice on " + SiteLinePort(site, s);
         return std::nullopt;
       }
     site.Sensors.push_back(std::move(s));
   }
-  std::sort(site.Sensors.begin(), site.Sensors.end(),
-            [](const TSiteSensor& a, const TSiteSensor& b) { return a.Addr < b.Addr; });
+  // Line by line, in the order the file names the lines, then by address.
+  std::vector<std::string> lines;
+  for (const TSiteSensor& s : site.Sensors)
+    if (std::find(lines.begin(), lines.end(), SiteLinePort(site, s)) == lines.end())
+      lines.push_back(SiteLinePort(site, s));
+  auto line = [&](const TSiteSensor& s) {
+    return std::find(lines.begin(), lines.end(), SiteLinePort(site, s)) - lines.begin();
+  };
+  std::stable_sort(site.Sensors.begin(), site.Sensors.end(),
+                   [&](const TSiteSensor& a, const TSiteSensor& b) {
+                     return std::pair(line(a), a.Addr) < std::pair(line(b), b.Addr);
+                   });
   return site;
+}
+
+const std::string& SiteLinePort(const TSite& site, const TSiteSensor& s) {
+  return s.Port.empty() ? site.Port : s.Port;
 }
 
 std::string SiteIndexJson(const std::vector<TSiteBackupEntry>& entries, const TSite& site) {
@@ -474,7 +510,11 @@ private:
   }
   int Signal() const { return FEnv.HandleInterrupt ? CaughtStopSignal() : 0; }
   // The echo of the line for the probes: --echo, else the settings' (0 off, 1 on, 2 auto).
-  int SiteEchoMode() const;
+  int SiteEchoMode(const TSiteSensor& s) const;
+  // --echo, else the echo the scan recorded for the sensor's line (none: the settings').
+  std::optional<std::string> LineEcho(const TSiteSensor& s) const {
+    return FEcho ? FEcho : s.Echo.empty() ? std::nullopt : std::optional(s.Echo);
+  }
   // One sensor's line could not go to standard output: nothing more is done.
   bool OutputFailed() const { return static_cast<bool>(OutputError(FOut)); }
   std::int64_t Now() const {
@@ -482,14 +522,19 @@ private:
   }
 
   TSite LoadSite(const std::string& file) const;
+  // A sensor as its lines name it; on a site of several lines with its line's port.
   std::string Who(const TSiteSensor& s) const {
+    if (!s.Port.empty())
+      return T("QC_SITE_WHO_LINE", {std::to_string(s.Addr), s.Serial, s.Port});
     return T("QC_SITE_WHO", {std::to_string(s.Addr), s.Serial});
   }
   // Asks the sensor at the site's address who it is: none when it is the site's sensor,
   // otherwise the outcome that leaves it alone.
-  std::optional<TSiteResult> CheckIdentity(const TSite& site, const TSiteSensor& s);
+  std::optional<TSiteResult> CheckIdentity(const TSite& site, const TSiteSensor& s) const;
   // The sensor's memory into file; 0 or the exit status of the read, with its reason.
-  int ReadInto(const TSite& site, const TSiteSensor& s, const fs::path& file, std::string& reason);
+  // Its progress goes to err (a line's own, when several lines run at once).
+  int ReadInto(const TSite& site, const TSiteSensor& s, const fs::path& file, std::string& reason,
+               std::ostream& err) const;
   // One sensor's line on standard output, as soon as it is known.
   void Tell(const TSiteResult& r) const {
     FOut << Who(*r.Sensor) << ": " << OutcomeText(r) << "\n" << std::flush;
@@ -556,6 +601,11 @@ TSiteArgs ParseSiteArgs(const std::vector<std::string>& args,
         value = args[++i];
       else
         throw ECliFailure{t("QC_ERR_OPTION_VALUE", {name})};
+      // Several lines: --port repeated or a list, as for qorctl scan.
+      if (name == "--port" && a.Values.contains(name)) {
+        a.Values[name] += "," + value;
+        continue;
+      }
       if (!a.Values.emplace(name, value).second)
         throw ECliFailure{t("QC_ERR_OPTION_TWICE", {name})};
       continue;
@@ -626,23 +676,24 @@ TSite TSiteRun::LoadSite(const std::string& file) const {
     Fail("QC_SITE_ERR_FILE", {file, error});
   if (site->Sensors.empty())
     Fail("QC_SITE_ERR_EMPTY", {file});
-  (void)ChooseDevicePort(site->Port, FEnv, FLang); // a name that is no port: said at once
+  for (const TSiteSensor& s : site->Sensors) // a name that is no port: said at once
+    (void)ChooseDevicePort(SiteLinePort(*site, s), FEnv, FLang);
   return *site;
 }
 
-int TSiteRun::SiteEchoMode() const {
-  if (FEcho)
-    return *FEcho == "on" ? 1 : *FEcho == "auto" ? 2 : 0;
+int TSiteRun::SiteEchoMode(const TSiteSensor& s) const {
+  if (const std::optional<std::string> echo = LineEcho(s))
+    return *echo == "on" ? 1 : *echo == "auto" ? 2 : 0;
   std::ostringstream quiet;
   const std::int32_t echo = LoadUtilitySettings(FEnv, false, quiet, FLang).FUtilStn.Gen.COMEcho;
   return echo == 1 || echo == 2 ? echo : 0;
 }
 
-std::optional<TSiteResult> TSiteRun::CheckIdentity(const TSite& site, const TSiteSensor& s) {
-  const TPortChoice port = ChooseDevicePort(site.Port, FEnv, FLang);
+std::optional<TSiteResult> TSiteRun::CheckIdentity(const TSite& site, const TSiteSensor& s) const {
+  const TPortChoice port = ChooseDevicePort(SiteLinePort(site, s), FEnv, FLang);
   std::unique_ptr<ISerialPort> device = FEnv.MakePort ? FEnv.MakePort() : MakePosixSerialPort();
   TScanner scanner(*device);
-  scanner.SetEcho(SiteEchoMode());
+  scanner.SetEcho(SiteEchoMode(s));
   TSiteResult r;
   r.Sensor = &s;
   if (const int e = scanner.Open(port.Device); e != 0) {
@@ -675,19 +726,21 @@ std::optional<TSiteResult> TSiteRun::CheckIdentity(const TSite& site, const TSit
 }
 
 int TSiteRun::ReadInto(const TSite& site, const TSiteSensor& s, const fs::path& file,
-                       std::string& reason) {
+                       std::string& reason, std::ostream& err) const {
   TDeviceArgs d;
   d.Command = "read";
-  d.Port = site.Port;
+  d.Port = SiteLinePort(site, s);
   d.Baud = std::to_string(s.Baud);
   d.Addr = std::to_string(s.Addr);
   d.Timeout = FTimeout;
   d.Wait = FWait;
   d.Output = PathToUtf8(file);
-  d.Echo = FEcho;
+  d.Echo = LineEcho(s);
   d.Lang = FLangCode;
   d.Failure = &reason;
-  return RunDeviceCommand(d, FQuiet, FErr, FInner);
+  TNullBuf none;
+  std::ostream quiet(&none);
+  return RunDeviceCommand(d, quiet, err, FInner);
 }
 
 std::string TSiteRun::OutcomeText(const TSiteResult& r) const {
@@ -749,13 +802,22 @@ int TSiteRun::Scan(const std::vector<std::string>& args) {
   std::ostringstream quiet;
   const TUtilitySettingsModule stn = LoadUtilitySettings(FEnv, false, quiet, FLang);
   const TUtilGenSettings& gen = stn.FUtilStn.Gen;
-  const std::string portName = Value(a, "--port").value_or(UtilLinePortName(gen));
-  if (portName.find(',') != std::string::npos || portName == "all")
-    Fail("QC_SITE_ERR_ONE_PORT");
-  const TPortChoice port = ChooseDevicePort(portName, FEnv, FLang);
+  const std::string portList = Value(a, "--port").value_or(UtilLinePortName(gen));
+  // Each line once, in the order named; "all" would make a site of whatever is plugged in.
+  std::vector<TPortChoice> lines;
+  for (const std::string& name : SplitCommas({portList})) {
+    if (name == "all")
+      Fail("QC_SITE_ERR_ALL_PORTS");
+    TPortChoice port = ChooseDevicePort(name, FEnv, FLang);
+    if (std::none_of(lines.begin(), lines.end(),
+                     [&](const TPortChoice& l) { return l.Device == port.Device; }))
+      lines.push_back(std::move(port));
+  }
+  if (lines.empty())
+    Fail("QC_SITE_ERR_ALL_PORTS");
 
   TScanArgs s;
-  s.Ports = {portName};
+  s.Ports = {portList};
   // The site's rate: the settings' one unless others are asked for.
   s.Baud = Value(a, "--baud").value_or(std::to_string(gen.COMBaudrate));
   s.Addr = Value(a, "--addr");
@@ -764,20 +826,38 @@ int TSiteRun::Scan(const std::vector<std::string>& args) {
   std::vector<TScanHit> hits;
   s.Hits = &hits;
   // With the site file on standard output, the lines of the sensors found go beside it.
-  const int scanned = RunScan(s, *output == "-" ? FErr : FOut, FErr, FEnv);
+  // Several lines are scanned at once: their sensors are told afterwards, line by line.
+  std::ostream& told = *output == "-" ? FErr : FOut;
+  std::ostringstream unordered;
+  const int scanned = RunScan(s, lines.size() == 1 ? told : unordered, FErr, FEnv);
   if (scanned != QORCTL_OK && scanned != QORCTL_NO_ANSWER)
     return scanned; // a wrong option, a failed port, a signal: no site file
+  auto lineOf = [&](const TScanHit& h) {
+    return std::find_if(lines.begin(), lines.end(),
+                        [&](const TPortChoice& l) { return l.Device == h.Device; }) -
+           lines.begin();
+  };
+  std::stable_sort(hits.begin(), hits.end(), [&](const TScanHit& x, const TScanHit& y) {
+    return std::pair(lineOf(x), x.Addr) < std::pair(lineOf(y), y.Addr);
+  });
+  if (lines.size() > 1) {
+    for (const TScanHit& h : hits)
+      told << ScanHitText(h, FLang) << "\n";
+    told << std::flush;
+  }
   TSite site;
-  site.Port = port.Name;
-  site.Device = PathToUtf8(port.Device);
+  site.Port = lines.front().Name;
+  site.Device = PathToUtf8(lines.front().Device);
   site.Time = Now();
   for (const TScanHit& h : hits) {
     if (h.Answer != TScanAnswer::Sensor || !h.Identified || !ScanIsQorSensor(h.Control)) {
       Note(T("QC_SITE_LEFT_OUT", {std::to_string(h.Addr), std::to_string(h.Baud)}));
       continue;
     }
-    const auto same = std::find_if(site.Sensors.begin(), site.Sensors.end(),
-                                   [&](const TSiteSensor& o) { return o.Addr == h.Addr; });
+    const auto same =
+        std::find_if(site.Sensors.begin(), site.Sensors.end(), [&](const TSiteSensor& o) {
+          return o.Addr == h.Addr && SiteLinePort(site, o) == h.PortName;
+        });
     if (same != site.Sensors.end()) {
       // One address, two rates: the line cannot tell which one a later command means.
       Note(T("QC_SITE_ADDR_TWICE", {std::to_string(h.Addr)}));
@@ -791,10 +871,15 @@ int TSiteRun::Scan(const std::vector<std::string>& args) {
     x.Layout = ROMVerToStr(h.Control.Config_ID[3], h.Control.Config_ID[4]);
     x.ConfigWrites = h.Ext.CF_Cnt;
     x.ConfigTime = h.Ext.CF_Time;
+    // A site of several lines names each sensor's; one line stays as it always was.
+    if (lines.size() > 1) {
+      x.Port = h.PortName;
+      x.Device = PathToUtf8(h.Device);
+    }
+    if (FEcho)
+      x.Echo = *FEcho;
     site.Sensors.push_back(std::move(x));
   }
-  std::sort(site.Sensors.begin(), site.Sensors.end(),
-            [](const TSiteSensor& x, const TSiteSensor& y) { return x.Addr < y.Addr; });
   if (site.Sensors.empty()) {
     Note(T("QC_SITE_NONE_FOUND", {*output}));
     return QORCTL_NO_ANSWER;
@@ -831,51 +916,109 @@ int TSiteRun::Backup(const std::vector<std::string>& args) {
   if (ec)
     throw ECliFailure{PathToUtf8(dir) + ": " + ec.message()};
 
-  TStopSignalGuard guard(FEnv.HandleInterrupt);
-  std::vector<TSiteResult> results;
-  std::vector<TSiteBackupEntry> index;
+  // Every file's name first: two sensors with one serial number get their addresses.
+  std::vector<std::string> fileNames;
   std::set<std::string> names;
   for (const TSiteSensor& s : site.Sensors) {
+    std::string name = SiteBackupFileName(s.Serial, s.Addr);
+    if (!names.insert(name).second)
+      name = name.substr(0, name.size() - 5) + "-" + std::to_string(s.Addr) + ".data";
+    names.insert(name);
+    fileNames.push_back(std::move(name));
+  }
+
+  TStopSignalGuard guard(FEnv.HandleInterrupt);
+  const std::size_t count = site.Sensors.size();
+  std::vector<TSiteResult> results(count);
+  std::vector<TSiteBackupEntry> index(count);
+  // The lines run at once, each sensor of a line after the other. A sensor's line (and
+  // its progress) is told in the site's order, line by line and by address, as soon as
+  // every sensor before it has been told, whichever line finishes first.
+  std::mutex lock;
+  std::vector<std::string> progress(count);
+  std::vector<bool> finished(count, false);
+  std::size_t told = 0;
+  bool outFailed = false;
+  auto stop = [&] {
+    std::lock_guard held(lock);
+    return Signal() != 0 || outFailed;
+  };
+  auto backUp = [&](std::size_t i) {
+    const TSiteSensor& s = site.Sensors[i];
     TSiteResult r;
     r.Sensor = &s;
     TSiteBackupEntry e;
     e.Serial = s.Serial;
     e.Addr = s.Addr;
-    // A signal, or standard output gone (full, closed): no more sensors are touched.
-    if (Signal() != 0 || OutputFailed()) {
-      e.Missing = T("QC_SITE_NOT_DONE");
-    } else if (std::optional<TSiteResult> other = CheckIdentity(site, s)) {
-      r = *other;
-      e.Missing = r.Detail;
-    } else {
-      std::string name = SiteBackupFileName(s.Serial, s.Addr);
-      if (!names.insert(name).second) // two sensors with one serial number
-        name = name.substr(0, name.size() - 5) + "-" + std::to_string(s.Addr) + ".data";
-      names.insert(name);
-      std::string reason;
-      const int read = ReadInto(site, s, dir / name, reason);
-      if (read == QORCTL_OK) {
-        bool ok = false;
-        const std::string bytes = ReadWholeFile(dir / name, ok);
-        std::array<std::uint8_t, ROM_MEM_SIZE> image{};
-        std::copy_n(bytes.begin(), std::min(bytes.size(), image.size()), image.begin());
-        char crc[8];
-        std::snprintf(crc, sizeof crc, "%04X", RM_Stored_CRC(image));
-        e.File = name;
-        e.Time = Now();
-        e.Checksum = crc;
-        r.Outcome = TSiteOutcome::Done;
-        r.Detail = T("QC_SITE_BACKED_UP", {PathToUtf8(dir / name)});
+    std::ostringstream err;
+    try {
+      // A signal, or standard output gone (full, closed): no more sensors are touched.
+      if (stop()) {
+        e.Missing = T("QC_SITE_NOT_DONE");
+      } else if (std::optional<TSiteResult> other = CheckIdentity(site, s)) {
+        r = *other;
+        e.Missing = r.Detail;
       } else {
-        r.Outcome = TSiteOutcome::Failed;
-        r.Exit = read;
-        r.Detail = reason;
-        e.Missing = reason;
+        const std::string& name = fileNames[i];
+        std::string reason;
+        const int read = ReadInto(site, s, dir / name, reason, err);
+        if (read == QORCTL_OK) {
+          bool ok = false;
+          const std::string bytes = ReadWholeFile(dir / name, ok);
+          std::array<std::uint8_t, ROM_MEM_SIZE> image{};
+          std::copy_n(bytes.begin(), std::min(bytes.size(), image.size()), image.begin());
+          char crc[8];
+          std::snprintf(crc, sizeof crc, "%04X", RM_Stored_CRC(image));
+          e.File = name;
+          e.Time = Now();
+          e.Checksum = crc;
+          r.Outcome = TSiteOutcome::Done;
+          r.Detail = T("QC_SITE_BACKED_UP", {PathToUtf8(dir / name)});
+        } else {
+          r.Outcome = TSiteOutcome::Failed;
+          r.Exit = read;
+          r.Detail = reason;
+          e.Missing = reason;
+        }
       }
+    } catch (const std::exception& x) { // never out of a line's thread
+      r.Outcome = TSiteOutcome::Failed;
+      r.Exit = QORCTL_ERROR;
+      r.Detail = e.Missing = x.what();
     }
-    Tell(r);
-    results.push_back(std::move(r));
-    index.push_back(std::move(e));
+    std::lock_guard held(lock);
+    results[i] = std::move(r);
+    index[i] = std::move(e);
+    progress[i] = err.str();
+    finished[i] = true;
+    for (; told < count && finished[told]; ++told) {
+      FErr << progress[told] << std::flush;
+      Tell(results[told]);
+      outFailed = outFailed || OutputFailed();
+    }
+  };
+  // The sensors of each line, in the site's order.
+  std::vector<std::vector<std::size_t>> lines;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i == 0 || SiteLinePort(site, site.Sensors[i]) != SiteLinePort(site, site.Sensors[i - 1]))
+      lines.emplace_back();
+    lines.back().push_back(i);
+  }
+  auto runLine = [&](const std::vector<std::size_t>& line) {
+    for (const std::size_t i : line)
+      backUp(i);
+  };
+  // A line of its own thread owns its port and sensor module; a runtime given by the
+  // caller (the tests' manual clock) serves one line after the other.
+  if (lines.size() == 1 || FEnv.Runtime) {
+    for (const auto& line : lines)
+      runLine(line);
+  } else {
+    std::vector<std::thread> threads;
+    for (const auto& line : lines)
+      threads.emplace_back([&runLine, &line] { runLine(line); });
+    for (std::thread& t : threads)
+      t.join();
   }
   WriteOutputFile(dir / SiteIndexName, SiteIndexJson(index, site));
   return Summary(results, "QC_SITE_BACKUP_DONE");
@@ -956,7 +1099,7 @@ int TSiteRun::Diff(const std::vector<std::string>& args) {
       }
       const fs::path file = work.Path() / (std::to_string(s.Addr) + ".data");
       std::string why;
-      if (const int read = ReadInto(*site, s, file, why); read != QORCTL_OK) {
+      if (const int read = ReadInto(*site, s, file, why, FErr); read != QORCTL_OK) {
         TSiteResult r{&s, TSiteOutcome::Failed, read, why};
         Note(Who(s) + ": " + OutcomeText(r));
         failures.push_back(r);
@@ -1122,7 +1265,7 @@ int TSiteRun::Set(const std::vector<std::string>& args) {
       r.Detail = why + "; " + T("QC_STORE_NOTHING");
       finish();
     };
-    if (const int read = ReadInto(site, s, before, reason); read != QORCTL_OK) {
+    if (const int read = ReadInto(site, s, before, reason, FErr); read != QORCTL_OK) {
       failed(read, reason);
       continue;
     }
@@ -1194,14 +1337,14 @@ int TSiteRun::Set(const std::vector<std::string>& args) {
     TDeviceArgs w;
     w.Command = "write";
     w.Positional = {PathToUtf8(after)};
-    w.Port = site.Port;
+    w.Port = SiteLinePort(site, s);
     w.Baud = std::to_string(s.Baud);
     w.Addr = std::to_string(s.Addr);
     w.Timeout = FTimeout;
     w.Wait = FWait;
     w.Password = FPassword;
     w.PasswordChecked = true;
-    w.Echo = FEcho;
+    w.Echo = LineEcho(s);
     w.Verify = a.Flags.contains("--verify");
     w.Lang = FLangCode;
     TWriteReport report;

@@ -22,18 +22,26 @@ struct TSiteSensor {
   std::uint32_t Baud = 0;
   std::string Serial, Firmware, Layout;
   std::int64_t ConfigWrites = 0, ConfigTime = 0; // the sensor's configuration counter and time
+  // Its line: the port the scan found it on and that port's device file, and the line's
+  // echo at the scan (on, off, auto; empty: the settings'). A site file of one line
+  // without them has every sensor on the site's port.
+  std::string Port, Device, Echo;
   friend bool operator==(const TSiteSensor&, const TSiteSensor&) = default;
 };
 
-// The site file: the line and its sensors in rising address order.
+// The site file: its lines and their sensors, line by line (in the order the scan named
+// the ports) and in rising address order on each.
 struct TSite {
-  std::string Port;   // as the command line named it ("COM5", a device path)
+  std::string Port;   // the first line's port as the command line named it ("COM5", a path)
   std::string Device; // the device file it led to at the scan
   std::uint32_t Baud = 0;
   std::int64_t Time = 0; // when it was scanned, in UTC seconds
   std::vector<TSiteSensor> Sensors;
   friend bool operator==(const TSite&, const TSite&) = default;
 };
+
+// The port of a sensor's line: its own, or the site's in a file of one line.
+const std::string& SiteLinePort(const TSite& site, const TSiteSensor& s);
 
 std::string SiteJson(const TSite& site);
 // The site file's text read back; none, with the reason in English, when it is no site

@@ -12,6 +12,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 namespace qor::sim {
@@ -238,6 +239,115 @@ TEST_F(SiteE2E, CtrlCLetsTheSensorInHandFinishAndLeavesTheRestUntouched) {
   EXPECT_EQ(Get(1, "TS_Const"), "6\n");
   EXPECT_EQ(Get(2, "TS_Const"), secondDone ? "6\n" : "0\n");
   EXPECT_EQ(Get(3, "TS_Const"), "0\n");
+}
+
+// Several lines at once: a Modbus TCP gateway's line (slow, 20 ms each way) and a
+// pseudo-terminal line, two sensors on each (the address 2 on both). The scan keeps each
+// sensor with its line; the backup reads the lines at once and tells them line by line,
+// whichever finishes first; a file of one line as earlier versions wrote it works as
+// before; a dead line fails its own sensors with its reason and stops no other.
+TEST_F(SiteE2E, SeveralLinesAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(StartLine({"--bus", "2,5"}));
+  fs::create_directories(P("net"));
+  TSim net({"--tcp", "0", "--bus", "2,7", "--serial", "QOR-NET-000000", "--latency-ms", "20",
+            "--memory", P("netline").string()},
+           P("net"));
+  ASSERT_TRUE(net.Ready()) << net.ReadyLine();
+  const std::string gw = net.Device();
+
+  const TRunResult scan = Qorctl({"site", "scan", "--port", gw, "--port", "COM97", "--baud",
+                                  "19200", "--addr", "1-8", "-o", P("site.json").string()});
+  ASSERT_EQ(scan.Status, 0) << scan.Err;
+  auto lines = [](const std::string& text) {
+    std::vector<std::string> v;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);)
+      v.push_back(l);
+    return v;
+  };
+  const std::vector<std::string> found = lines(scan.Out);
+  const std::vector<std::pair<std::string, std::string>> where{
+      {gw, "address 2:"}, {gw, "address 7:"}, {"COM97", "address 2:"}, {"COM97", "address 5:"}};
+  ASSERT_EQ(found.size(), where.size()) << scan.Out;
+  for (std::size_t i = 0; i < where.size(); ++i)
+    EXPECT_TRUE(found[i].starts_with(where[i].first) &&
+                found[i].find(where[i].second) != std::string::npos)
+        << found[i];
+  std::string error;
+  const auto site = cli::ParseSite(FileBytes(P("site.json")), error);
+  ASSERT_TRUE(site) << error;
+  ASSERT_EQ(site->Sensors.size(), 4u);
+  for (std::size_t i = 0; i < where.size(); ++i) {
+    const cli::TSiteSensor& s = site->Sensors[i];
+    EXPECT_EQ(cli::SiteLinePort(*site, s), where[i].first);
+    EXPECT_EQ(s.Port, where[i].first);
+    EXPECT_EQ("address " + std::to_string(s.Addr) + ":", where[i].second);
+  }
+
+  auto saved = [&](const std::string& who, const std::string& dir, const std::string& serial) {
+    return who + ", " + serial + ": saved as " + P(dir + "/" + serial + ".data").string();
+  };
+  struct TCase {
+    const char* Name;
+    std::function<void(cli::TSite&)> Edit;
+    int Exit;
+    std::vector<std::string> Told; // each line of standard output begins so
+  };
+  const TCase cases[] = {
+      {"two",
+       [](cli::TSite&) {},
+       0,
+       {saved(gw + ", address 2", "two", "QOR-NET-000002"),
+        saved(gw + ", address 7", "two", "QOR-NET-000007"),
+        saved("COM97, address 2", "two", "QOR-SIM-000002"),
+        saved("COM97, address 5", "two", "QOR-SIM-000005")}},
+      // Written as earlier versions wrote it: one port for the site, none per sensor.
+      {"old",
+       [](cli::TSite& s) {
+         s.Sensors.erase(s.Sensors.begin(), s.Sensors.begin() + 2);
+         s.Port = "COM97";
+         s.Device = s.Sensors[0].Device;
+         for (cli::TSiteSensor& x : s.Sensors)
+           x.Port = x.Device = x.Echo = "";
+       },
+       0,
+       {saved("address 2", "old", "QOR-SIM-000002"), saved("address 5", "old", "QOR-SIM-000005")}},
+      // A gateway nobody answers at, named first.
+      {"dead",
+       [](cli::TSite& s) {
+         cli::TSiteSensor x = s.Sensors[0];
+         x.Port = x.Device = "tcp://127.0.0.1:1";
+         x.Serial = "QOR-GONE-3";
+         x.Addr = 3;
+         s.Sensors.insert(s.Sensors.begin(), x);
+       },
+       3,
+       {"tcp://127.0.0.1:1, address 3, QOR-GONE-3: FAILED: tcp://127.0.0.1:1 refused the "
+        "connection",
+        saved(gw + ", address 2", "dead", "QOR-NET-000002"),
+        saved(gw + ", address 7", "dead", "QOR-NET-000007"),
+        saved("COM97, address 2", "dead", "QOR-SIM-000002"),
+        saved("COM97, address 5", "dead", "QOR-SIM-000005")}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    cli::TSite edited = *site;
+    c.Edit(edited);
+    const std::string file = P(std::string(c.Name) + ".json").string();
+    { std::ofstream(file) << cli::SiteJson(edited); }
+    if (std::string(c.Name) == "old") { // no line of its own per sensor in the file
+      EXPECT_EQ(FileBytes(file).find("\"echo\""), std::string::npos);
+    }
+    const TRunResult b = Qorctl({"site", "backup", file, P(c.Name).string()});
+    EXPECT_EQ(b.Status, c.Exit) << b.Err;
+    const std::vector<std::string> told = lines(b.Out);
+    ASSERT_EQ(told.size(), c.Told.size()) << b.Out;
+    for (std::size_t i = 0; i < told.size(); ++i)
+      EXPECT_TRUE(told[i].starts_with(c.Told[i])) << told[i] << "\n" << c.Told[i];
+  }
+  for (const auto& [serial, memory] :
+       {std::pair("QOR-NET-000007", "netline/7.data"), std::pair("QOR-SIM-000005", "line/5.data")})
+    EXPECT_EQ(FileBytes(P("two/" + std::string(serial) + ".data")), FileBytes(P(memory)));
 }
 
 } // namespace
