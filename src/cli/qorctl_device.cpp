@@ -6,6 +6,7 @@
 #include "config_dir.h"
 #include "device_regs.h"
 #include "loop_runtime.h"
+#include "net_port.h"
 #include "osc_csv.h"
 #include "osc_recording.h"
 #include "qor_version.h"
@@ -236,12 +237,18 @@ TUtilitySettingsModule LoadUtilitySettings(const TDeviceEnv& env, bool noteMissi
   return stn;
 }
 
-// COMn (any case), a bare number or a device path.
+// COMn (any case), a bare number, a device path or a network port.
 TPortChoice ChooseDevicePort(const std::string& text, const TDeviceEnv& env,
                              const TLangModule& lang) {
   TPortChoice c;
   const auto list = [&] { return env.ListPorts ? env.ListPorts() : ListComPorts(); };
-  if (text.starts_with('/')) {
+  if (IsNetPortName(text)) {
+    const std::optional<TNetPortName> name = ParseNetPortName(text);
+    if (!name)
+      throw ECliFailure{NetErrorText(EINVAL, text, lang.GetLangCodeCur())};
+    c.Name = NetPortNameText(*name);
+    c.Device = PathFromUtf8(c.Name);
+  } else if (text.starts_with('/')) {
     c.Device = PathFromUtf8(text);
     c.Name = text;
     std::error_code ec;
@@ -261,6 +268,15 @@ TPortChoice ChooseDevicePort(const std::string& text, const TDeviceEnv& env,
     c.Device = env.ResolvePort ? env.ResolvePort(c.Number) : ResolveComPort(c.Number);
   }
   return c;
+}
+
+std::string PortOpenFailureText(const std::string& name, const std::filesystem::path& device,
+                                int error, const TLangModule& lang) {
+  if (IsNetPortName(name))
+    if (std::string text = NetErrorText(error, name, lang.GetLangCodeCur()); !text.empty())
+      return text;
+  return FormatLangText(lang.GetStr("QC_ERR_PORT_OPEN"),
+                        {name, PathToUtf8(device), std::strerror(error)});
 }
 
 namespace {
@@ -507,7 +523,8 @@ void TDeviceRun::LoadDefaults() {
 }
 
 void TDeviceRun::ChoosePort() {
-  const TPortChoice c = ChooseDevicePort(A.Port.value_or(FStn.FUtilStn.Gen.COMPort), FEnv, FLang);
+  const TPortChoice c =
+      ChooseDevicePort(A.Port.value_or(UtilLinePortName(FStn.FUtilStn.Gen)), FEnv, FLang);
   FPortName = c.Name;
   FDevice = c.Device;
   FPortNum = c.Number;
@@ -659,6 +676,15 @@ int TDeviceRun::Operate(TSensorModule& sm, TTermPcsView& view, const std::functi
     Note("QC_FAIL_ECHO", {target, MBErrorText(echo, FLang.GetLangCodeCur())});
     return QORCTL_DEVICE_ERROR;
   }
+  const bool network = IsNetPortName(FPortName);
+  const std::string netText =
+      network ? NetErrorText(FPortError.sysError, FPortName, FLang.GetLangCodeCur()) : "";
+  if (std::string_view(f.TextId) == "QC_ERR_PORT_OPEN" && !netText.empty()) {
+    FErr << "qorctl: " << netText << "\n";
+    if (A.Failure && A.Failure->empty())
+      *A.Failure = netText;
+    return f.Exit;
+  }
   if (std::string_view(f.TextId) == "QC_ERR_PORT_OPEN") {
     const std::string device =
         FPortError.device.empty() ? PathToUtf8(FDevice) : PathToUtf8(FPortError.device);
@@ -679,6 +705,14 @@ int TDeviceRun::Operate(TSensorModule& sm, TTermPcsView& view, const std::functi
                 {target, std::to_string(FDeviceError), moduleText, std::to_string(FError)});
   if (!FPortException.empty())
     FErr << "qorctl: " << FPortException << "\n";
+  // Over a network: what the connection did, or how slow it was.
+  if (network && !netText.empty())
+    FErr << "qorctl: " << netText << "\n";
+  else if (network && FError != SM_ERR_NONE)
+    Note(
+        "QC_NOTE_NET_SLOW",
+        {FPortName, std::to_string(sm.MB.MBReplyTimeout().count()),
+         std::to_string(std::chrono::duration_cast<TMillis>(sm.MB.ComPort().RoundTrip()).count())});
   if (!FWriting)
     return f.Exit;
   // What became of the sensor's memory: a failure before the store leaves it as it was;

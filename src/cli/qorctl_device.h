@@ -137,6 +137,11 @@ struct TPortChoice {
 };
 TPortChoice ChooseDevicePort(const std::string& text, const TDeviceEnv& env,
                              const TLangModule& lang);
+// Why a port could not be opened, in one sentence: a network port's failure as the
+// network names it (refused, unreachable, ...), a serial port's with its device and the
+// system's text (QC_ERR_PORT_OPEN).
+std::string PortOpenFailureText(const std::string& name, const std::filesystem::path& device,
+                                int error, const TLangModule& lang);
 
 // Replaces a file with new contents only once they are complete on disk; throws
 // ECliFailure naming the file and the reason. A name from the command line becomes a

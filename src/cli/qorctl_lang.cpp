@@ -239,9 +239,16 @@ constexpr TLangTextRow Rows[] = {
     // Errors of the device commands.
     {"QC_ERR_BAD_PORT",
      {"%1 is not a serial port (COM1 .. COM%2 in any case, the number alone, or a device path "
-      "such as /dev/ttyUSB0; qorctl ports lists them)",
+      "such as /dev/ttyUSB0; qorctl ports lists them) nor a network port (tcp://HOST:PORT, "
+      "rtu+tcp://HOST:PORT)",
       "%1 не является последовательным портом (COM1 .. COM%2 в любом регистре, только номер или "
-      "путь к устройству, например /dev/ttyUSB0; список: qorctl ports)"}},
+      "путь к устройству, например /dev/ttyUSB0; список: qorctl ports) или сетевым портом "
+      "(tcp://УЗЕЛ:ПОРТ, rtu+tcp://УЗЕЛ:ПОРТ)"}},
+    {"QC_NOTE_NET_SLOW",
+     {"over %1 the reply time-out was %2 ms and the measured round trip %3 ms: a slow gateway "
+      "or VPN may need a longer --timeout",
+      "через %1 время ожидания ответа было %2 мс, измеренное время передачи туда и обратно "
+      "%3 мс: для медленного шлюза или VPN может понадобиться больший --timeout"}},
     {"QC_ERR_BAD_VALUE",
      {"%1: %2 is not a whole number from %3 to %4", "%1: %2 не является целым числом от %3 до %4"}},
     {"QC_ERR_PORT_OPEN", {"%1 (%2) cannot be opened: %3", "не удаётся открыть %1 (%2): %3"}},

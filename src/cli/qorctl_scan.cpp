@@ -3,6 +3,7 @@
 #include "Modbus.h"
 #include "ROM.h"
 #include "frame_crc.h"
+#include "net_port.h"
 #include "qorctl.h"
 #include "qorctl_device.h"
 #include "qorctl_lang.h"
@@ -324,6 +325,7 @@ TScanReplyCheck TScanner::Read(std::uint8_t addr, std::uint16_t reg, std::uint16
   // The echo, when the line gives one, takes the request's wire time once more.
   const TMillis timeout =
       ScanReplyTimeout(FBaud, count) + FExtraWait +
+      std::chrono::ceil<TMillis>(2 * FPort.RoundTrip()) +
       (FEcho != 0 ? std::chrono::ceil<TMillis>(ScanWireTime(frame.size(), FBaud)) : TMillis(0));
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   std::vector<std::uint8_t> got;
@@ -524,7 +526,7 @@ int RunScan(const TScanArgs& a, std::ostream& out, std::ostream& err, const TDev
       ports.push_back(ChooseDevicePort(p, env, lang));
     }
     if (ports.empty() && a.Ports.empty()) {
-      ports.push_back(ChooseDevicePort(gen.COMPort, env, lang));
+      ports.push_back(ChooseDevicePort(UtilLinePortName(gen), env, lang));
       note(t("QC_NOTE_DEFAULT_PORT", {ports.back().Name}));
     }
     // A port named twice is scanned once.
@@ -568,9 +570,12 @@ int RunScan(const TScanArgs& a, std::ostream& out, std::ostream& err, const TDev
     std::vector<TScanHit> hits;
     bool portFailed = false;
     TScanStats total;
-    const std::size_t probesPerPort = rateOrder.size() * addrOrder.size();
+    // Behind a network gateway the line's rate is the gateway's: one round of probes.
+    auto portRates = [&rateOrder](const TPortChoice& port) {
+      return IsNetPortName(port.Name) ? std::vector<std::uint32_t>{rateOrder.front()} : rateOrder;
+    };
     for (const TPortChoice& port : ports)
-      err << t("QC_SCAN_PLAN", {port.Name, PathToUtf8(port.Device), JoinRates(rateOrder),
+      err << t("QC_SCAN_PLAN", {port.Name, PathToUtf8(port.Device), JoinRates(portRates(port)),
                                 ScanAddrText(addrs), Seconds(silent)})
           << "\n"
           << std::flush;
@@ -583,7 +588,7 @@ int RunScan(const TScanArgs& a, std::ostream& out, std::ostream& err, const TDev
       TScanner scanner(*device, stop);
       scanner.SetEcho(echo);
       if (const int e = scanner.Open(port.Device); e != 0) {
-        note(t("QC_ERR_PORT_OPEN", {port.Name, PathToUtf8(port.Device), std::strerror(e)}));
+        note(PortOpenFailureText(port.Name, port.Device, e, lang));
         if (IsPermissionError(e))
           note(ComPortPermissionMessage(port.Name, port.Device).Text(lang.GetLangCodeCur()));
         std::lock_guard lock(outLock);
@@ -592,7 +597,9 @@ int RunScan(const TScanArgs& a, std::ostream& out, std::ostream& err, const TDev
       }
       std::size_t done = 0;
       bool foundHere = false; // --first: the sensor that ended the scan is on this port
-      for (std::uint32_t rate : rateOrder) {
+      const std::vector<std::uint32_t> portRateList = portRates(port);
+      const std::size_t probesPerPort = portRateList.size() * addrOrder.size();
+      for (std::uint32_t rate : portRateList) {
         if (stop() || scanner.PortError() != 0)
           break;
         if (!scanner.SetRate(rate)) {
@@ -661,7 +668,8 @@ int RunScan(const TScanArgs& a, std::ostream& out, std::ostream& err, const TDev
       }
       if (const int e = scanner.PortError(); e != 0) {
         clearProgress();
-        note(t("QC_SCAN_PORT_FAILED", {port.Name, PathToUtf8(port.Device), std::strerror(e)}));
+        note(t("QC_SCAN_PORT_FAILED", {port.Name, PathToUtf8(port.Device),
+                                       PortErrorText(e, port.Name, lang.GetLangCodeCur())}));
         std::lock_guard lock(outLock);
         portFailed = true;
       }

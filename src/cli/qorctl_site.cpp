@@ -648,7 +648,7 @@ std::optional<TSiteResult> TSiteRun::CheckIdentity(const TSite& site, const TSit
   if (const int e = scanner.Open(port.Device); e != 0) {
     r.Outcome = TSiteOutcome::Failed;
     r.Exit = QORCTL_DEVICE_ERROR;
-    r.Detail = T("QC_ERR_PORT_OPEN", {port.Name, PathToUtf8(port.Device), std::strerror(e)});
+    r.Detail = PortOpenFailureText(port.Name, port.Device, e, FLang);
     return r;
   }
   std::optional<TScanHit> hit;
@@ -749,7 +749,7 @@ int TSiteRun::Scan(const std::vector<std::string>& args) {
   std::ostringstream quiet;
   const TUtilitySettingsModule stn = LoadUtilitySettings(FEnv, false, quiet, FLang);
   const TUtilGenSettings& gen = stn.FUtilStn.Gen;
-  const std::string portName = Value(a, "--port").value_or(gen.COMPort);
+  const std::string portName = Value(a, "--port").value_or(UtilLinePortName(gen));
   if (portName.find(',') != std::string::npos || portName == "all")
     Fail("QC_SITE_ERR_ONE_PORT");
   const TPortChoice port = ChooseDevicePort(portName, FEnv, FLang);

@@ -4,9 +4,11 @@
 #include "com_names.h"
 #include "config_dir.h"
 #include "frame_mask.h"
+#include "net_port.h"
 #include "sensor_sim.h"
 #include "sensor_sim_lang.h"
 #include "sim_line.h"
+#include "sim_net.h"
 #include "sim_options.h"
 
 #include <cerrno>
@@ -18,7 +20,10 @@
 #include <sstream>
 #include <system_error>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -65,12 +70,23 @@ struct TLineSensor {
 struct TOutput {
   Clock::time_point Due;
   std::vector<std::uint8_t> Bytes;
+  bool Hangup = false; // a network line: the connection ends here
 };
 
 class TSimProgram {
 public:
   TSimProgram(const TSimOptions& options, const TLangModule& lang)
-      : FOptions(options), FLang(lang) {}
+      : FOptions(options), FLang(lang), FNet(options.NetPort.has_value()),
+        FMbap(FNet && !options.RtuOverTcp) {}
+  ~TSimProgram() {
+    if (FNet) {
+      DropClient();
+      if (FListenFd >= 0)
+        ::close(FListenFd);
+    }
+  }
+  TSimProgram(const TSimProgram&) = delete;
+  TSimProgram& operator=(const TSimProgram&) = delete;
 
   int Run();
 
@@ -104,12 +120,28 @@ private:
   // The sensors of the line, each on its own memory; false after saying why not.
   bool MakeSensors(const std::shared_ptr<TOscRecording>& replay);
   void ReadLine(Clock::time_point now);
+  // Bytes the sensors hear (on a Modbus TCP line: one request as its RTU frame).
+  void Hear(const std::vector<std::uint8_t>& bytes, Clock::time_point now);
+  // What goes back on the line for an exchange's reply: as it is, or as the Modbus TCP
+  // gateway passes it on (its transaction id, without stray bytes; a reply whose CRC is
+  // wrong stays with the gateway).
+  std::vector<std::uint8_t> LineReply(const TSimExchange& ex) const;
   bool WriteDue(Clock::time_point now);
+  void Accept();
+  void DropClient();
 
   const TSimOptions& FOptions;
   const TLangModule& FLang;
   Clock::time_point FStart = Clock::now();
   TSimPty FPty;
+  // The line's descriptor: the pseudo-terminal's master side, or the network client
+  // (-1 while none is connected).
+  int FLineFd = -1;
+  const bool FNet;  // a network line
+  const bool FMbap; // of Modbus TCP
+  int FListenFd = -1;
+  TMBAPReader FMbapIn;
+  std::optional<std::uint16_t> FTransaction; // of the Modbus TCP request being heard
   std::vector<TLineSensor> FSensors;
   std::deque<TOutput> FOut;
   std::size_t FOutSent = 0; // bytes of the first output already written
@@ -192,13 +224,26 @@ void TSimProgram::Handle(TLineSensor& s, std::vector<TSimExchange> exchanges,
       notes.push_back(FLang.GetStr("SIM_LOG_CORRUPTED"));
     if (ex.Notes & sn_Delayed)
       notes.push_back(SimText(FLang, "SIM_LOG_DELAYED", {std::to_string(ex.Delay.count())}));
+    std::vector<std::uint8_t> reply = LineReply(ex);
+    // A network line may end its connection halfway through a reply.
+    const bool hangup =
+        FNet && FOptions.DisconnectRate > 0 &&
+        std::uniform_real_distribution<double>(0, 1)(FLineRng) < FOptions.DisconnectRate;
+    if (hangup) {
+      reply.resize(reply.size() / 2);
+      notes.push_back(FLang.GetStr("SIM_LOG_HANGUP"));
+    }
     Log("-> " + ReplyHex(ex) + joined(notes));
+    if (reply.empty() && !hangup)
+      continue;
 
     Clock::time_point start = now + ex.Delay + ex.Pace;
     if (FOptions.WireTime)
       start += SimWireTime(ex.Request.size(), ex.Baud);
     // Replies leave in the order of their requests.
-    Send(ex.Reply, std::max(start, FLastDue), ex.Baud, Shape(FOptions.Split));
+    Send(reply, std::max(start, FLastDue), ex.Baud, Shape(FOptions.Split));
+    if (hangup)
+      FOut.push_back(TOutput{std::max(start, FLastDue), {}, true});
     s.Sim->ReplySent(FLastDue);
   }
   for (const TSimEvent& e : s.Events)
@@ -216,25 +261,55 @@ void TSimProgram::Handle(TLineSensor& s, std::vector<TSimExchange> exchanges,
   }
 }
 
+std::vector<std::uint8_t> TSimProgram::LineReply(const TSimExchange& ex) const {
+  if (!FMbap)
+    return ex.Reply;
+  if (!FTransaction || (ex.Notes & sn_Corrupted) != 0 || ex.Reply.size() <= ex.GarbageCount)
+    return {};
+  return MBAPFromRTU(std::span<const std::uint8_t>(ex.Reply).subspan(ex.GarbageCount),
+                     *FTransaction);
+}
+
 void TSimProgram::ReadLine(Clock::time_point now) {
   std::uint8_t buf[1024];
   std::vector<std::uint8_t> bytes;
+  bool ended = false;
   for (;;) {
-    const ssize_t n = ::read(FPty.MasterFd(), buf, sizeof buf);
+    const ssize_t n = ::read(FLineFd, buf, sizeof buf);
     if (n > 0) {
       bytes.insert(bytes.end(), buf, buf + n);
       continue;
     }
     if (n < 0 && errno == EINTR)
       continue;
-    break; // EAGAIN: all read; EIO: no peer, nothing to read
+    // EAGAIN: all read; EIO: no peer on the pseudo-terminal, nothing to read; a
+    // network client's end or failure ends its connection.
+    ended = FNet && (n == 0 || errno != EAGAIN);
+    break;
   }
-  if (bytes.empty())
-    return;
+  if (FMbap) {
+    FMbapIn.Add(bytes);
+    while (std::optional<TMBAPFrame> f = FMbapIn.Next()) {
+      FTransaction = f->Transaction;
+      Hear(RTUFromMBAP(f->Unit, f->Pdu), now);
+      FTransaction.reset();
+    }
+    if (FMbapIn.Broken()) {
+      Log(FLang.GetStr("SIM_LOG_NOT_MBAP"));
+      ended = true;
+    }
+  } else if (!bytes.empty()) {
+    Hear(bytes, now);
+  }
+  if (ended)
+    DropClient();
+}
+
+void TSimProgram::Hear(const std::vector<std::uint8_t>& bytes, Clock::time_point now) {
   // A converter that hears its own transmitter hands the request straight back, as it
-  // goes out, whatever the device makes of it.
-  const std::optional<std::uint32_t> peer = FPty.PeerBaud();
-  if (FOptions.Echo)
+  // goes out, whatever the device makes of it. A gateway owns the line's speed.
+  const std::optional<std::uint32_t> peer = FNet ? std::nullopt : FPty.PeerBaud();
+  if (FOptions.Echo && !FMbap)
     Send(bytes, std::max(now, FLastDue), peer.value_or(FSensors.front().Sim->LineBaud()),
          Shape(false));
   // Every sensor hears the line; one that talks at another speed hears noise.
@@ -251,16 +326,46 @@ void TSimProgram::ReadLine(Clock::time_point now) {
   }
 }
 
+void TSimProgram::Accept() {
+  const int fd = ::accept4(FListenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+  if (fd < 0)
+    return;
+  // One master at a time: a new connection takes the line (the old one may be dead).
+  DropClient();
+  const int one = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  FLineFd = fd;
+  Log(FLang.GetStr("SIM_LOG_CONNECTED"));
+}
+
+void TSimProgram::DropClient() {
+  if (FLineFd >= 0) {
+    ::close(FLineFd);
+    Log(FLang.GetStr("SIM_LOG_DISCONNECTED"));
+  }
+  FLineFd = -1;
+  FOut.clear();
+  FOutSent = 0;
+  FMbapIn.Clear();
+}
+
 bool TSimProgram::WriteDue(Clock::time_point now) {
   while (!FOut.empty() && FOut.front().Due <= now) {
     TOutput& o = FOut.front();
-    const ssize_t n =
-        ::write(FPty.MasterFd(), o.Bytes.data() + FOutSent, o.Bytes.size() - FOutSent);
+    if (o.Hangup || FLineFd < 0) {
+      DropClient();
+      return true;
+    }
+    const ssize_t n = ::write(FLineFd, o.Bytes.data() + FOutSent, o.Bytes.size() - FOutSent);
     if (n < 0) {
       if (errno == EINTR)
         continue;
       if (errno == EAGAIN)
         return true; // the peer's queue is full; wait until it takes more
+      if (FNet) {
+        DropClient(); // the client went away
+        return true;
+      }
       Fatal("SIM_ERR_LINE", std::error_code(errno, std::generic_category()).message());
       return false;
     }
@@ -392,9 +497,19 @@ int TSimProgram::Run() {
     Fatal(lineError.Id, lineError.Arg1, lineError.Arg2);
     return 1;
   };
-  if (!FPty.Open(lineError))
-    return lineFatal();
-  std::string devicePath = FPty.SlavePath();
+  std::string devicePath;
+  if (FNet) {
+    std::uint16_t bound = 0;
+    FListenFd = SimListen(FOptions.Listen, *FOptions.NetPort, bound, lineError);
+    if (FListenFd < 0)
+      return lineFatal();
+    devicePath = SimNetPortName(FOptions.RtuOverTcp, FOptions.Listen, bound);
+  } else {
+    if (!FPty.Open(lineError))
+      return lineFatal();
+    devicePath = FPty.SlavePath();
+    FLineFd = FPty.MasterFd();
+  }
   TSimLink link, comLink;
   if (!FOptions.Link.empty()) {
     if (!link.Create(FOptions.Link, FPty.SlavePath(), lineError))
@@ -434,10 +549,11 @@ int TSimProgram::Run() {
       timeout.tv_nsec = static_cast<long>(ns % 1000000000);
       timeoutPtr = &timeout;
     }
-    pollfd pfd{FPty.MasterFd(), POLLIN, 0};
+    pollfd fds[2]{{FLineFd, POLLIN, 0}, {FListenFd, POLLIN, 0}};
+    pollfd& pfd = fds[0];
     if (!FOut.empty() && FOut.front().Due <= now)
       pfd.events |= POLLOUT;
-    const int r = ::ppoll(&pfd, 1, timeoutPtr, &waitMask);
+    const int r = ::ppoll(fds, FNet ? 2 : 1, timeoutPtr, &waitMask);
     if (r < 0 && errno != EINTR) {
       Fatal("SIM_ERR_LINE", std::error_code(errno, std::generic_category()).message());
       return 1;
@@ -447,8 +563,10 @@ int TSimProgram::Run() {
     // bytes came.
     for (TLineSensor& s : FSensors)
       Handle(s, s.Sim->Idle(after), after);
-    if (r > 0 && (pfd.revents & POLLIN))
+    if (r > 0 && (pfd.revents & (POLLIN | POLLHUP | POLLERR)) && FLineFd >= 0)
       ReadLine(after);
+    if (r > 0 && FNet && (fds[1].revents & POLLIN))
+      Accept();
     if (!WriteDue(after))
       return 1;
   }

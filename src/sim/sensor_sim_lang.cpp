@@ -42,6 +42,14 @@ constexpr TLangTextRow Rows[] = {
       "  --latency-ms N       deliver the output in bursts every N ms (0 to 255), as a USB\n"
       "                       adapter's latency timer; --jitter-ms J adds up to J ms\n"
       "  --split              send a reply in pieces with gaps inside the frame\n"
+      "Network gateway (instead of the pseudo-terminal):\n"
+      "  --tcp PORT           serve Modbus TCP (MBAP, the unit id is the address) on\n"
+      "                       this TCP port (0: any free one)\n"
+      "  --rtu-tcp PORT       serve the RTU frames over TCP, as a transparent serial\n"
+      "                       server\n"
+      "  --listen ADDR        listen at this address (default 127.0.0.1, the loopback)\n"
+      "  --disconnect-rate P  end the connection halfway through a reply with\n"
+      "                       probability P (0 to 1)\n"
       "Faults:\n"
       "  --drop-rate P        leave a request unanswered with probability P (0 to 1)\n"
       "  --corrupt-rate P     send a reply with a wrong CRC with probability P\n"
@@ -55,7 +63,8 @@ constexpr TLangTextRow Rows[] = {
       "  --seed N             seed of the faults and of the signal noise (default: random)\n"
       "  -h, --help           this help\n"
       "\n"
-      "Prints \"ready DEVICE [COMn]\" once it answers; SIGINT or SIGTERM stops it.\n"
+      "Prints \"ready DEVICE [COMn]\" once it answers (DEVICE: tcp://ADDR:PORT or\n"
+      "rtu+tcp://ADDR:PORT on a network line); SIGINT or SIGTERM stops it.\n"
       "Exit status: 0 stopped by a signal, 1 failure, 2 wrong command line.",
       "qor-sensor-sim: имитатор датчика уровня QOR, ведомое устройство Modbus RTU на "
       "псевдотерминале.\n"
@@ -96,6 +105,15 @@ constexpr TLangTextRow Rows[] = {
       "  --latency-ms N       выдавать данные пачками каждые N мс (от 0 до 255), как таймер\n"
       "                       задержки USB-адаптера; --jitter-ms J добавляет до J мс\n"
       "  --split              отправлять ответ частями с паузами внутри кадра\n"
+      "Сетевой шлюз (вместо псевдотерминала):\n"
+      "  --tcp PORT           Modbus TCP (MBAP, идентификатор устройства - адрес) на этом\n"
+      "                       порту TCP (0: любой свободный)\n"
+      "  --rtu-tcp PORT       кадры RTU поверх TCP, как прозрачный сервер\n"
+      "                       последовательного порта\n"
+      "  --listen ADDR        принимать подключения по этому адресу (по умолчанию\n"
+      "                       127.0.0.1, только этот компьютер)\n"
+      "  --disconnect-rate P  обрывать соединение посреди ответа с вероятностью P\n"
+      "                       (от 0 до 1)\n"
       "Сбои:\n"
       "  --drop-rate P        оставить запрос без ответа с вероятностью P (от 0 до 1)\n"
       "  --corrupt-rate P     отправить ответ с неверной CRC с вероятностью P\n"
@@ -110,8 +128,8 @@ constexpr TLangTextRow Rows[] = {
       "случайное)\n"
       "  -h, --help           эта справка\n"
       "\n"
-      "Выводит \"ready DEVICE [COMn]\", когда готов отвечать; SIGINT или SIGTERM "
-      "останавливают его.\n"
+      "Выводит \"ready DEVICE [COMn]\", когда готов отвечать (DEVICE: tcp://ADDR:PORT\n"
+      "или rtu+tcp://ADDR:PORT на сетевой линии); SIGINT или SIGTERM останавливают его.\n"
       "Код завершения: 0 остановлен сигналом, 1 сбой, 2 неверная командная строка."}},
 
     // Errors of the command line.
@@ -148,6 +166,21 @@ constexpr TLangTextRow Rows[] = {
       "1 до 255, АДРЕС от 1 до 247"}},
     {"SIM_HINT_LATENCY", {"milliseconds from 0 to 255", "миллисекунды от 0 до 255"}},
     {"SIM_HINT_SEED", {"a whole number from 0 up", "целое число от 0"}},
+    {"SIM_HINT_TCP_PORT",
+     {"a TCP port from 0 (any free one) to 65535, and only one of --tcp and --rtu-tcp",
+      "порт TCP от 0 (любой свободный) до 65535, и только один из --tcp и --rtu-tcp"}},
+    {"SIM_HINT_LISTEN", {"an address", "адрес"}},
+    {"SIM_ERR_NET_OPTIONS",
+     {"--listen needs --tcp or --rtu-tcp, and a network line takes neither --com nor --link",
+      "--listen требует --tcp или --rtu-tcp, а сетевая линия не допускает --com и --link"}},
+    {"SIM_LOG_CONNECTED", {"a master connected", "подключилось ведущее устройство"}},
+    {"SIM_LOG_DISCONNECTED", {"the connection ended", "соединение завершено"}},
+    {"SIM_LOG_HANGUP",
+     {"the connection ends halfway through the reply", "соединение обрывается посреди ответа"}},
+    {"SIM_LOG_NOT_MBAP",
+     {"bytes that are no Modbus TCP frame: the connection ends",
+      "данные не являются кадром Modbus TCP: соединение завершается"}},
+    {"SIM_ERR_NET", {"cannot listen at %1: %2", "не удаётся принимать подключения по %1: %2"}},
     {"SIM_HINT_PATH", {"a file name", "имя файла"}},
 
     // Failures of the start, each ending the program.

@@ -167,6 +167,18 @@ TSimParseResult ParseSimOptions(const std::vector<std::string>& args, const TLan
       return true;
     };
   };
+  // --tcp and --rtu-tcp: one of them, once.
+  int netKinds = 0;
+  auto netPort = [&o, &netKinds](bool rtuOverTcp) {
+    return [&o, &netKinds, rtuOverTcp](const std::string& v) {
+      const auto n = ParseNumber<std::uint32_t>(v);
+      if (!n || *n > 65535 || netKinds++ > 0)
+        return false;
+      o.NetPort = static_cast<std::uint16_t>(*n);
+      o.RtuOverTcp = rtuOverTcp;
+      return true;
+    };
+  };
   const std::map<std::string, TValueOption> valueOptions{
       {"--addr",
        {"SIM_HINT_ADDR",
@@ -268,6 +280,7 @@ TSimParseResult ParseSimOptions(const std::vector<std::string>& args, const TLan
       {"--drop-rate", {"SIM_HINT_RATE", rate(o.Faults.DropRate)}},
       {"--corrupt-rate", {"SIM_HINT_RATE", rate(o.Faults.CorruptRate)}},
       {"--garbage-rate", {"SIM_HINT_RATE", rate(o.Faults.GarbageRate)}},
+      {"--disconnect-rate", {"SIM_HINT_RATE", rate(o.DisconnectRate)}},
       {"--delay-ms", {"SIM_HINT_DELAY", millis(o.Faults.DelayMs)}},
       {"--min-gap-ms", {"SIM_HINT_DELAY", millis(o.Faults.MinGapMs)}},
       {"--late-start",
@@ -303,6 +316,15 @@ TSimParseResult ParseSimOptions(const std::vector<std::string>& args, const TLan
             return false;
           o.JitterMs = *n;
           return true;
+        }}},
+      {"--tcp", {"SIM_HINT_TCP_PORT", netPort(false)}},
+      {"--rtu-tcp", {"SIM_HINT_TCP_PORT", netPort(true)}},
+      {"--listen",
+       {"SIM_HINT_LISTEN",
+        [&](const std::string& v) {
+          o.Listen = v;
+          o.ListenGiven = true;
+          return !v.empty();
         }}},
       {"--seed",
        {"SIM_HINT_SEED",
@@ -355,6 +377,12 @@ TSimParseResult ParseSimOptions(const std::vector<std::string>& args, const TLan
   // On a line each sensor has its own address.
   if (!o.Bus.empty() && o.Addr) {
     result.Error = SimText(lang, "SIM_ERR_BUS_ADDR");
+    return result;
+  }
+  // The network line has no device to link to, and --listen says where it listens.
+  if ((o.NetPort && (o.Com > 0 || !o.Link.empty())) ||
+      ((o.ListenGiven || o.DisconnectRate > 0) && !o.NetPort)) {
+    result.Error = SimText(lang, "SIM_ERR_NET_OPTIONS");
     return result;
   }
   result.Ok = true;

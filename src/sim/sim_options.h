@@ -72,6 +72,15 @@ struct TSimOptions {
   std::int32_t JitterMs = 0;
   bool Split = false;
   bool Verbose = false;
+  // A network gateway instead of the pseudo-terminal: --tcp (Modbus TCP, MBAP) or
+  // --rtu-tcp (the RTU frames over TCP) on this port (0: any free one), listening at
+  // Listen.
+  std::optional<std::uint16_t> NetPort;
+  bool RtuOverTcp = false;
+  std::string Listen = "127.0.0.1";
+  bool ListenGiven = false;
+  // A network line ends its connection halfway through a reply with this probability.
+  double DisconnectRate = 0;
   std::optional<std::uint64_t> Seed; // none: a random one
   TSimFaults Faults;
   bool Help = false;

@@ -640,5 +640,41 @@ TEST(SimProgram, StartFailuresAreClearAndLeaveNothingBehind) {
   EXPECT_TRUE(fs::exists(other));
 }
 
+TEST(SimProgram, MbpollReadsAndWritesALineBehindTheModbusTcpGateway) {
+  if (!HaveMbpoll())
+    GTEST_SKIP() << "mbpoll is not installed";
+  TTempDir dir;
+  TSim sim({"--tcp", "0", "--bus", "2,5"}, dir.Path());
+  ASSERT_TRUE(sim.Ready()) << sim.ReadyLine();
+  // tcp://127.0.0.1:PORT: mbpoll takes the host and the port apart.
+  const std::string device = sim.Device();
+  const std::string port = device.substr(device.rfind(':') + 1);
+  auto mbpoll = [&port](std::vector<std::string> args, std::vector<std::string> values = {}) {
+    std::vector<std::string> argv{QOR_MBPOLL, "-m", "tcp", "-p", port, "-0", "-1", "-o", "0.5"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    argv.push_back("127.0.0.1");
+    argv.insert(argv.end(), values.begin(), values.end());
+    return RunProgram(argv);
+  };
+  // The unit id is the sensor's address: each sensor of the line answers for itself.
+  for (const char* unit : {"2", "5"}) {
+    const TRunResult r = mbpoll({"-a", unit, "-t", "4:hex", "-r", "0", "-c", "16"});
+    ASSERT_EQ(r.Status, 0) << r.Out << r.Err;
+    const auto regs = MbpollRegisters(r.Out);
+    ASSERT_EQ(regs.size(), 16u) << r.Out;
+    EXPECT_EQ(regs.at(0), 0x0401);
+    EXPECT_EQ(regs.at(6), 0x0100); // Status 1, Error 0
+  }
+  // The configuration command to the sensor at 5 only.
+  ASSERT_EQ(mbpoll({"-a", "5", "-r", "7"}, Values({768})).Status, 0);
+  auto status = [&](const char* unit) {
+    return MbpollRegisters(mbpoll({"-a", unit, "-t", "4:hex", "-r", "6", "-c", "1"}).Out);
+  };
+  EXPECT_EQ(status("5"), (std::map<int, std::uint16_t>{{6, 0x0300}}));
+  EXPECT_EQ(status("2"), (std::map<int, std::uint16_t>{{6, 0x0100}}));
+  // Nobody at unit 3: no answer, as a gateway whose serial side stays silent.
+  EXPECT_NE(mbpoll({"-a", "3", "-r", "0"}).Status, 0);
+}
+
 } // namespace
 } // namespace qor::sim

@@ -112,6 +112,18 @@ TEST_F(SimOptions, DefaultsAndEveryOption) {
   EXPECT_TRUE(none.Options.Replay.empty());
   EXPECT_EQ(Parse({"--replay", "echo.qrec"}).Options.Replay, "echo.qrec");
   EXPECT_TRUE(Parse({"-h"}).Options.Help);
+
+  // The network line: loopback unless told otherwise.
+  EXPECT_FALSE(none.Options.NetPort);
+  const TSimOptions tcp = Parse({"--tcp", "1502", "--disconnect-rate", "0.25"}).Options;
+  EXPECT_EQ(tcp.NetPort, 1502);
+  EXPECT_FALSE(tcp.RtuOverTcp);
+  EXPECT_EQ(tcp.Listen, "127.0.0.1");
+  EXPECT_EQ(tcp.DisconnectRate, 0.25);
+  const TSimOptions rtu = Parse({"--rtu-tcp=0", "--listen", "::"}).Options;
+  EXPECT_EQ(rtu.NetPort, 0);
+  EXPECT_TRUE(rtu.RtuOverTcp);
+  EXPECT_EQ(rtu.Listen, "::");
 }
 
 TEST_F(SimOptions, BadValuesAreRefusedByName) {
@@ -169,6 +181,18 @@ TEST_F(SimOptions, BadValuesAreRefusedByName) {
       {{"--seed", "-1"}, "--seed: -1 is not valid; expected a whole number from 0 up"},
       {{"--memory", ""}, "--memory:  is not valid; expected a file name"},
       {{"--replay", ""}, "--replay:  is not valid; expected a file name"},
+      {{"--tcp", "65536"},
+       "--tcp: 65536 is not valid; expected a TCP port from 0 (any free one) to 65535, and only "
+       "one of --tcp and --rtu-tcp"},
+      {{"--tcp", "502", "--rtu-tcp", "4001"},
+       "--rtu-tcp: 4001 is not valid; expected a TCP port from 0 (any free one) to 65535, and "
+       "only one of --tcp and --rtu-tcp"},
+      {{"--listen", "0.0.0.0"},
+       "--listen needs --tcp or --rtu-tcp, and a network line takes neither --com nor --link"},
+      {{"--disconnect-rate", "0.5"},
+       "--listen needs --tcp or --rtu-tcp, and a network line takes neither --com nor --link"},
+      {{"--rtu-tcp", "0", "--com", "99"},
+       "--listen needs --tcp or --rtu-tcp, and a network line takes neither --com nor --link"},
       {{"--addr"}, "option --addr needs a value"},
       {{"--bogus"}, "unknown option: --bogus (qor-sensor-sim --help lists them)"},
       {{"COM5"}, "unknown option: COM5 (qor-sensor-sim --help lists them)"},

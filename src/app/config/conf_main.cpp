@@ -1209,9 +1209,7 @@ void TConfMainForm::SaveClick() {
 }
 
 void TConfMainForm::PrepareLink() {
-  auto& port = FSensor->MB.ComPort().Properties();
-  port.SetPortNum(static_cast<std::uint16_t>(ComPortNumber(FUtilGenStn.COMPort)));
-  port.SetBaudRate(static_cast<std::uint32_t>(FUtilGenStn.COMBaudrate));
+  SetSensorPort(*FSensor, FUtilGenStn);
   SetSensorLine(*FSensor, FUtilGenStn);
   FSensor->SetSM_Dev_Addr(static_cast<std::uint8_t>(FUtilGenStn.MBAddress));
 }
@@ -1549,12 +1547,20 @@ void TConfMainForm::FillCompare() {
   const TCompareShown& c = *FCompareShown;
   const bool sensor = !c.File.has_value();
   std::vector<TConfCompareForm::TRow> rows;
-  // A value a list or an option group shows is given by its text, as the page shows it.
+  // A value a list or an option group shows is given by its text, and a number as its
+  // field shows it (the decimal comma, the field's digits), as the page shows them.
   auto shown = [this](const TConfDiffRow& d, const std::string& value) {
+    const TParamField field = ParamField(d.Name);
     bool ok = false;
     const int v = Q(value).toInt(&ok);
-    const auto text = ok ? ChoiceText(ParamField(d.Name), v) : std::nullopt;
-    return text ? *text : Q(value);
+    if (const auto text = ok ? ChoiceText(field, v) : std::nullopt)
+      return *text;
+    double number = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (error != std::errc() || end != value.data() + value.size())
+      return Q(value);
+    const auto* edit = qobject_cast<const TEditNumBase*>(field.Control);
+    return Q(NumberFieldText(number, edit ? edit->Field() : TNumField{}));
   };
   for (const TConfDiffRow& d : c.Rows)
     rows.push_back({d.Name, d.CaptionId.empty() ? QString() : T(d.CaptionId.c_str()),

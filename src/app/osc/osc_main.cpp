@@ -208,13 +208,15 @@ void TOscMainForm::Build(std::unique_ptr<ISerialPort> device) {
     if (broken)
       Message(T("STR_MSG_STREAM_BROKEN"));
   });
+  // The module's hold: from its progress dialog's showing until the dialog has gone and
+  // the operation has ended (a stream's once it has connected).
   FSensor->SetOn_SM_Lock_Control([this](TSensorModule&) {
     DebugLine(QStringLiteral("SM started"));
-    FSMLocked = true;
+    FModuleHold = true;
     LockControls();
   });
   FSensor->SetOn_SM_Unlock_Control([this](TSensorModule&) {
-    FSMLocked = false;
+    FModuleHold = false;
     LockControls();
   });
   FSensor->SetOn_SM_Osc_Connected([this](TSensorModule&) {
@@ -225,14 +227,11 @@ void TOscMainForm::Build(std::unique_ptr<ISerialPort> device) {
     const TModuleEventScope scope(FInModuleEvent);
     ProcessFrame(sm.SM_Osc_Meas_Data());
   });
-  // A stop that waited for the sensor's restart has ended: Start is free again.
+  // An operation has ended (a stop that waited for the sensor's restart too).
   FSensor->SetOn_SM_Idle([this](TSensorModule&) {
     if (FStopLoop)
       FStopLoop->quit();
-    if (std::exchange(FStopWait, false)) {
-      FSMLocked = false;
-      LockControls();
-    }
+    LockControls();
   });
   FSensor->SetOn_SM_Check_Ver([](TSensorModule& sm, std::uint8_t dpv, std::uint8_t, std::uint8_t) {
     sm.SM_Set_Config_Ver_Status(OscVerStatus(dpv));
@@ -347,15 +346,29 @@ void TOscMainForm::DebugLine(const QString& line) {
     FDebugForm->AddLine(line);
 }
 
+bool TOscMainForm::ModuleHolds() const {
+  // Whatever the window's own flags say: an operation other than a running stream (a
+  // write, a calibration, a stop waiting for the sensor's restart) holds it while it is
+  // on the line, shown or not.
+  return FModuleHold || (FSensor && FSensor->SM_Status() != st_SM_Idle &&
+                         (FSensor->SM_Trans_Mode() != md_TrOsc || FSensor->SM_Stopping()));
+}
+
 void TOscMainForm::LockControls() {
-  // While the sensor module connects only Stop stays usable, so that the engineer can
-  // give up a connection; a calculation holds everything (its progress window cancels),
-  // and so does the settings dialog while it is open.
-  FOscPanel->setEnabled(!FSMLocked && !FDACLocked && !FDialogLocked);
+  // The one rule for what is usable, from the window's state; every change of it (an
+  // operation's start and end, a stop, a calculation, the settings dialog, a language
+  // change, the window shown) comes here. While the sensor module connects or works
+  // only Stop stays usable, so that the engineer can give up a connection; a
+  // calculation holds everything (its progress window cancels), and so does the
+  // settings dialog while it is open.
+  if (!FCtrPanel || !FOscPanel)
+    return;
+  const bool module = ModuleHolds();
+  FOscPanel->setEnabled(!module && !FDACLocked && !FDialogLocked);
   FCtrPanel->setEnabled(!FDACLocked && !FDialogLocked);
-  FCtrPanel->SetLocked(FSMLocked);
+  FCtrPanel->SetLocked(module);
   if (FServiceBar)
-    FServiceBar->setEnabled(!FSMLocked && !FDACLocked && !FDialogLocked);
+    FServiceBar->setEnabled(!module && !FDACLocked && !FDialogLocked);
   UpdateServiceBar();
 }
 
@@ -389,9 +402,7 @@ void TOscMainForm::ApplyGenSettings() {
   FSensor->SetLang(static_cast<std::uint32_t>(FUtilGenStn.Lang));
   // The port is set only while it is closed; a running stream keeps its line.
   if (FSensor->SM_Status() == st_SM_Idle) {
-    auto& port = FSensor->MB.ComPort().Properties();
-    port.SetPortNum(static_cast<std::uint16_t>(ComPortNumber(FUtilGenStn.COMPort)));
-    port.SetBaudRate(static_cast<std::uint32_t>(FUtilGenStn.COMBaudrate));
+    SetSensorPort(*FSensor, FUtilGenStn);
     SetSensorLine(*FSensor, FUtilGenStn);
     FSensor->SetSM_Dev_Addr(FUtilGenStn.MBAddress);
   }
@@ -434,7 +445,7 @@ void TOscMainForm::UpdateUI() {
   else if (!Playing())
     FCtrPanel->UpdateOscData(FSensor->SM_Osc_Meas_Data());
   FOscPanel->UpdateUI();
-  UpdateServiceBar();
+  LockControls();
 }
 
 bool TOscMainForm::Streaming() const {
@@ -443,6 +454,13 @@ bool TOscMainForm::Streaming() const {
 }
 
 void TOscMainForm::StartStream() {
+  if (FSensor->SM_Status() != st_SM_Idle) {
+    // Another operation holds the line (Start is locked then; this is the last guard):
+    // the panel stays as it was, not in a stream that never started.
+    FCtrPanel->SetMode(Streaming() ? cpm_Osc : cpm_Normal);
+    Message(T("STR_MSG_SENSOR_BUSY"));
+    return;
+  }
   // The display shows one stream at a time: Start ends a playback first.
   StopPlay();
   // Start asks with the values the display shows (the working profile's, saved or not),
@@ -468,15 +486,13 @@ void TOscMainForm::StopStream() {
     FPcsForm->CloseDialog();
   }
   // A sensor in its configuration state is restarted before the line closes: until
-  // then Start waits (On_SM_Idle).
-  FStopWait = FSensor && FSensor->SM_Stopping();
-  FSMLocked = FStopWait;
+  // then Start waits (On_SM_Idle). Another operation (a write) goes on and keeps its
+  // hold.
   if (FCtrPanel) {
     FCtrPanel->SetMode(cpm_Normal);
     FCtrPanel->DACSetOscEn(false);
   }
-  if (FOscPanel)
-    LockControls();
+  LockControls();
 }
 
 bool TOscMainForm::FinishStop(std::chrono::milliseconds limit) {
@@ -639,7 +655,7 @@ bool TOscMainForm::DACCalcWorking() const {
 void TOscMainForm::StartDACCalc(int CalcMode) {
   // A stream still connecting delivers no frames yet: the calculation would only time
   // out, so it counts as not started.
-  if (FSensor->SM_Trans_Mode() != md_TrOsc || FSMLocked) {
+  if (FSensor->SM_Trans_Mode() != md_TrOsc || ModuleHolds()) {
     Message(T("STR_MSG_START_OSC"));
     return;
   }
@@ -781,7 +797,7 @@ void TOscMainForm::DACStartTest(const TOscPowerDAC& Data) {
   // A stream still connecting (or waiting for the sensor) takes no test: the module
   // drops a test block set before the stream is up, so the display would show a test
   // that the sensor never received.
-  if (FSensor->SM_Trans_Mode() != md_TrOsc || FSMLocked || !FOscConnected) {
+  if (FSensor->SM_Trans_Mode() != md_TrOsc || ModuleHolds() || !FOscConnected) {
     FCtrPanel->DACStopTest();
     Message(T("STR_MSG_START_OSC"));
     return;
@@ -835,7 +851,7 @@ void TOscMainForm::DACWriteROM(bool DataCorrect) {
     Message(T("STR_MSG_STOP_OSC"));
     return;
   }
-  if (FSensor->SM_Status() != st_SM_Idle || FSMLocked) {
+  if (FSensor->SM_Status() != st_SM_Idle || ModuleHolds()) {
     // Another operation (a write, a calibration) holds the line.
     Message(T("STR_MSG_SENSOR_BUSY"));
     return;
@@ -857,6 +873,7 @@ void TOscMainForm::DACWriteROM(bool DataCorrect) {
   FDACWriteData = FOscPowerDAC.Data;
   FDACWrite = true;
   FSensor->SM_Write_ROM(FDACWriteImage);
+  LockControls();
 }
 
 bool TOscMainForm::StoreMayHaveHappened() const {
@@ -894,6 +911,12 @@ void TOscMainForm::closeEvent(QCloseEvent* event) {
   if (FAccelForm->isVisible())
     FAccelForm->close();
   QWidget::closeEvent(event);
+}
+
+void TOscMainForm::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Shown again while a write it started goes on: held as before the close.
+  LockControls();
 }
 
 void TOscMainForm::resizeEvent(QResizeEvent* event) {
@@ -1041,6 +1064,7 @@ void TOscMainForm::AccelCalibWrite(TAccelWrite kind, const TCalibData& calib) {
     FSensor->SM_Write_ROM(FAccelWriteImage);
   }
   FCtrPanel->SetMode(cpm_Normal);
+  LockControls();
 }
 
 bool TOscMainForm::AccelWriteUser(const TCalibData& calib) {

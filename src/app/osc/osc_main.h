@@ -240,6 +240,7 @@ public:
 
 protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -268,6 +269,10 @@ private:
   bool ResultShown() const;
   void PostMessages();
   void ShowMessages();
+  // Whether the sensor module holds the window: its progress dialog is up (a stream
+  // connecting, an operation or its result), or an operation other than a running
+  // stream is on the line.
+  bool ModuleHolds() const;
   void LockControls();
   QString T(const char* id) const;
   void BuildDebugForm();
@@ -332,11 +337,11 @@ private:
   TOscPanel* FOscPanel = nullptr;
   QStringList FDebugLines;
   int FFramesShown = 0;
-  // Who holds the controls: the sensor module while it connects, a DAC calculation.
-  bool FSMLocked = false;
+  // Who holds the controls (LockControls): the sensor module (its progress dialog, see
+  // ModuleHolds), a DAC calculation, the settings dialog while it is open.
+  bool FModuleHold = false;
   bool FDACLocked = false;
-  bool FDialogLocked = false;      // the settings dialog is open
-  bool FStopWait = false;          // a stop waits for the sensor's restart
+  bool FDialogLocked = false;
   QEventLoop* FStopLoop = nullptr; // FinishStop's, ended by the restart's end
   // Messages not shown yet (see Message), and whether their showing is posted.
   QStringList FMessages;

@@ -451,7 +451,7 @@ bool TOscMainForm::StopRecord() {
 void TOscMainForm::PlayClick() {
   if (Playing()) {
     StopPlay();
-  } else if (Streaming() || FSMLocked || DACCalcWorking()) {
+  } else if (Streaming() || ModuleHolds() || DACCalcWorking()) {
     Message(T("STR_MSG_STOP_OSC"));
   } else if (const QString name = AskOpen(TFileKind::Recording); !name.isEmpty()) {
     Play(name);
@@ -461,7 +461,7 @@ void TOscMainForm::PlayClick() {
 
 bool TOscMainForm::Play(const QString& path) {
   // The display shows one stream at a time: the sensor's or the recording's.
-  if (Streaming() || FSMLocked || DACCalcWorking()) {
+  if (Streaming() || ModuleHolds() || DACCalcWorking()) {
     Message(T("STR_MSG_STOP_OSC"));
     UpdateServiceBar();
     return false;

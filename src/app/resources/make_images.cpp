@@ -4,8 +4,11 @@
 // drawing here.
 // `qor-make-images --icons FOLDER SIZE...` draws the utility's icon in each size as
 // FOLDER/<SIZE>x<SIZE>/apps/qor-utility.png, the icon theme's layout: the build does
-// it for the installed icons.
+// it for the installed icons. The Windows icon (qor-utility.ico, the same drawing in the
+// sizes Windows asks for) is written with the PNGs.
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -15,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <string_view>
 
 namespace {
@@ -315,6 +319,37 @@ void Convert(QPainter& p, const QRectF& r, bool en) {
   }
 }
 
+// An icon file of Windows: the directory, then each size as PNG (read since Vista).
+bool WriteIco(const QString& path, std::initializer_list<int> sizes) {
+  QByteArray dir, data;
+  auto put16 = [](QByteArray& b, int v) { b.append(char(v & 0xff)).append(char((v >> 8) & 0xff)); };
+  auto put32 = [&](QByteArray& b, qint64 v) {
+    put16(b, int(v & 0xffff));
+    put16(b, int((v >> 16) & 0xffff));
+  };
+  put16(dir, 0);
+  put16(dir, 1);
+  put16(dir, int(sizes.size()));
+  const qint64 first = 6 + 16 * qint64(sizes.size());
+  for (const int size : sizes) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!Single(size, Icon).save(&buffer, "PNG"))
+      return false;
+    dir.append(char(size >= 256 ? 0 : size)).append(char(size >= 256 ? 0 : size));
+    dir.append(char(0)).append(char(0));
+    put16(dir, 1);
+    put16(dir, 32);
+    put32(dir, png.size());
+    put32(dir, first + data.size());
+    data.append(png);
+  }
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(dir + data) == dir.size() + data.size() &&
+         file.flush();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -381,6 +416,11 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
       ++failures;
     }
+  }
+  const QString ico = out.filePath(QStringLiteral("qor-utility.ico"));
+  if (!WriteIco(ico, {16, 20, 24, 32, 40, 48, 64, 256})) {
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(ico));
+    ++failures;
   }
   return failures == 0 ? 0 : 1;
 }

@@ -4,12 +4,18 @@
 #include "Edit_Int.h"
 #include "balloon_hint.h"
 #include "com_names.h"
+<<<<<<< HEAD
+#include "utf8_path.h"
+=======
+#include "net_port.h"
+>>>>>>> net
 #include "util_settings_form_lang.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
@@ -116,6 +122,24 @@ TUtilSettingsForm::TUtilSettingsForm(QWidget* parent) : QDialog(parent) {
     FGenPortPaceHint->setFont(small);
   }
 
+  // The network gateway: its kind, host and TCP port on one row.
+  FGenNetLbl = new QLabel(FGenPortGrb);
+  FGenNetLbl->setObjectName(QStringLiteral("FGenNetLbl"));
+  FGenNetKindCmb = new QComboBox(FGenPortGrb);
+  FGenNetKindCmb->setObjectName(QStringLiteral("FGenNetKindCmb"));
+  FGenNetKindCmb->setFixedSize(85, 24);
+  FGenNetHostEdit = new QLineEdit(FGenPortGrb);
+  FGenNetHostEdit->setObjectName(QStringLiteral("FGenNetHostEdit"));
+  FGenNetHostEdit->setFixedSize(100, 24);
+  FGenNetPortEdit = new TEditInt(FGenPortGrb);
+  FGenNetPortEdit->setObjectName(QStringLiteral("FGenNetPortEdit"));
+  FGenNetPortEdit->setFixedSize(55, 24);
+  FGenNetPortEdit->SetMinValue(1);
+  FGenNetPortEdit->SetMaxValue(65535);
+  FGenNetPortEdit->SetBalloonHint(FBHint);
+  FGenNetPortEdit->SetBalloonHintFormat(hfIntMinMax);
+  FGenNetLbl->setBuddy(FGenNetHostEdit);
+
   // 7. Modbus address.
   FGenMBGrb = new QGroupBox(FGenSheet);
   FGenMBAddrLbl = new QLabel(FGenMBGrb);
@@ -131,8 +155,14 @@ TUtilSettingsForm::TUtilSettingsForm(QWidget* parent) : QDialog(parent) {
     FStn.Gen.Lang = static_cast<std::int32_t>(FLang.GetLangCodeByIndex(index));
   });
   connect(FGenPortNameCmb, &QComboBox::activated, this, [this](int index) {
-    FStn.Gen.COMPort = FGenPortNameCmb->itemText(index).left(6).toStdString();
+    const bool net = FGenPortNameCmb->itemData(index, Qt::UserRole + 1).toBool();
+    FStn.Gen.COMPort = net ? std::string(UtilNetPortChoice)
+                           : FGenPortNameCmb->itemText(index).left(6).toStdString();
+    UpdateNetControls();
   });
+  connect(FGenNetKindCmb, &QComboBox::activated, this, [this](int) { TakeNetPort(); });
+  connect(FGenNetHostEdit, &QLineEdit::textEdited, this, [this](const QString&) { TakeNetPort(); });
+  FGenNetPortEdit->SetOnChangeValue([this] { TakeNetPort(); });
   connect(FGenPortEchoCmb, &QComboBox::activated, this,
           [this](int index) { FStn.Gen.COMEcho = index; });
   connect(FGenPortPaceCmb, &QComboBox::activated, this,
@@ -186,11 +216,24 @@ void TUtilSettingsForm::UpdateUI() {
       FGenPortPaceCmb->addItem(LangQText(FLang, id));
     FGenPortPaceCmb->setCurrentIndex(pace);
   }
+  FGenNetLbl->setText(LangQText(FLang, "UTIL_STN_GEN_NET_LBL"));
+  {
+    const int kind = FGenNetKindCmb->currentIndex();
+    FGenNetKindCmb->clear();
+    for (const char* id : {"UTIL_STN_GEN_NET_TCP", "UTIL_STN_GEN_NET_RTU"})
+      FGenNetKindCmb->addItem(LangQText(FLang, id));
+    FGenNetKindCmb->setCurrentIndex(kind);
+    FGenNetKindCmb->setAccessibleName(FGenNetLbl->text());
+  }
+  for (int i = 0; i < FGenPortNameCmb->count(); ++i)
+    if (FGenPortNameCmb->itemData(i, Qt::UserRole + 1).toBool())
+      FGenPortNameCmb->setItemText(i, LangQText(FLang, "UTIL_STN_GEN_PORT_NET"));
+  FGenNetPortEdit->SetLang(FLang.GetLangCodeCur());
   FGenMBGrb->setTitle(QLatin1Char(' ') + LangQText(FLang, "UTIL_STN__GEN_MB_GRB") +
                       QLatin1Char(' '));
   FGenMBAddrLbl->setText(LangQText(FLang, "UTIL_STN_GEN_MB_ADDR_LBL"));
   for (QLabel* l : {FGenLangLbl, FGenPortNameLbl, FGenPortBaudrateLbl, FGenPortEchoLbl,
-                    FGenPortPaceLbl, FGenPortPaceHint, FGenMBAddrLbl})
+                    FGenPortPaceLbl, FGenPortPaceHint, FGenNetLbl, FGenMBAddrLbl})
     l->adjustSize();
 
   // Buttons: centred in the panel, Cancel 20 from the right, OK 10 left of it.
@@ -214,9 +257,15 @@ void TUtilSettingsForm::UpdateUI() {
   FGenPortPaceLbl->move(25, 120);
   FGenPortPaceCmb->move(groupWidth - FGenPortPaceCmb->width() - 15, FGenPortPaceLbl->y() - 3);
   FGenPortPaceHint->move(25, FGenPortPaceCmb->geometry().bottom() + 4);
-  FGenPortGrb->resize(groupWidth, FGenPortPaceHint->geometry().bottom() + 8);
-  FGenMBGrb->setGeometry(5, FGenPortGrb->geometry().bottom() + 1 + 10, groupWidth, 30 + 35);
-  FGenMBAddrLbl->move(25, 30);
+  const int netY = FGenPortPaceHint->geometry().bottom() + 8;
+  FGenNetLbl->move(25, netY);
+  FGenNetPortEdit->move(groupWidth - FGenNetPortEdit->width() - 15, netY - 3);
+  FGenNetHostEdit->move(FGenNetPortEdit->x() - FGenNetHostEdit->width() - 4, netY - 3);
+  FGenNetKindCmb->move(FGenNetHostEdit->x() - FGenNetKindCmb->width() - 4, netY - 3);
+  FGenPortGrb->resize(groupWidth, FGenNetKindCmb->geometry().bottom() + 8);
+  // The gateway's row took the room the Modbus group had below it.
+  FGenMBGrb->setGeometry(5, FGenPortGrb->geometry().bottom() + 1 + 4, groupWidth, 26 + 32);
+  FGenMBAddrLbl->move(25, 26);
   FGenMBAddrEdit->move(groupWidth - FGenMBAddrEdit->width() - 15, FGenMBAddrLbl->y() - 3);
 }
 
@@ -247,13 +296,23 @@ void TUtilSettingsForm::LoadControls() {
   int portIndex = -1;
   for (const auto& port : ListComPorts()) {
     const QString name = QString::fromStdString(port.Name);
-    const QString device = QString::fromStdString(port.Device);
+    const QString device = QString::fromStdString(PathToUtf8(port.Device));
     FGenPortNameCmb->addItem(name, device);
     FGenPortNameCmb->setItemData(FGenPortNameCmb->count() - 1, device, Qt::ToolTipRole);
     if (name == stored)
       portIndex = FGenPortNameCmb->count() - 1;
   }
+  // The network gateway, last: the stored gateway in its fields.
+  FGenPortNameCmb->addItem(LangQText(FLang, "UTIL_STN_GEN_PORT_NET"));
+  FGenPortNameCmb->setItemData(FGenPortNameCmb->count() - 1, true, Qt::UserRole + 1);
+  if (stored.toStdString() == UtilNetPortChoice)
+    portIndex = FGenPortNameCmb->count() - 1;
   FGenPortNameCmb->setCurrentIndex(portIndex);
+  const std::optional<TNetPortName> net = ParseNetPortName(FStn.Gen.NetPort);
+  FGenNetKindCmb->setCurrentIndex(net && net->Kind == TNetKind::RtuOverTcp ? 1 : 0);
+  FGenNetHostEdit->setText(net ? QString::fromStdString(net->Host) : QString());
+  FGenNetPortEdit->SetLockValue(net ? net->Port : NetModbusTcpPort);
+  UpdateNetControls();
 
   FGenPortBaudrateCmb->setCurrentIndex(
       FGenPortBaudrateCmb->findText(QString::number(FStn.Gen.COMBaudrate)));
@@ -263,6 +322,21 @@ void TUtilSettingsForm::LoadControls() {
   FGenPortEchoCmb->setCurrentIndex(echo == 1 || echo == 2 ? echo : 0);
   // 1 the timer; any other stored value is the line.
   FGenPortPaceCmb->setCurrentIndex(FStn.Gen.COMPace == 1 ? 1 : 0);
+}
+
+void TUtilSettingsForm::UpdateNetControls() {
+  const bool net = FStn.Gen.COMPort == UtilNetPortChoice;
+  for (QWidget* w : std::initializer_list<QWidget*>{FGenNetLbl, FGenNetKindCmb, FGenNetHostEdit,
+                                                    FGenNetPortEdit})
+    w->setEnabled(net);
+}
+
+void TUtilSettingsForm::TakeNetPort() {
+  const std::string host = FGenNetHostEdit->text().trimmed().toStdString();
+  const TNetKind kind =
+      FGenNetKindCmb->currentIndex() == 1 ? TNetKind::RtuOverTcp : TNetKind::ModbusTcp;
+  const auto port = static_cast<std::uint16_t>(FGenNetPortEdit->Value());
+  FStn.Gen.NetPort = host.empty() ? std::string() : NetPortNameText({kind, host, port});
 }
 
 void TUtilSettingsForm::RaiseClose() {

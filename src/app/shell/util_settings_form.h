@@ -13,6 +13,7 @@
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTabWidget;
 
@@ -43,6 +44,9 @@ public:
   QComboBox* EchoCombo() const { return FGenPortEchoCmb; }
   QComboBox* PaceCombo() const { return FGenPortPaceCmb; }
   TEditInt* AddressEdit() const { return FGenMBAddrEdit; }
+  QComboBox* NetKindCombo() const { return FGenNetKindCmb; }
+  QLineEdit* NetHostEdit() const { return FGenNetHostEdit; }
+  TEditInt* NetPortEdit() const { return FGenNetPortEdit; }
   QPushButton* OkButton() const { return FOkBtn; }
   QPushButton* CancelButton() const { return FCancelBtn; }
 
@@ -53,6 +57,10 @@ protected:
 
 private:
   void LoadControls();
+  // The gateway's fields: usable while the port list's Network entry is chosen; what they
+  // hold goes to the working copy's NetPort.
+  void UpdateNetControls();
+  void TakeNetPort();
   void RaiseClose();
 
   TLangModule FLang;
@@ -74,6 +82,10 @@ private:
   QLabel* FGenPortPaceLbl = nullptr;
   QComboBox* FGenPortPaceCmb = nullptr; // items in the order of COMPace: line, timer
   QLabel* FGenPortPaceHint = nullptr;   // when to choose the timer
+  QLabel* FGenNetLbl = nullptr;
+  QComboBox* FGenNetKindCmb = nullptr; // Modbus TCP, RTU over TCP
+  QLineEdit* FGenNetHostEdit = nullptr;
+  TEditInt* FGenNetPortEdit = nullptr;
   QGroupBox* FGenMBGrb = nullptr;
   QLabel* FGenMBAddrLbl = nullptr;
   TEditInt* FGenMBAddrEdit = nullptr;

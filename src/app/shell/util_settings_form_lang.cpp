@@ -5,7 +5,7 @@
 namespace qor {
 
 namespace {
-constexpr std::array<TLangTextRow, 18> Rows{{
+constexpr std::array<TLangTextRow, 22> Rows{{
     {"UTIL_STN_FORM_NAME", {"Settings", "Настройки"}},
     {"UTIL_STN_OK_BTN", {"OK", "OK"}},
     {"UTIL_STN_CANCEL_BTN", {"Cancel", "Отмена"}},
@@ -25,6 +25,11 @@ constexpr std::array<TLangTextRow, 18> Rows{{
     {"UTIL_STN_GEN_PORT_PACE_HINT",
      {"100 ms steps for a sensor that misses fast requests",
       "Шаги 100 мс — для медленного датчика"}},
+    // The network gateway that stands for the port (the last entry of the port list).
+    {"UTIL_STN_GEN_PORT_NET", {"Network", "Сеть"}},
+    {"UTIL_STN_GEN_NET_LBL", {"Gateway", "Шлюз"}},
+    {"UTIL_STN_GEN_NET_TCP", {"Modbus TCP", "Modbus TCP"}},
+    {"UTIL_STN_GEN_NET_RTU", {"RTU over TCP", "RTU поверх TCP"}},
     {"UTIL_STN__GEN_MB_GRB", {"MODBUS protocol", "MODBUS протокол"}},
     {"UTIL_STN_GEN_MB_ADDR_LBL", {"Address", "Адрес"}},
 }};

@@ -217,7 +217,9 @@ void TCustomModbus::RaiseError(std::uint32_t code, std::uint64_t request) {
 void TCustomModbus::StartResponseTimer(std::size_t requestBytes) {
   const auto wire =
       std::chrono::ceil<TMillis>(FComPort->WireTime(requestBytes + FMBReqRxDataCount));
-  FTimer->SetInterval(std::max(TMillis(FMBTimeout), wire + MBDeviceTurnaround));
+  // A network line adds its round trip, twice for a slow moment.
+  const auto network = std::chrono::ceil<TMillis>(2 * FComPort->RoundTrip());
+  FTimer->SetInterval(std::max(TMillis(FMBTimeout), wire + MBDeviceTurnaround + network));
   FTimer->Start();
 }
 

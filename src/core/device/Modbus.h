@@ -185,7 +185,8 @@ public:
   std::int32_t MBErrorCount() const;
   // Number of the last request sent (0: none yet); every request gets the next one.
   std::uint64_t MBRequestId() const;
-  // The reply time-out of the request on the line: MBTimeout, or longer on a slow line.
+  // The reply time-out of the request on the line: MBTimeout, or longer on a slow line
+  // (its wire time, the device's turnaround and twice a network line's round trip).
   TMillis MBReplyTimeout() const { return FTimer->Interval(); }
   std::int32_t MBTimeout() const { return FMBTimeout; }
   // Values below 100 become 100.

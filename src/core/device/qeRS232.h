@@ -118,6 +118,8 @@ public:
   // How long the bytes take on the line at the settings the port was last opened with
   // (start bit, data bits, parity bit, stop bits per byte).
   std::chrono::microseconds WireTime(std::size_t bytes) const;
+  // The measured round trip of a network line (0 on a serial line).
+  std::chrono::microseconds RoundTrip() const { return fhPort->RoundTrip(); }
   // The baud rate the port was last opened with (0: never opened).
   std::uint32_t OpenBaudRate() const { return FOpenLine.BaudRate; }
   // Only while the port is closed: EqeRS232_Error 102 otherwise, whatever else is set.

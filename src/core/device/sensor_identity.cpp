@@ -1,9 +1,14 @@
 #include "sensor_identity.h"
 
 #include "ROM.h"
+<<<<<<< HEAD
 #include "device_regs.h"
 #include "number_text.h"
+=======
+#include "com_names.h"
+>>>>>>> net
 #include "sensor_unit.h"
+#include "utf8_path.h"
 #include "util_settings.h"
 #include <algorithm>
 
@@ -66,6 +71,16 @@ std::string SerialNumberText(const T_RAM_Ext& e) {
 void SetSensorLine(TSensorModule& sm, const TUtilGenSettings& gen) {
   sm.SetSM_Pace(SMPaceOf(gen.COMPace));
   SetModbusLine(sm.MB, gen);
+}
+
+void SetSensorPort(TSensorModule& sm, const TUtilGenSettings& gen) {
+  TqeRS232& port = sm.MB.ComPort();
+  port.Properties().SetPortNum(static_cast<std::uint16_t>(ComPortNumber(gen.COMPort)));
+  port.Properties().SetBaudRate(static_cast<std::uint32_t>(gen.COMBaudrate));
+  if (gen.COMPort == UtilNetPortChoice)
+    port.SetPortResolver([name = gen.NetPort](std::int32_t) { return PathFromUtf8(name); });
+  else
+    port.SetPortResolver([](std::int32_t n) { return ResolveComPort(n); });
 }
 
 void SetModbusLine(TCustomModbus& mb, const TUtilGenSettings& gen) {

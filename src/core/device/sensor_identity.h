@@ -28,6 +28,9 @@ void SetQorSensorIdentity(TSensorModule& sm);
 void SetSensorLine(TSensorModule& sm, const TUtilGenSettings& gen);
 // The same for a Modbus master of its own.
 void SetModbusLine(TCustomModbus& mb, const TUtilGenSettings& gen);
+// Sets the port the settings name, and its baud rate, while the port is closed: the COM
+// port, or the network gateway when the settings choose it.
+void SetSensorPort(TSensorModule& sm, const TUtilGenSettings& gen);
 
 // The answers an owner gives to the sensor module's version check.
 inline constexpr std::int32_t CONFIG_VER_CURRENT = 0;   // read and write

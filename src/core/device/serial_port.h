@@ -72,10 +72,17 @@ public:
 
   // The errno of the last call that failed (0 when none has).
   virtual int LastError() const = 0;
+
+  // The measured round trip of a network line (0 on a serial line): the Modbus master
+  // waits for a reply that much longer.
+  virtual std::chrono::microseconds RoundTrip() const { return {}; }
 };
 
-// The system's serial device: termios on Linux (serial_port_posix.cpp), the Win32
-// communications API on Windows (serial_port_win32.cpp).
+// The port the programs open: the system's serial device, or for a network name
+// (tcp://HOST:PORT, rtu+tcp://HOST:PORT, net_port.h) the connection to a gateway.
 std::unique_ptr<ISerialPort> MakePosixSerialPort();
+// The system's serial device alone: termios on Linux (serial_port_posix.cpp), the Win32
+// communications API on Windows (serial_port_win32.cpp).
+std::unique_ptr<ISerialPort> MakeSerialDevicePort();
 
 } // namespace qor

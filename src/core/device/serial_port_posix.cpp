@@ -316,7 +316,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<ISerialPort> MakePosixSerialPort() {
+std::unique_ptr<ISerialPort> MakeSerialDevicePort() {
   return std::make_unique<TPosixSerialPort>();
 }
 

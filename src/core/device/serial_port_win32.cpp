@@ -221,7 +221,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<ISerialPort> MakePosixSerialPort() {
+std::unique_ptr<ISerialPort> MakeSerialDevicePort() {
   return std::make_unique<TWin32SerialPort>();
 }
 

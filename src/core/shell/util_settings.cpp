@@ -100,6 +100,7 @@ constexpr TRow<TUtilSettings, 1> GenRows[] = {
     {"ConfBackupEn",   Boolean(GEN(Gen.ConfBackupEn)),   {false}},
     {"ConfVerifyEn",   Boolean(GEN(Gen.ConfVerifyEn)),   {false}},
     {"ConfBackupDir",  Text(GEN(Gen.ConfBackupDir), 1024), {""}},
+    {"GenNetPort",     Text(GEN(Gen.NetPort), 300),   {""}},
 };
 
 // Key "Software\QOR\Utility\Osc": these two, then the profiles, then the tail rows.

@@ -21,6 +21,9 @@ namespace qor {
 inline constexpr std::array<std::int32_t, 9> UtilBaudRates{1200,  2400,  4800,  9600,  14400,
                                                            19200, 38400, 57600, 115200};
 
+// COMPort's value for the network gateway of NetPort.
+inline constexpr std::string_view UtilNetPortChoice = "NET";
+
 struct TUtilGenSettings {
   std::int32_t Lang = 0;
   std::int32_t Left = 0;
@@ -42,9 +45,17 @@ struct TUtilGenSettings {
   bool ConfBackupEn = false;
   bool ConfVerifyEn = false;
   std::string ConfBackupDir{};
+  // The network gateway (tcp://HOST:PORT or rtu+tcp://HOST:PORT) that stands for the
+  // port while COMPort is UtilNetPortChoice.
+  std::string NetPort{};
 
   bool operator==(const TUtilGenSettings&) const = default;
 };
+
+// The port the settings name: COMPort, or NetPort for the network gateway.
+inline std::string UtilLinePortName(const TUtilGenSettings& gen) {
+  return gen.COMPort == UtilNetPortChoice ? gen.NetPort : gen.COMPort;
+}
 
 struct TUtilOscFormSettings {
   std::int32_t Width = 0;

@@ -123,6 +123,51 @@ private slots:
     }
   }
 
+  // The port list's last entry is the network gateway: its kind, host and port fields are
+  // usable only while it is chosen, and compose the stored name; a stored gateway comes
+  // back into them, and choosing a COM port again leaves the gateway stored.
+  void networkGatewayIsTheLastPortAndItsFieldsComposeItsName() {
+    FForm->FStn.Gen.COMPort = "COM1";
+    FForm->FStn.Gen.NetPort.clear();
+    FForm->show();
+    QComboBox* ports = FForm->PortCombo();
+    const int net = ports->count() - 1;
+    QCOMPARE(ports->itemText(net), QString("Network"));
+    QVERIFY(!FForm->NetHostEdit()->isEnabled());
+    ports->setCurrentIndex(net);
+    emit ports->activated(net);
+    QCOMPARE(FForm->FStn.Gen.COMPort, std::string(UtilNetPortChoice));
+    QVERIFY(FForm->NetHostEdit()->isEnabled() && FForm->NetKindCombo()->isEnabled());
+    QCOMPARE(FForm->NetPortEdit()->Value(), 502); // Modbus TCP's own port until told
+    FForm->NetKindCombo()->setCurrentIndex(1);
+    emit FForm->NetKindCombo()->activated(1);
+    FForm->NetHostEdit()->setText("gw-tank3");
+    emit FForm->NetHostEdit()->textEdited("gw-tank3");
+    FForm->NetPortEdit()->SetValue(4001);
+    QCOMPARE(FForm->FStn.Gen.NetPort, std::string("rtu+tcp://gw-tank3:4001"));
+    QCOMPARE(UtilLinePortName(FForm->FStn.Gen), std::string("rtu+tcp://gw-tank3:4001"));
+
+    FForm->hide();
+    FForm->show();
+    QCOMPARE(ports->currentIndex(), ports->count() - 1);
+    QCOMPARE(FForm->NetKindCombo()->currentIndex(), 1);
+    QCOMPARE(FForm->NetHostEdit()->text(), QString("gw-tank3"));
+    QCOMPARE(FForm->NetPortEdit()->Value(), 4001);
+    ports->setCurrentIndex(0);
+    emit ports->activated(0);
+    QVERIFY(FForm->FStn.Gen.COMPort != UtilNetPortChoice);
+    QVERIFY(!FForm->NetHostEdit()->isEnabled());
+    QCOMPARE(FForm->FStn.Gen.NetPort, std::string("rtu+tcp://gw-tank3:4001"));
+    // Whole above the buttons, in either language, the label clear of the kind's list.
+    for (int lang : {1, 0}) {
+      FForm->SetLang(lang);
+      for (QWidget* w : std::initializer_list<QWidget*>{FForm->NetPortEdit(), FForm->AddressEdit()})
+        QVERIFY(w->mapTo(FForm.get(), w->rect().bottomRight()).y() < FForm->height() - 40);
+      auto* label = FForm->findChild<QLabel*>("FGenNetLbl");
+      QVERIFY(label && label->geometry().right() < FForm->NetKindCombo()->x());
+    }
+  }
+
   // An address outside 1 to 246 is refused, not clamped: the field shows the address
   // again, a balloon says why, and OK keeps the dialog open.
   void addressOutsideItsLimitsIsRefused() {

@@ -1207,7 +1207,7 @@ private slots:
       return t;
     };
     QCOMPARE(row(0), (QStringList{"Calc_Dist_Max", "Maximum, mm", "4000", "4500", "mm"}));
-    QCOMPARE(row(1), (QStringList{"Out_Data_Max", "Maximum value (100%)", "500", "0.5", ""}));
+    QCOMPARE(row(1), (QStringList{"Out_Data_Max", "Maximum value (100%)", "500", "0,5", ""}));
     QCOMPARE(row(2), (QStringList{"Int_MB_Address", "Address", "9", "1", ""}));
     QCOMPARE(f.ListLabel()->buddy(), list);
     const auto after = W->ROM().RM_ROMMem();

@@ -57,6 +57,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -71,6 +72,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <deque>
@@ -109,6 +111,15 @@ std::string Name(const QObject* o) {
     return "(none)";
   const QString n = o->objectName();
   return n.isEmpty() ? std::string(o->metaObject()->className()) : n.toStdString();
+}
+
+// Whether a number field's text reads back as the value it holds (in single precision:
+// a whole-number field may hold a parameter that has it, with a fraction it then shows).
+bool TextHoldsValue(const TEditNumBase& e) {
+  const TNumParsed back =
+      ParseNumberField(e.text().toStdString(), {TNumKind::Real, -HUGE_VAL, HUGE_VAL, true});
+  return back.Refusal == TNumRefusal::None &&
+         static_cast<float>(back.Value) == static_cast<float>(e.HeldValue());
 }
 
 int ThreadCount() {
@@ -169,6 +180,14 @@ public:
     default:
       break; // a clean line
     }
+    FClean = faults.empty();
+    // The sensor as mounted: mostly upright, now and then tilted or lying on its side
+    // (where the inclinometer's horizontal angles are the hardest to compute).
+    if (rng() % 3 == 0) {
+      static const char* const Tilts[] = {"90,0", "0,-90", "-90,0", "30,-20"};
+      add("--tilt", Tilts[rng() % std::size(Tilts)]);
+    }
+    ++FGeneration;
     FSim = std::make_unique<sim::TSim>(args, FDir);
     if (!FSim->Ready()) {
       FSim.reset();
@@ -184,6 +203,7 @@ public:
       return;
     Drain();
     FSim->Stop(SIGKILL);
+    ++FGeneration;
     // A killed simulator cannot take its port name away with it, and the name would lead
     // on to its pseudo-terminal's number, which the system soon hands to another
     // program's terminal (another simulator, where several runs share the machine): the
@@ -216,6 +236,11 @@ public:
   }
 
   bool OscMode() const { return FOscMode; }
+  // Whether the line is clean (no fault switched on), and which simulator runs (each
+  // start and kill counts): an operation that saw one clean simulator throughout had a
+  // line that lost nothing.
+  bool Clean() const { return FClean && FSim; }
+  int Generation() const { return FGeneration; }
   // In the configuration state (entered, not restarted), and whether a restart was sent
   // since (one lost on the line leaves the state by no fault of the window's).
   bool ConfigMode() const { return FConfigMode; }
@@ -298,6 +323,8 @@ private:
   std::int32_t FLastOscDacMode = 0;
   int FOscRequests = 0;
   bool FConfigMode = false, FRestartTried = false;
+  bool FClean = false;
+  int FGeneration = 0;
 
 public:
   std::int32_t LastOscDacMode() const { return FLastOscDacMode; }
@@ -318,6 +345,8 @@ struct TModuleWatch {
   std::function<TPcsForm*()> Pcs;
   bool Busy = false;
   int StoredAtStart = 0, ASStoredAtStart = 0;
+  int GenerationAtStart = 0;
+  std::size_t ActionsAtStart = 0;
   std::string StartedBy;
   QPointer<TPcsForm> Hooked; // whose error boxes the explorer hears of
 };
@@ -346,10 +375,10 @@ struct TActionWeights {
 const TActionWeights& WindowWeights(const std::string& window) {
   static const std::map<std::string, TActionWeights> table{
       //           sim wait click fav tab list type item drag slide key close reopen own
-      {"config", {2, 5, 16, 4, 8, 8, 20, 5, 2, 2, 5, 2, 4, 14}},
+      {"config", {2, 5, 16, 4, 8, 8, 20, 5, 2, 2, 5, 2, 4, 28}},
       {"osc", {2, 5, 18, 16, 6, 6, 10, 4, 8, 3, 4, 3, 3, 12}},
       {"accel", {2, 5, 18, 16, 6, 6, 8, 3, 6, 3, 4, 3, 4, 13}},
-      {"settings", {2, 5, 30, 0, 8, 10, 20, 6, 8, 3, 6, 3, 4, 0}},
+      {"settings", {2, 5, 30, 0, 8, 10, 20, 6, 8, 3, 6, 3, 4, 15}},
       {"launcher", {2, 5, 30, 0, 8, 10, 20, 6, 8, 3, 6, 3, 4, 0}},
   };
   return table.at(window);
@@ -566,6 +595,8 @@ private:
       if (busy && !m.Busy) {
         m.StoredAtStart = FSim.Stored();
         m.ASStoredAtStart = FSim.ASStored();
+        m.GenerationAtStart = FSim.Generation();
+        m.ActionsAtStart = FActions.size();
         m.StartedBy = FActions.empty() ? std::string() : FActions.back();
       }
       if (!busy && m.Busy)
@@ -598,9 +629,28 @@ private:
     const bool stored = FSim.Stored() > m.StoredAtStart;
     TPcsForm* pcs = m.Pcs ? m.Pcs() : nullptr;
     const bool shownOk = pcs && pcs->isVisible() && pcs->PcsImg() == im_Ok;
+    const bool write = m.StartedBy.find("TLB_Btn_Write") != std::string::npos ||
+                       m.StartedBy.find("then Write") != std::string::npos ||
+                       m.StartedBy.find("a new address") != std::string::npos;
     if (shownOk && m.StartedBy.find("TLB_Btn_Write") != std::string::npos && !stored)
       FPending.push_back({"written-not-stored",
                           "the window shows a write as done that the simulator did not store"});
+    // A write the sensor stored, on a clean line the whole time and with nobody cancelling
+    // or closing anything, is shown as done (its read-back included, which goes to the
+    // address and baud rate just written).
+    if (write && stored && pcs && pcs->isVisible() && pcs->PcsImg() == im_Error && FSim.Clean() &&
+        FSim.Generation() == m.GenerationAtStart &&
+        std::none_of(FActions.begin() + static_cast<std::ptrdiff_t>(
+                                            std::max<std::size_t>(m.ActionsAtStart, 1) - 1),
+                     FActions.end(), [](const std::string& a) {
+                       return a.find("progress") != std::string::npos ||
+                              a.find("Pcs") != std::string::npos ||
+                              a.find("close") != std::string::npos ||
+                              a.find("modal") != std::string::npos ||
+                              a.find("Escape") != std::string::npos;
+                     }))
+      FPending.push_back({"stored-shown-failed", "a write that the sensor stored on a clean line "
+                                                 "is shown as failed"});
     // The accelerometer's factory calibration is kept in the configuration too: once
     // stored, the image the window writes from holds it (or a later write of the curves
     // or of a user calibration brings the former values back).
@@ -699,9 +749,29 @@ private:
         Clock::now() - *FAllIdleSince > 3s)
       v.push_back({"config-state-left", "the simulator is in the configuration state 3 s after "
                                         "every operation ended, and no restart was sent"});
+    // Every number field of every window shows the value it holds, unless it is being
+    // edited: its text reads back as that value (a fixed number of decimals that hides a
+    // digit, a limit clamped next to the other, a rounded value are seen here).
+    if (auto field = FieldNotItsValue())
+      v.push_back({"shown-not-held", *field});
     if (WindowChecks)
       WindowChecks(v);
     return v;
+  }
+
+  static std::optional<std::string> FieldNotItsValue() {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (!top->isVisible())
+        continue;
+      for (TEditNumBase* e : top->findChildren<TEditNumBase*>()) {
+        if (!e->isVisible() || e->Editing())
+          continue;
+        if (!TextHoldsValue(*e))
+          return Name(e) + " in " + Name(top) + " shows '" + e->text().toStdString() +
+                 "' and holds " + FormatShortestDouble(e->HeldValue());
+      }
+    }
+    return std::nullopt;
   }
 
   // Fails the run on the first violation that is not a known fault.
@@ -870,6 +940,12 @@ private:
   }
 
   void Act() {
+    // A box held open: the user reads it; the checks go on, the actions wait.
+    if (FHoldUntil && Clock::now() < *FHoldUntil && QApplication::activeModalWidget()) {
+      Next(50);
+      return;
+    }
+    FHoldUntil.reset();
     FMessagesThisAction = 0;
     const TActionWeights& w = WindowWeights(FWindow);
     // A stream that was started is let connect: mostly waits until it has (or failed).
@@ -1092,19 +1168,38 @@ public:
       return false;
     e->selectAll();
     const int before = FMessageCount + BoxesShown;
+    // A number field reads a text by its own rule (kind, limits, precision): a text the
+    // rule refuses is told, never dropped, clamped or cut unsaid.
+    auto* num = qobject_cast<TEditNumBase*>(e);
+    const TNumField rule = num ? num->Field() : TNumField{};
+    const int refusals = num ? num->RefusalCount() : 0;
+    const QString shown = e->text();
     TypeInto(e, text);
+    const QString typed = e->text(); // nothing typed leaves the text selected, as it was
     if (end == te_Enter)
       QTest::keyClick(e, Qt::Key_Return);
     else if (end == te_Escape)
       QTest::keyClick(e, Qt::Key_Escape);
     else if (end == te_Tab)
       QTest::keyClick(e, Qt::Key_Tab);
+    if (num && (end == te_Enter || end == te_Tab) && typed != shown &&
+        ParseNumberField(typed.toStdString(), rule).Refusal != TNumRefusal::None &&
+        num->RefusalCount() == refusals)
+      FPending.push_back({"refused-unsaid", "'" + text.toStdString() + "' typed into " + Name(e) +
+                                                " was taken as " +
+                                                FormatShortestDouble(num->HeldValue()) +
+                                                " although its rule refuses it, without a word"});
     // A refused text is told once: one message, whatever takes the focus afterwards.
     if (const int told = FMessageCount + BoxesShown - before; told > 1)
       FPending.push_back({"refusal-told-twice", "typing '" + text.toStdString() + "' into " +
                                                     Name(e) + " showed " + std::to_string(told) +
                                                     " messages"});
     return true;
+  }
+  // Leaves the modal box that is open as it is for a while (no action until then).
+  void HoldBox(std::chrono::milliseconds ms) {
+    if (QApplication::activeModalWidget())
+      FHoldUntil = Clock::now() + ms;
   }
   // Message boxes shown (counted by the run's event filter).
   int BoxesShown = 0;
@@ -1275,6 +1370,7 @@ private:
   int FMessageCount = 0;
   bool FInMessageBox = false;
   QPointer<QLineEdit> FTyped;
+  std::optional<Clock::time_point> FHoldUntil;
   TTypeEnd FTypedEnd = te_Nothing;
   int FBaseLevel = 0; // the event loop level of the run's own loop
 };
@@ -1304,13 +1400,8 @@ std::map<std::string, double> ShownValues(TConfMainForm& w) {
 
 // Whether a numeric field shows the value it holds: no text typed and not taken.
 bool ShowsItsValue(const QLineEdit* e) {
-  if (const auto* f = qobject_cast<const TEditFloat*>(e))
-    return f->text().toStdString() == FormatEditFloat(f->Value(), f->Precision());
-  if (const auto* i = qobject_cast<const TEditInt*>(e)) {
-    std::int32_t v = 0;
-    return ParseEditInt(i->text().toStdString(), v) && v == i->Value();
-  }
-  return true;
+  const auto* n = qobject_cast<const TEditNumBase*>(e);
+  return !n || TextHoldsValue(*n);
 }
 
 bool HasCyrillic(const QString& t) {
@@ -1351,6 +1442,56 @@ void WriteSensorMemory(const std::filesystem::path& path) {
       .write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
 }
 
+// A configuration written elsewhere (by another program or version, on another
+// sensor): valid values that the window never makes itself, as fractions in parameters
+// shown as whole numbers, more digits than a field's decimals, extended addresses other
+// than those derived from the address. False when the image cannot be read.
+bool WriteForeignImage(const std::filesystem::path& from, const std::filesystem::path& to,
+                       std::mt19937_64& rng) {
+  const auto bytes = FileBytes(from);
+  if (bytes.size() != ROM_MEM_SIZE)
+    return false;
+  std::array<std::uint8_t, ROM_MEM_SIZE> img{};
+  std::copy(bytes.begin(), bytes.end(), img.begin());
+  T_ROM_Module m;
+  m.RM_Load_To_ROMMem(img);
+  if (!m.DataFlag())
+    return false;
+  for (const TConfParamView& p : ConfParamViews()) {
+    const auto r = ConfReadParam(m, p.Name);
+    if (!r || r->Type != ROM_PARAM_TYPE_FLOAT32 || rng() % 3 == 0)
+      continue;
+    // A fraction of up to six digits: 0.25, 0.04, 0.123457.
+    static const double Scales[] = {1e2, 1e3, 1e6};
+    const double scale = Scales[rng() % std::size(Scales)];
+    const double f = static_cast<double>(1 + rng() % static_cast<std::uint64_t>(scale - 1)) / scale;
+    const double v = r->Value + f <= r->Max ? r->Value + f : r->Value - f;
+    if (v >= r->Min && v <= r->Max)
+      ConfWriteParam(m, p.Name, v);
+  }
+  for (int i = 0; i < 5; ++i) {
+    const std::string name = "Int_OP_Addr_Ext_00" + std::to_string(i);
+    if (const auto r = ConfReadParam(m, name); r && r->Max > r->Min && rng() % 2)
+      ConfWriteParam(
+          m, name,
+          r->Min + static_cast<double>(rng() % static_cast<std::uint64_t>(r->Max - r->Min + 1)));
+  }
+  ConfImageForDevice(m, img);
+  std::ofstream(to, std::ios::binary)
+      .write(reinterpret_cast<const char*>(img.data()), static_cast<std::streamsize>(img.size()));
+  return true;
+}
+
+// The key a tool button's tip names ("Open (Ctrl+O)"); empty when none.
+QKeySequence TipKey(const QAbstractButton* b) {
+  static const QRegularExpression inParens(QStringLiteral("\\(([^()]+)\\)\\s*$"));
+  const QRegularExpressionMatch m = inParens.match(b->toolTip());
+  if (!m.hasMatch())
+    return {};
+  const QKeySequence k = QKeySequence::fromString(m.captured(1), QKeySequence::PortableText);
+  return k.count() == 1 ? k : QKeySequence();
+}
+
 } // namespace
 
 // Faults of the configuration window found by the explorer and being fixed in the window.
@@ -1376,22 +1517,9 @@ private:
 
 // Faults of the oscilloscope window (and its inclinometer tool) that the explorer's
 // checks see on this tree, noted and not yet mended: a stream whose connection is cut
-// off can leave the sensor in the configuration state, and the window is not locked
-// during every write.
+// off can leave the sensor in the configuration state.
 std::map<std::string, std::string> OscKnownFaults() {
-  return {{"calibration-not-locked",
-           "noticed: during a calibration's write (the stream it read stopped first) the window "
-           "is not locked: Start and the DAC tab's buttons stay enabled"},
-          {"dac-tab-not-locked",
-           "noticed: during a DAC write the tab's Test and Calculate stay enabled (both refuse "
-           "without a stream)"},
-          {"language-unlocks",
-           "noticed: a language change during a write unlocks the window (Start and the DAC "
-           "tab's Write enabled)"},
-          {"reopened-not-locked",
-           "noticed: the window closed during a write and shown again before it ended is "
-           "not locked (Start and the DAC tab's Write enabled)"},
-          {"config-state-left", "noticed: the sensor left in the configuration state after "
+  return {{"config-state-left", "noticed: the sensor left in the configuration state after "
                                 "a stream or a calibration that no restart followed"}};
 }
 
@@ -1405,6 +1533,7 @@ private:
   std::optional<Clock::time_point> FUnlockedSince;
   QString FStartDir;
   std::optional<std::string> FTypedThenTool;
+  bool FCheckSaved = false; // the last SaveCheck's Save wrote its file
   std::unique_ptr<TBoxCounter> FBoxCounter;
   // The oscilloscope windows: a Start being let connect, and the stream's frames.
   std::optional<Clock::time_point> FStartClicked;
@@ -1415,6 +1544,19 @@ private:
   // The profiles as saved, and what the window holds of them.
   std::optional<TOscGenSettings> FProfiles;
   int FAxisMisses = 0;
+  // The display's period and offset, since when, and frames in a row on other values.
+  TOscControlData FDisplayCtr{};
+  Clock::time_point FDisplaySince{};
+  int FDisplayMisses = 0;
+  bool FAccelShown = false;
+  // What the display is to show when a playback ends, and the profile in use (and its
+  // saved values) as last seen.
+  std::optional<TOscControlData> FAfterPlay;
+  std::optional<std::pair<int, TOscControlData>> FPlayProf;
+  bool FPlaySeen = false;
+  std::deque<std::array<double, 2>> FAngles; // the inclinometer's X and Y, last frames
+  // The number Export would write with the last frame of data.
+  std::optional<std::int64_t> FExportNo;
   bool FOscHiddenInOperation = false, FOscLangInOperation = false;
   bool FEnvelopeNew = false, FWasPlaying = false;
   std::optional<TOscControlData> FRecordingAt;
@@ -1540,6 +1682,29 @@ private:
       return;
     }
     FUnlockedSince.reset();
+    if (!w.DeviceJobActive()) {
+      // Shown = held: every page field holds the image's value and shows it.
+      if (const auto m = w.FieldMismatches(); !m.empty())
+        v.push_back({"field-not-image", m.front()});
+      // An empty image shows an empty Information page: no file, checksum or serial
+      // number of one before.
+      if (w.isVisible() && !w.ROM().DataFlag()) {
+        const auto lang = static_cast<std::uint32_t>(w.Lang());
+        const auto blank = ConfFileInfoBlank(lang);
+        const std::array<std::pair<const char*, std::string>, 4> labels{
+            {{"PG_Inf_Label1", blank[0]},
+             {"PG_Inf_Label2", blank[1]},
+             {"PG_Inf_Label3", blank[2]},
+             {"PG_Inf_Label6", ConfDeviceInfoBlank(lang).SerialNumber.value_or("")}}};
+        for (const auto& [name, text] : labels)
+          if (const auto* l = w.findChild<QLabel*>(name); l && l->text().toStdString() != text) {
+            v.push_back({"information-not-image", std::string(name) + " shows '" +
+                                                      l->text().toStdString() +
+                                                      "' while the image is empty"});
+            break;
+          }
+      }
+    }
     // After a value is confirmed on a page (Enter, Tab), the image and a saved file
     // hold what the field shows; otherwise now and then.
     const bool confirmed = onPage && (end == TExplorer::te_Enter || end == TExplorer::te_Tab);
@@ -1564,6 +1729,7 @@ private:
     w.AskSaveFileName = [&] { return QString::fromStdString(path.string()); };
     w.AskOpenFileName = [&] { return QString::fromStdString(path.string()); };
     w.SaveClick();
+    FCheckSaved = std::filesystem::exists(path);
     // What the window shows once saved: Save confirms a value still being typed, as
     // leaving the field would (config seeds 1215127, 1215128 saved the value before it).
     const auto shown = ShownValues(w);
@@ -1705,10 +1871,37 @@ private:
         own();
       AppliedCheck(w);
     };
+    // A line of the compare list asks for its field: the field is then shown, also in a
+    // group that the interface mode hides.
+    TConfCompareForm& cf = w.CompareForm();
+    cf.OnGoToField = [this, &w, own = cf.OnGoToField](const std::string& param) {
+      if (own)
+        own(param);
+      if (!w.isVisible() || !w.PageControl()->isEnabled())
+        return;
+      for (TEditNumBase* e : w.PageControl()->findChildren<TEditNumBase*>())
+        if (w.FieldParam(e) == param && !e->isVisible()) {
+          X->Violation({"field-not-shown", "the compare list's line of " + param +
+                                               " was asked for and its field is not shown"});
+          return;
+        }
+    };
+    // The list compares the image the window shows: the characteristic editor's edits
+    // are applied or discarded first (the window asks), never left aside.
+    QObject::connect(cf.List()->model(), &QAbstractItemModel::rowsInserted, &cf, [this, &w] {
+      // (A language change fills the list again with the same lines in the other language.)
+      if (w.CharactForm().isVisible() && w.CharactForm().Modified() && !w.DeviceJobActive() &&
+          w.Sensor().SM_Status() == st_SM_Idle &&
+          X->LastAction().find("language") == std::string::npos)
+        X->Violation({"compare-past-editor", "the compare list was filled while the "
+                                             "characteristic editor holds edits not applied"});
+    });
     if (!ownActions)
       return;
     // A value typed into a page's field, no Enter, then a tool bar button.
-    auto typeThen = [this, &w](const char* tool, std::function<void()> click) {
+    // A text the field refuses stops the tool bar's flow: it goes on with no value other
+    // than the one typed (click says whether it went on: saved, or the sensor busy).
+    auto typeThen = [this, &w](const char* tool, std::function<bool()> click) {
       return [this, &w, tool, click] {
         // Save, Write and Compare settle an open editor first (a question of their own):
         // these go without it.
@@ -1721,22 +1914,35 @@ private:
         if (!X->TypeField(e, texts[static_cast<int>(X->Rng()() % texts.size())],
                           TExplorer::te_Nothing))
           return;
+        auto* num = qobject_cast<TEditNumBase*>(e);
+        const int refusals = num ? num->RefusalCount() : 0;
         FTypedThenTool = tool;
-        click();
+        if (click() && num && num->RefusalCount() > refusals)
+          X->Violation({"went-on-after-refusal", std::string(tool) +
+                                                     " went on although the text typed into " +
+                                                     Name(e) + " was refused"});
       };
     };
+    auto sensorBusy = [&w] { return w.Sensor().SM_Status() != st_SM_Idle || w.DeviceJobActive(); };
     X->Actions.push_back({"type, no Enter, then Save", 3, typeThen("Save", [this, &w] {
                             std::vector<TViolation> v;
+                            FCheckSaved = false;
                             SaveCheck(w, v);
                             for (TViolation& x : v)
                               X->Violation(std::move(x));
+                            return FCheckSaved;
+                          })});
+    X->Actions.push_back({"type, no Enter, then Write", 2, typeThen("Write", [&w, sensorBusy] {
+                            w.WriteClick();
+                            return sensorBusy();
                           })});
     X->Actions.push_back(
-        {"type, no Enter, then Write", 2, typeThen("Write", [&w] { w.WriteClick(); })});
-    X->Actions.push_back({"type, no Enter, then Compare with the sensor", 1,
-                          typeThen("Compare", [&w] { w.CompareWithSensorClick(); })});
+        {"type, no Enter, then Compare with the sensor", 1, typeThen("Compare", [&w, sensorBusy] {
+           w.CompareWithSensorClick();
+           return sensorBusy();
+         })});
     // Numbers typed as users type them, confirmed.
-    X->Actions.push_back({"type a number into a page's field", 4, [this, &w] {
+    X->Actions.push_back({"type a number into a page's field", 8, [this, &w] {
                             QLineEdit* e = PageField(w);
                             if (!e)
                               return;
@@ -1776,6 +1982,165 @@ private:
                             g.Lang = g.Lang == 0 ? 1 : 0;
                             w.SetUtilGenSettings(g);
                           }});
+    // A configuration from elsewhere, opened and saved as it came: the file is the same.
+    X->Actions.push_back({"open a configuration from elsewhere, save it untouched", 3,
+                          [this, &w] { OpenForeignAndSave(w); }});
+    // A tool button's key (its tip names it) does what the button does, in either language.
+    X->Actions.push_back({"a tool button's key", 2, [this, &w] { ToolKey(w); }});
+    X->Actions.push_back(
+        {"double-click a line of the compare list", 2, [this, &w] {
+           TConfCompareForm& form = w.CompareForm();
+           QTreeWidget* list = form.List();
+           QWidget* modal = QApplication::activeModalWidget();
+           if (!form.isVisible() || (modal && modal != &form) || list->topLevelItemCount() == 0)
+             return;
+           QTreeWidgetItem* item = list->topLevelItem(static_cast<int>(
+               X->Rng()() % static_cast<std::uint64_t>(list->topLevelItemCount())));
+           list->scrollToItem(item);
+           QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualItemRect(item).center());
+         }});
+    // The sensor given a new address by a write with its read-back; the settings follow
+    // the sensor's address (as a user sets the port's address after such a write).
+    X->Actions.push_back(
+        {"a new address for the sensor, written with its read-back", 1, [this, &w] {
+           if (!w.isVisible() || QApplication::activeModalWidget() || w.CharactForm().isVisible())
+             return;
+           QLineEdit* e = nullptr;
+           for (TEditNumBase* n : w.PageControl()->findChildren<TEditNumBase*>())
+             if (w.FieldParam(n) == "Int_MB_Address" && n->isEnabled())
+               e = n;
+           if (!e)
+             return;
+           w.PageControl()->setCurrentWidget(
+               w.PageControl()->widget(w.PageControl()->indexOf(e->parentWidget()) >= 0
+                                           ? w.PageControl()->indexOf(e->parentWidget())
+                                           : w.PageControl()->currentIndex()));
+           for (int i = 0; i < w.PageControl()->count() && !e->isVisible(); ++i)
+             w.PageControl()->setCurrentIndex(i);
+           if (!e->isVisible() ||
+               !X->TypeField(e, QString::number(1 + X->Rng()() % 20), TExplorer::te_Enter))
+             return;
+           w.SetVerifyEnabled(true);
+           w.WriteClick();
+         }});
+    X->Actions.push_back({"the settings follow the sensor's address", 1, [this, &w] {
+                            const auto bytes = FileBytes(X->Sim().Memory());
+                            if (bytes.size() != ROM_MEM_SIZE ||
+                                w.Sensor().SM_Status() != st_SM_Idle)
+                              return;
+                            std::array<std::uint8_t, ROM_MEM_SIZE> img{};
+                            std::copy(bytes.begin(), bytes.end(), img.begin());
+                            T_ROM_Module m;
+                            m.RM_Load_To_ROMMem(img);
+                            std::uint8_t address = 0;
+                            TUtilGenSettings g = w.UtilGenSettings();
+                            if (m.RM_Get_UInt8_Value("Int_MB_Address", address) && address != 0 &&
+                                address != g.MBAddress) {
+                              g.MBAddress = address;
+                              w.SetUtilGenSettings(g);
+                            }
+                          }});
+    // An edit in the characteristic editor (a factor, a table's cell), and OK now and then.
+    X->Actions.push_back({"edit the characteristic editor", 2, [this, &w] { EditCharact(w); }});
+  }
+
+  void OpenForeignAndSave(TConfMainForm& w) {
+    if (!w.isVisible() || QApplication::activeModalWidget() ||
+        w.Sensor().SM_Status() != st_SM_Idle || w.DeviceJobActive() || w.CharactForm().isVisible())
+      return;
+    for (TEditNumBase* e : w.PageControl()->findChildren<TEditNumBase*>())
+      if (e->Editing())
+        return;
+    const auto from = X->Dir() / "elsewhere.data", to = X->Dir() / "untouched.data";
+    if (!WriteForeignImage(X->Dir() / "start.data", from, X->Rng()))
+      return;
+    std::filesystem::remove(to);
+    const auto askSave = w.AskSaveFileName;
+    const auto askOpen = w.AskOpenFileName;
+    w.AskOpenFileName = [from] { return QString::fromStdString(from.string()); };
+    w.AskSaveFileName = [to] { return QString::fromStdString(to.string()); };
+    X->SetQuiet(true);
+    const int told = X->MessagesThisAction() + X->BoxesShown;
+    w.OpenClick();
+    // Opened as it is (no question, no message), then saved.
+    const bool opened = told == X->MessagesThisAction() + X->BoxesShown && w.ROM().DataFlag();
+    if (opened)
+      w.SaveClick();
+    X->SetQuiet(false);
+    w.AskSaveFileName = askSave;
+    w.AskOpenFileName = askOpen;
+    const auto a = FileBytes(from), b = FileBytes(to);
+    if (!opened || a.size() != ROM_MEM_SIZE || b.size() != ROM_MEM_SIZE || a == b)
+      return;
+    const TConfCompareResult diff =
+        ConfCompareImages(std::span<const std::uint8_t, ROM_MEM_SIZE>(a.data(), ROM_MEM_SIZE),
+                          std::span<const std::uint8_t, ROM_MEM_SIZE>(b.data(), ROM_MEM_SIZE));
+    X->Violation(
+        {"untouched-save-differs",
+         "a configuration opened and saved untouched differs from its file" +
+             (diff.Rows.empty() ? std::string(" (in its bytes)")
+                                : " in " + diff.Rows.front().Name + ": " + diff.Rows.front().Mine +
+                                      " became " + diff.Rows.front().Other)});
+  }
+
+  void ToolKey(TConfMainForm& w) {
+    if (!w.isVisible() || QApplication::activeModalWidget())
+      return;
+    std::vector<std::pair<QToolButton*, QKeySequence>> keys;
+    for (QToolButton* b : w.findChildren<QToolButton*>())
+      if (const QKeySequence k = TipKey(b); b->isVisible() && b->isEnabled() && !k.isEmpty())
+        keys.emplace_back(b, k);
+    if (keys.empty())
+      return;
+    const auto [b, k] = keys[X->Rng()() % keys.size()];
+    if (!w.isActiveWindow()) {
+      w.activateWindow();
+      if (!QTest::qWaitForWindowActive(&w, 1000))
+        return;
+    }
+    X->Note("key " + k.toString().toStdString() + " for " + Name(b));
+    // A field being typed into may keep a key for itself (Ctrl+K: delete to the end).
+    const bool inField = qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr;
+    int clicks = 0;
+    const auto counted = QObject::connect(b, &QAbstractButton::clicked, [&clicks] { ++clicks; });
+    QTest::keyClick(&w, k[0].key(), k[0].keyboardModifiers());
+    QObject::disconnect(counted);
+    if (clicks == 0 && !inField)
+      X->Violation({"key-does-nothing", k.toString().toStdString() + " did not press " + Name(b) +
+                                            ", whose tip names it"});
+  }
+
+  void EditCharact(TConfMainForm& w) {
+    TConfCharactForm& f = w.CharactForm();
+    if (!f.isVisible() || QApplication::activeModalWidget())
+      return;
+    const QStringList& texts = TExplorer::NumberTexts();
+    const QString text = texts[static_cast<int>(X->Rng()() % texts.size())];
+    if (f.FormType() == cft_Table) {
+      TConfStringGridExt* g = f.Grid();
+      if (g->rowCount() == 0 || !g->isVisible())
+        return;
+      const int row = static_cast<int>(X->Rng()() % static_cast<std::uint64_t>(g->rowCount()));
+      const int col = 1 + static_cast<int>(X->Rng()() % 2);
+      const QPoint at = g->visualRect(g->model()->index(row, col)).center();
+      X->Note("cell (" + std::to_string(row) + "," + std::to_string(col) + ") '" +
+              text.toStdString() + "'");
+      QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, at);
+      if (QWidget* e = QApplication::focusWidget(); e && e != g && g->isAncestorOf(e)) {
+        QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(e, text);
+        QTest::keyClick(e, Qt::Key_Return);
+      }
+    } else {
+      QLineEdit* e = f.PolyEdit(static_cast<int>(X->Rng()() % ConfPolyFactorCount));
+      if (!e || !e->isVisible() || !e->isEnabled())
+        return;
+      X->TypeField(e, text, X->Rng()() % 2 ? TExplorer::te_Enter : TExplorer::te_Tab);
+    }
+    if (X->Rng()() % 3 == 0 && f.OkButton()->isVisible() && f.OkButton()->isEnabled() &&
+        !QApplication::activeModalWidget())
+      QTest::mouseClick(f.OkButton(), Qt::LeftButton);
   }
 
   // Oscilloscope window: a closed window streams no more, nor connects for a stream. A
@@ -1786,6 +2151,7 @@ private:
   void OscChecks(TOscMainForm& w, std::vector<TViolation>& v, Clock::time_point& hiddenSince) {
     OscLockCheck(w, v);
     OscStreamChecks(w, v);
+    OscDrawChecks(w, v);
     if (w.isVisible()) {
       hiddenSince = Clock::time_point{};
       return;
@@ -1873,6 +2239,36 @@ private:
     } else {
       FBoxSince.reset();
     }
+    // A playback takes the display over while it runs; when it ends, the display shows
+    // the values of before again, or those of the profile chosen (or saved) during it.
+    const TOscGenSettings& stn = w.OscPanel().OscSettings();
+    const TOscControlData display = w.OscPanel().GetOscCtrlParam();
+    const int prof = stn.ProfIndex;
+    const bool inSlots = prof >= 0 && prof < OscProfSlots;
+    if (w.Playing()) {
+      if (inSlots && FPlayProf &&
+          (prof != FPlayProf->first ||
+           stn.Prof[static_cast<std::size_t>(prof)].Ctr != FPlayProf->second)) {
+        FAfterPlay = stn.Prof[static_cast<std::size_t>(prof)].Ctr;
+        FPlayProf.emplace(prof, stn.Prof[static_cast<std::size_t>(prof)].Ctr);
+      }
+      FPlaySeen = true;
+    } else {
+      // (A profile never set, period 0, has no values to keep: the window sets its own.)
+      if (FPlaySeen && FAfterPlay && FAfterPlay->Period != 0 &&
+          (display.Period != FAfterPlay->Period || display.Offset != FAfterPlay->Offset))
+        v.push_back({"play-end-display", "after the playback the display shows period " +
+                                             std::to_string(display.Period) + ", offset " +
+                                             std::to_string(display.Offset) + "; it showed " +
+                                             std::to_string(FAfterPlay->Period) + ", " +
+                                             std::to_string(FAfterPlay->Offset) +
+                                             " before it (or its profile chosen during it)"});
+      FPlaySeen = false;
+      FAfterPlay = display;
+      FPlayProf.reset();
+      if (inSlots)
+        FPlayProf.emplace(prof, stn.Prof[static_cast<std::size_t>(prof)].Ctr);
+    }
     const TOscGenSettings now = w.OscPanel().OscSettings();
     // A profile never set (the window's defaults not yet applied) has no values to keep.
     if (FProfiles && FProfiles->Prof[0].Ctr.Period != 0) {
@@ -1895,6 +2291,32 @@ private:
         }
     }
     FProfiles = now;
+  }
+
+  // What the window draws and where: the inclinometer opens beside the control panel,
+  // never over Start, Stop and Settings; in the DAC tab's edit mode the cursor has no
+  // readout (it would lie over the curve being dragged).
+  void OscDrawChecks(TOscMainForm& w, std::vector<TViolation>& v) {
+    const bool accelShown = w.isVisible() && w.AccelForm().isVisible();
+    if (accelShown && !FAccelShown) {
+      const QRect tool = w.AccelForm().frameGeometry();
+      for (QAbstractButton* b : {static_cast<QAbstractButton*>(w.CtrPanel().StartBtn()),
+                                 static_cast<QAbstractButton*>(w.CtrPanel().StopBtn()),
+                                 static_cast<QAbstractButton*>(w.CtrPanel().OptionsBtn())})
+        if (b->isVisible() && tool.intersects(QRect(b->mapToGlobal(QPoint(0, 0)), b->size()))) {
+          v.push_back({"tool-covers-controls",
+                       "the inclinometer opened over the control panel's " + Name(b)});
+          break;
+        }
+    }
+    FAccelShown = accelShown;
+    TOscPanel& p = w.OscPanel();
+    if (p.OscDACData().Param.GrEditEn && p.isVisible() && X->LastAction().starts_with("drag on")) {
+      p.Chart()->repaint();
+      if (!p.ReadoutRect().isEmpty())
+        v.push_back({"readout-in-edit-mode", "the cursor's readout is drawn in the DAC tab's "
+                                             "edit mode, over the curves being dragged"});
+    }
   }
 
   // Each frame shown in a stream is placed with the values of the request that produced
@@ -1928,6 +2350,63 @@ private:
             break;
           }
     }
+    // The envelope lies where its frames were taken, and the display shows the values of
+    // the frames that come (a stream's requests, a playback's recording) once it has held
+    // its own for a second: a display that shows other values draws them at wrong times.
+    // Export writes the last frame of data with its own number: a zero-line frame (which
+    // carries no data) changes neither.
+    if (m.Conv.ADCStep < 200)
+      FExportNo = w.LastFrameNo();
+    else if (FExportNo && w.LastFrameNo() != *FExportNo)
+      X->Violation({"export-mixed", "after a zero-line frame Export would write frame number " +
+                                        std::to_string(w.LastFrameNo()) + " with the data of " +
+                                        std::to_string(*FExportNo)});
+    // A sensor lying still shows steady angles: none jumps away and back from one frame
+    // to the next (lying on its side, where the horizontal angles are hardest to compute).
+    const TAccelCalc& calc = w.AccelForm().Calc();
+    if (m.Conv.ADCStep < 200 && w.AccelForm().isVisible() && calc.HasData() &&
+        calc.AngleXDefined() && calc.AngleYDefined()) {
+      FAngles.push_back({calc.CalcAngleX(), calc.CalcAngleY()});
+      if (FAngles.size() > 3)
+        FAngles.pop_front();
+      const auto far = [](double a, double b) { return std::abs(a - b) > 20; };
+      for (int axis = 0; FAngles.size() == 3 && axis < 2; ++axis) {
+        const double a = FAngles[0][axis], b = FAngles[1][axis], c = FAngles[2][axis];
+        if (far(a, b) && far(b, c) && !far(a, c)) {
+          X->Violation({"angles-unsteady",
+                        std::string(axis == 0 ? "X" : "Y") + " shows " + FormatShortestDouble(a) +
+                            ", " + FormatShortestDouble(b) + ", " + FormatShortestDouble(c) +
+                            " in three frames of a sensor lying still"});
+          FAngles.clear();
+        }
+      }
+    } else if (m.Conv.ADCStep < 200) {
+      FAngles.clear();
+    }
+    const TOscControlData framed = m.Request.Ctr;
+    if (m.Conv.ADCStep < 200) {
+      const TOscControlData& env = w.OscPanel().EnvelopeCtr();
+      if (env.Period != framed.Period || env.Offset != framed.Offset)
+        X->Violation({"envelope-placed-other",
+                      "the envelope of frames asked at period " + std::to_string(framed.Period) +
+                          ", offset " + std::to_string(framed.Offset) + " is placed at " +
+                          std::to_string(env.Period) + ", " + std::to_string(env.Offset)});
+    }
+    const TOscControlData shownCtr = w.OscPanel().GetOscCtrlParam();
+    if (shownCtr.Period != FDisplayCtr.Period || shownCtr.Offset != FDisplayCtr.Offset) {
+      FDisplayCtr = shownCtr;
+      FDisplaySince = Clock::now();
+    }
+    if (X->Sim().LastOscDacMode() != 0 || w.DACCalcWorking() ||
+        (shownCtr.Period == framed.Period && shownCtr.Offset == framed.Offset) ||
+        Clock::now() - FDisplaySince < 1s)
+      FDisplayMisses = 0;
+    else if (++FDisplayMisses == 3)
+      X->Violation({"display-not-framed",
+                    std::string("the display shows period ") + std::to_string(shownCtr.Period) +
+                        ", offset " + std::to_string(shownCtr.Offset) + " while the " +
+                        (w.Playing() ? "recording's" : "stream's") + " frames come at " +
+                        std::to_string(framed.Period) + ", " + std::to_string(framed.Offset)});
     if (w.Playing())
       return;
     X->Sim().Drain();
@@ -2007,6 +2486,9 @@ private:
                             if (b && b->isEnabled() && write && !write->isVisible())
                               QTest::mouseClick(b, Qt::LeftButton);
                           }});
+    // A box (a message, a question, a dialog) left open a while during a stream: the
+    // requests go on under it.
+    X->Actions.push_back({"hold the box open for 3 s", 3, [this] { X->HoldBox(3s); }});
     X->Actions.push_back(
         {"period changed during the stream", 2, [&w] {
            auto* b = w.findChild<QAbstractButton*>(
@@ -2018,8 +2500,14 @@ private:
     w.resize(1000, 700);
     w.show();
     X->Reopen.push_back([&w] { w.show(); });
-    X->Modules.push_back(Watch([&w] { return &w.Sensor(); }, [&w] { return &w.ROM(); },
-                               [&w] { return &w.PcsForm(); }));
+    // After a write whose store went out and whose answer was lost (the curves, a
+    // calibration) the window keeps its former image, marked unknown, and writes nothing
+    // from it until a stream has read the sensor again: the sensor may hold either, so
+    // there is nothing to compare (seen as the DAC bytes 584 and 661 differing).
+    X->Modules.push_back(
+        Watch([&w] { return &w.Sensor(); },
+              [&w]() -> const T_ROM_Module* { return w.ROMUnknown() ? nullptr : &w.ROM(); },
+              [&w] { return &w.PcsForm(); }));
   }
 
   // The window's messages and file names come from the explorer; Qt's own file dialog
@@ -2053,6 +2541,14 @@ private slots:
     FProfiles.reset();
     FFrames = FFramesAtStart = 0;
     FAxisMisses = 0;
+    FDisplayMisses = 0;
+    FDisplayCtr = {};
+    FAccelShown = false;
+    FAfterPlay.reset();
+    FPlayProf.reset();
+    FPlaySeen = false;
+    FAngles.clear();
+    FExportNo.reset();
     FFrameSeen = false;
     FEnvelopeNew = FWasPlaying = false;
     FRecordingAt.reset();
@@ -2188,6 +2684,34 @@ private slots:
       if (!d->isVisible())
         d->open();
     });
+    // An address typed without Enter, then OK (activated with the focus left in the field,
+    // or clicked with the mouse, which takes the focus on the press): a text the field
+    // refuses keeps the dialog open (its balloon says why).
+    X->KnownFaults["ok-mouse-after-refusal"] =
+        "noticed: OK clicked with the mouse closes the dialog although the address typed was "
+        "refused (the press confirms the field before the click asks)";
+    X->Actions.push_back({"type an address, no Enter, then OK", 1, [this, &d] {
+                            TEditInt* e = d->AddressEdit();
+                            if (!d->isVisible() || QApplication::activeModalWidget() != d.get() ||
+                                !e->isVisible() || !e->isEnabled())
+                              return;
+                            const QStringList& texts = TExplorer::NumberTexts();
+                            if (!X->TypeField(e, texts[static_cast<int>(X->Rng()() % texts.size())],
+                                              TExplorer::te_Nothing))
+                              return;
+                            const int refusals = e->RefusalCount();
+                            const bool mouse = X->Rng()() % 2 == 0;
+                            if (mouse)
+                              QTest::mouseClick(d->OkButton(), Qt::LeftButton);
+                            else
+                              d->OkButton()->click(); // activated, the focus left where it is
+                            if (e->RefusalCount() > refusals && !d->isVisible())
+                              X->Violation(
+                                  {mouse ? "ok-mouse-after-refusal" : "went-on-after-refusal",
+                                   std::string("OK ") + (mouse ? "clicked" : "pressed") +
+                                       " closed the dialog although the address typed "
+                                       "was refused"});
+                          }});
     X->WindowChecks = [&](std::vector<TViolation>& v) {
       v.insert(v.end(), okViolations.begin(), okViolations.end());
       okViolations.clear();

@@ -1,5 +1,6 @@
 #include "sensor_identity.h"
 
+#include "com_names.h"
 #include "device_regs.h"
 #include "fake_sensor_dialogs.h"
 #include "fake_serial_port.h"
@@ -66,9 +67,8 @@ struct TModule {
   TManualRuntime Rt;
   test::TFakePcsView View;
   test::TFakePasswordPrompt Prompt;
-  TSensorModule Sm{
-      Rt, View, Prompt,
-      std::make_unique<test::TFakeSerialPort>(std::make_shared<test::TFakeSerialState>())};
+  std::shared_ptr<test::TFakeSerialState> Port = std::make_shared<test::TFakeSerialState>();
+  TSensorModule Sm{Rt, View, Prompt, std::make_unique<test::TFakeSerialPort>(Port)};
 };
 
 TEST(SensorIdentity, TheQorSensorsIdentity) {
@@ -94,6 +94,28 @@ TEST(SensorIdentity, TheSettingsLineReachesTheModule) {
     EXPECT_EQ(sm.SM_Pace(), pace) << setting;
     EXPECT_EQ(sm.MB.MBEcho(), mb_EchoAuto);
   }
+}
+
+// The windows open the port the settings name: the network gateway while it is chosen,
+// the COM port again once the settings name one.
+TEST(SensorIdentity, TheSettingsPortIsTheGatewayWhileTheNetworkIsChosen) {
+  TModule m;
+  TqeRS232& port = m.Sm.MB.ComPort();
+  TUtilGenSettings gen;
+  gen.COMPort = std::string(UtilNetPortChoice);
+  gen.NetPort = "tcp://192.168.10.20:502";
+  gen.COMBaudrate = 9600;
+  SetSensorPort(m.Sm, gen);
+  port.Open(qeNoErrorManagement, qeNoErrorEvent);
+  EXPECT_EQ(m.Port->Device, std::filesystem::path("tcp://192.168.10.20:502"));
+  EXPECT_EQ(port.OpenBaudRate(), 9600u);
+  port.Close(qeNoErrorManagement, qeNoErrorEvent);
+
+  gen.COMPort = "COM3";
+  SetSensorPort(m.Sm, gen);
+  EXPECT_EQ(port.Properties().PortNum(), 3);
+  port.Open(qeManageErrors, qeNoErrorEvent);
+  EXPECT_EQ(m.Port->Device, ResolveComPort(3));
 }
 
 } // namespace

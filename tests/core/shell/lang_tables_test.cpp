@@ -14,10 +14,12 @@ namespace {
 // and interface names) and the percent sign.
 bool SameInBothIsFine(const std::string& text) {
   static const std::set<std::string> allowed{
-      "OK", "QOR Utility", "QOR Configurator", "QOR Oscilloscope", "CRC", "K0", "K1", "RS-485",
-      "-",    // no liquid chosen
-      "%",    // the unit percent
-      "×%1"}; // a playback speed
+      "OK",         "QOR Utility", "QOR Configurator", "QOR Oscilloscope", "CRC",
+      "K0",         "K1",          "RS-485",
+      "Modbus TCP", // a protocol's name
+      "-",          // no liquid chosen
+      "%",          // the unit percent
+      "×%1"};       // a playback speed
   return allowed.count(text) != 0;
 }
 

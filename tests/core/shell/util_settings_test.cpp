@@ -139,7 +139,7 @@ TEST_F(SettingsStore, FirstStartWritesEveryDefaultInTableOrder) {
   ASSERT_TRUE(text.starts_with("REGEDIT4\n"));
 
   const auto names = ValueNames(text);
-  ASSERT_EQ(names.size(), 16u + 2u + 5u * 31u + 13u);
+  ASSERT_EQ(names.size(), 17u + 2u + 5u * 31u + 13u);
   const std::vector<std::string> gen = {"GenLang",
                                         "GenLeft",
                                         "GenTop",
@@ -155,13 +155,14 @@ TEST_F(SettingsStore, FirstStartWritesEveryDefaultInTableOrder) {
                                         "GenCOMPace",
                                         "ConfBackupEn",
                                         "ConfVerifyEn",
-                                        "ConfBackupDir"};
-  EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 16), gen);
-  EXPECT_EQ(names[16], "OscProfCount");
-  EXPECT_EQ(names[17], "OscProfIndex");
+                                        "ConfBackupDir",
+                                        "GenNetPort"};
+  EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 17), gen);
+  EXPECT_EQ(names[17], "OscProfCount");
+  EXPECT_EQ(names[18], "OscProfIndex");
   for (std::size_t i = 0; i < 5; ++i)
     for (std::size_t j = 0; j < ProfSuffixes.size(); ++j)
-      EXPECT_EQ(names[18 + i * 31 + j], "OscProf" + std::to_string(i) + ProfSuffixes[j]);
+      EXPECT_EQ(names[19 + i * 31 + j], "OscProf" + std::to_string(i) + ProfSuffixes[j]);
   const std::vector<std::string> tail = {
       "IncSize",        "IncBackColor",          "IncAxesColor",
       "IncCursorColor", "IncReverseCursorColor", "IncDirectionColor",
