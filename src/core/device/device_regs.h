@@ -14,9 +14,9 @@
 #pragma once
 
 #include "ROM_Basic.h"
+#include "accel_calib.h"
 #include "osc_data.h"
 #include "osc_types.h"
-#include "tool_accel_calc.h"
 
 #include <array>
 #include <cstddef>

@@ -7,8 +7,13 @@ namespace qor {
 // index of a family member is its loop counter written with three digits.
 void ROM_0204_Fill(TROMBasic& rom) {
   rom.SetVer(ROM_VER_0204);
+  ROM_0204_AddFloat32Rows(rom);
+  ROM_0204_AddUInt16Rows(rom);
+  ROM_0204_AddUInt8Rows(rom);
+}
 
-  // Float32, offsets 0 .. 495
+// Float32, offsets 0 .. 495
+void ROM_0204_AddFloat32Rows(TROMBasic& rom) {
   AddFloat32(rom, "TS_Const", 0, -100, 100, 0);
   for (int i = 0; i < 6; ++i)
     AddFloat32(rom, "TS_Corr_Factors_" + ROMIdx(i), 4 + 4 * i, -1000000, 1000000, 0);
@@ -37,8 +42,10 @@ void ROM_0204_Fill(TROMBasic& rom) {
   AddFloat32(rom, "Int_AO_Value_Max", 484, 0, 1000000, 500);
   AddFloat32(rom, "Int_AO_Volt_Min", 488, 0, 5, 0);
   AddFloat32(rom, "Int_AO_Volt_Max", 492, 0, 5, 5);
+}
 
-  // UInt16, offsets 560 .. 587
+// UInt16, offsets 560 .. 587
+void ROM_0204_AddUInt16Rows(TROMBasic& rom) {
   AddUInt16(rom, "TS_Period", 560, 1, 3600, 1);
   AddUInt16(rom, "Int_UART_Baudrate", 562, 1, 1152, 192);
   AddUInt16(rom, "Int_UART_Baudrate_Ext", 564, 1, 1152, 576);
@@ -53,8 +60,10 @@ void ROM_0204_Fill(TROMBasic& rom) {
   AddUInt16(rom, "Int_Error_Delay", 582, 1, 1000, 1);
   AddUInt16(rom, "DAC1_Low_Level", 584, 0, 4095, 2048);
   AddUInt16(rom, "DAC2_Low_Level", 586, 0, 4095, 2048);
+}
 
-  // UInt8, offsets 624 .. 864
+// UInt8, offsets 624 .. 864
+void ROM_0204_AddUInt8Rows(TROMBasic& rom) {
   AddUInt8(rom, "TS_Type", 624, 0, 3, 2);
   AddUInt8(rom, "TS_Average", 625, 1, 50, 10);
   AddUInt8(rom, "TS_Corr_En", 626, 0, 1, 0);

@@ -278,8 +278,10 @@ bool ParseEditInt(std::string_view text, std::int32_t& value) {
 
 // ---------------------------------------------------------------------------------------
 
-TEditNumLogic::TEditNumLogic(IEditNumView& view) : FView(view) {
+TEditNumLogic::TEditNumLogic(IEditNumView& view, TNumKind kind) : FView(view), FKind(kind) {
   FillLangModule(FLang, EditNumLang());
+  if (kind == TNumKind::Integer)
+    SetValueD(0);
 }
 
 void TEditNumLogic::SetErrorStatus(std::uint8_t status) {
@@ -302,6 +304,18 @@ void TEditNumLogic::ShowValue() {
   FView.SetTextLocked(FShown);
 }
 
+std::string TEditNumLogic::ValueText(double value) const {
+  if (FKind == TNumKind::Integer) // a held value with a fraction comes from single-precision data
+    return NumberFieldText(value, {TNumKind::Integer, FMinValue, FMaxValue, true});
+  // The fixed decimals, unless they would hide a digit the value holds.
+  const std::string fixed = FormatEditFloat(value, FPrecision);
+  double back = 0;
+  if (ParseEditFloat(fixed, back) &&
+      (FSingle ? static_cast<float>(back) == static_cast<float>(value) : back == value))
+    return fixed;
+  return NumberFieldText(value, Field());
+}
+
 void TEditNumLogic::SetValueD(double value) {
   SetLockValueD(value);
   RaiseChangeValue();
@@ -311,15 +325,11 @@ void TEditNumLogic::SetLockValueD(double value) {
   FValue = value;
   Clamp();
   ShowValue();
-  // A value the program puts in is the field's accepted value: Escape never brings
-  // back a value the field's data no longer holds.
-  FOldValue = FValue;
 }
 
 void TEditNumLogic::SetHeldValue(double value) {
   FValue = std::isnan(value) ? FMinValue : value;
   ShowValue();
-  FOldValue = FValue;
 }
 
 void TEditNumLogic::SetMinValueD(double value) {
@@ -338,21 +348,27 @@ void TEditNumLogic::SetMaxValueD(double value) {
   }
 }
 
+std::int32_t TEditNumLogic::WholeValue() const {
+  const double v = std::nearbyint(FValue); // the default rounding: halves to even
+  if (!(v > std::numeric_limits<std::int32_t>::min()))
+    return std::numeric_limits<std::int32_t>::min();
+  if (!(v < std::numeric_limits<std::int32_t>::max()))
+    return std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(v);
+}
+
 void TEditNumLogic::FocusGained() {
-  FOldValue = FValue;
   FShown = FView.Text();
   FEditTr = true;
-  if (const std::string hint = CurrentHint(); !hint.empty())
-    ShowHintIfNoneShowing(hint);
+  if (FBHintFormat != hfIntNo)
+    ShowHintIfNoneShowing(HintText());
 }
 
 bool TEditNumLogic::Confirm() {
   const std::string text = FView.Text();
   // The text as the field showed it is the value it holds, unrounded.
-  if (text == FShown || text == ValueText(FValue)) {
-    FOldValue = FValue;
+  if (text == FShown || text == ValueText(FValue))
     return true;
-  }
   const TNumParsed r = ParseNumberField(text, Field());
   if (r.Refusal != TNumRefusal::None) {
     ++FRefusals;
@@ -361,7 +377,6 @@ bool TEditNumLogic::Confirm() {
     return false;
   }
   FValue = r.Value;
-  FOldValue = FValue;
   ShowValue();
   return true;
 }
@@ -387,8 +402,7 @@ bool TEditNumLogic::KeyTyped(char32_t key) {
     return false;
   }
   if (key == EditKeyEscape) {
-    FValue = FOldValue;
-    ShowValue();
+    ShowValue(); // the value changes only when an edit is confirmed
     return false;
   }
   return true;
@@ -401,9 +415,31 @@ void TEditNumLogic::TextChanged() {
     ShowValue();
     return;
   }
-  if (const std::string hint = CurrentHint(); !hint.empty())
+  if (FBHintFormat != hfIntNo)
     if (ParseNumberField(FView.Text(), Field()).Refusal == TNumRefusal::None)
-      ShowHintIfNoneShowing(hint);
+      ShowHintIfNoneShowing(HintText());
+}
+
+std::string TEditNumLogic::HintNumber(double value) const {
+  if (FKind == TNumKind::Integer)
+    return IntText(static_cast<std::int32_t>(value));
+  return FormatEditFloat(value, FBHintPrecision);
+}
+
+std::string TEditNumLogic::HintText() const {
+  switch (FBHintFormat) {
+  case hfIntText:
+    return BalloonHintText();
+  case hfIntMin:
+    return FLang.GetStr("EDIT_HINT_MIN") + HintNumber(FMinValue);
+  case hfIntMax:
+    return FLang.GetStr("EDIT_HINT_MAX") + HintNumber(FMaxValue);
+  case hfIntMinMax:
+    return FLang.GetStr("EDIT_HINT_MIN") + HintNumber(FMinValue) +
+           FLang.GetStr("EDIT_HINT_MINMAX_SEP") + HintNumber(FMaxValue);
+  default:
+    return {};
+  }
 }
 
 void TEditNumLogic::RaiseChangeValue() {
@@ -423,83 +459,6 @@ void TEditNumLogic::RaiseExitEdit() {
 void TEditNumLogic::ShowHintIfNoneShowing(const std::string& text) {
   if (!FView.HintShowing())
     FView.ShowHint(text);
-}
-
-// ---------------------------------------------------------------------------------------
-
-TEditIntLogic::TEditIntLogic(IEditNumView& view) : TEditNumLogic(view) {
-  SetValue(0);
-}
-
-std::int32_t TEditIntLogic::Value() const {
-  const double v = std::nearbyint(FValue); // the default rounding: halves to even
-  if (!(v > std::numeric_limits<std::int32_t>::min()))
-    return std::numeric_limits<std::int32_t>::min();
-  if (!(v < std::numeric_limits<std::int32_t>::max()))
-    return std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(v);
-}
-
-std::string TEditIntLogic::ValueText(double value) const {
-  // A held value with a fraction comes from single-precision data.
-  return NumberFieldText(value, {TNumKind::Integer, FMinValue, FMaxValue, true});
-}
-
-std::string TEditIntLogic::HintText() const {
-  switch (FBHintFormat) {
-  case hfIntText:
-    return BalloonHintText();
-  case hfIntMin:
-    return LangStr("EDIT_HINT_MIN") + IntText(MinValue());
-  case hfIntMax:
-    return LangStr("EDIT_HINT_MAX") + IntText(MaxValue());
-  case hfIntMinMax:
-    return LangStr("EDIT_HINT_MIN") + IntText(MinValue()) + LangStr("EDIT_HINT_MINMAX_SEP") +
-           IntText(MaxValue());
-  case hfIntNo:
-    break;
-  }
-  return {};
-}
-
-// ---------------------------------------------------------------------------------------
-
-TEditFloatLogic::TEditFloatLogic(IEditNumView& view) : TEditNumLogic(view) {}
-
-std::string TEditFloatLogic::ValueText(double value) const {
-  // The fixed decimals, unless they would hide a digit the value holds.
-  const std::string fixed = FormatEditFloat(value, FPrecision);
-  double back = 0;
-  if (ParseEditFloat(fixed, back) &&
-      (FSingle ? static_cast<float>(back) == static_cast<float>(value) : back == value))
-    return fixed;
-  return NumberFieldText(value, {TNumKind::Real, FMinValue, FMaxValue, FSingle});
-}
-
-void TEditFloatLogic::SetPrecision(int decimals) {
-  FPrecision = std::clamp(decimals, 0, EditMaxPrecision);
-}
-
-void TEditFloatLogic::SetBalloonHintPrecision(int decimals) {
-  FBHintPrecision = std::clamp(decimals, 0, EditMaxPrecision);
-}
-
-std::string TEditFloatLogic::HintText() const {
-  const auto num = [this](double v) { return FormatEditFloat(v, FBHintPrecision); };
-  switch (FBHintFormat) {
-  case hfFloatText:
-    return BalloonHintText();
-  case hfFloatMin:
-    return LangStr("EDIT_HINT_MIN") + num(FMinValue);
-  case hfFloatMax:
-    return LangStr("EDIT_HINT_MAX") + num(FMaxValue);
-  case hfFloatMinMax:
-    return LangStr("EDIT_HINT_MIN") + num(FMinValue) + LangStr("EDIT_HINT_MINMAX_SEP") +
-           num(FMaxValue);
-  case hfFloatNo:
-    break;
-  }
-  return {};
 }
 
 } // namespace qor

@@ -1,16 +1,19 @@
-// Editing logic of the numeric fields `TEditInt` and `TEditFloat`, apart from any window:
-// the key filter, the live check of the typed text, the clamp when editing ends, Escape
-// and Enter, the balloon hint texts and the error flag. The window control implements
-// IEditNumView and reports focus, keys and text changes; everything else happens here.
+// Editing logic of the numeric fields `TEditInt` and `TEditFloat`, one for both kinds of
+// number and apart from any window: the live check of the typed text, confirming and
+// refusing it, Escape and Enter, the balloon hint texts and the error flag. The window
+// control implements IEditNumView and reports focus, keys and text changes; everything
+// else happens here.
 #pragma once
 
 #include "lang_module.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace qor {
 
@@ -113,20 +116,23 @@ protected:
   ~IEditNumView() = default;
 };
 
-// What both fields share: the value (a double, so that a field can hold what its data
-// holds), the range, the number rule of the typed text, the flags, the events, the
-// error flag, the hint and the language of the hint and the refusals.
+// One numeric field over its value kind (a whole number or a real): the value (a
+// double, so that a field can hold what its data holds), the range, the number rule of
+// the typed text, the flags, the events, the error flag, the hint and the language of
+// the hint and the refusals. `TEditNumField` below gives it the types of its kind.
 //
 // While the user types, the text is free; the value changes only when an edit is
 // confirmed (Enter, leaving the field). Then the text is read by ParseNumberField: a
 // text the rule refuses, or a value outside the range, is told once (ShowRefusal) and
 // the field shows its value again; nothing is dropped or clamped unsaid. A text left as
 // the field showed it confirms the value unchanged, unrounded.
+//
+// Escape shows the value the field holds: the one last confirmed or put in by its owner
+// (a value, a held value, or a range that moved it), never one the owner has replaced.
 class TEditNumLogic {
 public:
   TEditNumLogic(const TEditNumLogic&) = delete;
   TEditNumLogic& operator=(const TEditNumLogic&) = delete;
-  virtual ~TEditNumLogic() = default;
 
   // Input from the control.
   void FocusGained();
@@ -153,13 +159,15 @@ public:
   // Refusals told so far; a caller that confirms a typed value sees whether it was.
   int RefusalCount() const { return FRefusals; }
   // The rule the typed text is read by.
-  TNumField Field() const { return {Kind(), FMinValue, FMaxValue, FSingle}; }
+  TNumField Field() const { return {FKind, FMinValue, FMaxValue, FSingle}; }
 
   std::uint8_t ErrorStatus() const { return FErrorStatus; }
   void SetErrorStatus(std::uint8_t status);
 
   const std::string& BalloonHintText() const { return FBHintText; }
   void SetBalloonHintText(std::string text) { FBHintText = std::move(text); }
+  // The text the hint shows in the current format and language.
+  std::string HintText() const;
 
   std::uint32_t Lang() const { return FLang.GetLangCodeCur(); }
   // ELangModuleError for a language the system does not have.
@@ -173,29 +181,36 @@ public:
   bool Editing() const { return FEditTr; }
 
 protected:
-  explicit TEditNumLogic(IEditNumView& view);
-
-  virtual TNumKind Kind() const = 0;
-  // The text of a value.
-  virtual std::string ValueText(double value) const = 0;
-  // The hint text in the current format and language; empty for no hint.
-  virtual std::string CurrentHint() const = 0;
+  // A whole-number field starts at 0 and shows "0"; a real one shows nothing until a
+  // value is set.
+  TEditNumLogic(IEditNumView& view, TNumKind kind);
+  ~TEditNumLogic() = default;
 
   void SetValueD(double value);
   void SetLockValueD(double value);
   void SetMinValueD(double value);
   void SetMaxValueD(double value);
-  void ShowValue();
-  std::string LangStr(std::string_view id) const { return FLang.GetStr(id); }
+  // The value rounded to the nearest whole number (halves to even) within 32 bits.
+  std::int32_t WholeValue() const;
 
+  // The hint formats of both kinds, as numbers: none, text, minimum, maximum, both.
+  int FBHintFormat = 0;
+  // Decimals shown and in the hint (a real field's), 0 to EditMaxPrecision.
+  int FPrecision = 0;
+  int FBHintPrecision = 0;
   double FMinValue = 0;
   double FMaxValue = 0;
-  double FOldValue = 0;
   double FValue = 0;
   bool FSingle = false;
 
 private:
   void Clamp();
+  void ShowValue();
+  // The text of a value: a whole number's digits; a real's fixed decimals unless they
+  // would hide a digit it holds.
+  std::string ValueText(double value) const;
+  // A limit as the hint shows it.
+  std::string HintNumber(double value) const;
   // Reads the text; true when it was taken (or left as shown), false when refused.
   bool Confirm();
   void RaiseChangeValue();
@@ -203,6 +218,7 @@ private:
   void ShowHintIfNoneShowing(const std::string& text);
 
   IEditNumView& FView;
+  TNumKind FKind;
   // The text the field showed last (its value's, or what stood when editing began):
   // confirmed unchanged, it keeps the value as it is.
   std::string FShown;
@@ -215,80 +231,59 @@ private:
   TLangModule FLang;
 };
 
-// Logic of `TEditInt`: a whole number within a signed 32-bit range.
-class TEditIntLogic final : public TEditNumLogic {
+// The field in the types of its kind: `TEditIntLogic` a whole number within a signed
+// 32-bit range, `TEditFloatLogic` a real shown with `Precision` decimals, or with as
+// many as the value needs where those would hide digits it holds.
+template <typename TValue> class TEditNumField final : public TEditNumLogic {
+  static constexpr bool Whole = std::is_integral_v<TValue>;
+
 public:
-  // Sets the value to the minimum (0) at once, so the text reads "0".
-  explicit TEditIntLogic(IEditNumView& view);
+  using THintFormat = std::conditional_t<Whole, TIntHintFormat, TFloatHintFormat>;
 
-  // The value rounded to the nearest whole number (halves to even) within 32 bits: a
-  // value held by SetHeldValue may have a fraction, which the field then shows.
-  std::int32_t Value() const;
-  // Clamps, shows, raises OnChangeValue.
-  void SetValue(std::int32_t value) { SetValueD(value); }
-  // Clamps and shows, without an event.
-  void SetLockValue(std::int32_t value) { SetLockValueD(value); }
-  std::int32_t MinValue() const { return static_cast<std::int32_t>(FMinValue); }
-  void SetMinValue(std::int32_t value) { SetMinValueD(value); }
-  std::int32_t MaxValue() const { return static_cast<std::int32_t>(FMaxValue); }
-  void SetMaxValue(std::int32_t value) { SetMaxValueD(value); }
+  explicit TEditNumField(IEditNumView& view)
+      : TEditNumLogic(view, Whole ? TNumKind::Integer : TNumKind::Real) {}
 
-  TIntHintFormat BalloonHintFormat() const { return FBHintFormat; }
-  void SetBalloonHintFormat(TIntHintFormat format) { FBHintFormat = format; }
-  // The text the hint shows in the current format and language.
-  std::string HintText() const;
-
-protected:
-  TNumKind Kind() const override { return TNumKind::Integer; }
-  std::string ValueText(double value) const override;
-  std::string CurrentHint() const override {
-    return FBHintFormat == hfIntNo ? std::string() : HintText();
+  // A whole number's value is the held value rounded (a value held by SetHeldValue may
+  // have a fraction, which the field then shows).
+  TValue Value() const {
+    if constexpr (Whole)
+      return WholeValue();
+    else
+      return FValue;
   }
+  // Clamps, shows, raises OnChangeValue.
+  void SetValue(TValue value) { SetValueD(value); }
+  // Clamps and shows, without an event.
+  void SetLockValue(TValue value) { SetLockValueD(value); }
+  TValue MinValue() const { return static_cast<TValue>(FMinValue); }
+  void SetMinValue(TValue value) { SetMinValueD(value); }
+  TValue MaxValue() const { return static_cast<TValue>(FMaxValue); }
+  void SetMaxValue(TValue value) { SetMaxValueD(value); }
 
-private:
-  TIntHintFormat FBHintFormat = hfIntNo;
-};
-
-// Logic of `TEditFloat`: a real shown with `Precision` decimals, or with as many as the
-// value needs where those would hide digits it holds.
-class TEditFloatLogic final : public TEditNumLogic {
-public:
-  // The text stays empty until a value is set.
-  explicit TEditFloatLogic(IEditNumView& view);
-
-  double Value() const { return FValue; }
-  void SetValue(double value) { SetValueD(value); }
-  void SetLockValue(double value) { SetLockValueD(value); }
-  double MinValue() const { return FMinValue; }
-  void SetMinValue(double value) { SetMinValueD(value); }
-  double MaxValue() const { return FMaxValue; }
-  void SetMaxValue(double value) { SetMaxValueD(value); }
+  THintFormat BalloonHintFormat() const { return static_cast<THintFormat>(FBHintFormat); }
+  void SetBalloonHintFormat(THintFormat format) { FBHintFormat = static_cast<int>(format); }
 
   // Both 0 to EditMaxPrecision; larger values become the maximum, negative ones 0.
-  int Precision() const { return FPrecision; }
-  void SetPrecision(int decimals);
-  int BalloonHintPrecision() const { return FBHintPrecision; }
-  void SetBalloonHintPrecision(int decimals);
+  int Precision() const requires(!Whole) { return FPrecision; }
+  void SetPrecision(int decimals) requires(!Whole) {
+    FPrecision = std::clamp(decimals, 0, EditMaxPrecision);
+  }
+  int BalloonHintPrecision() const requires(!Whole) { return FBHintPrecision; }
+  void SetBalloonHintPrecision(int decimals) requires(!Whole) {
+    FBHintPrecision = std::clamp(decimals, 0, EditMaxPrecision);
+  }
   // The value is stored in single precision: a confirmed edit is rounded to it, and
   // the text is the shortest that reads back as the same single-precision value.
-  bool Single() const { return FSingle; }
-  void SetSingle(bool single) { FSingle = single; }
-
-  TFloatHintFormat BalloonHintFormat() const { return FBHintFormat; }
-  void SetBalloonHintFormat(TFloatHintFormat format) { FBHintFormat = format; }
-  std::string HintText() const;
-
-protected:
-  TNumKind Kind() const override { return TNumKind::Real; }
-  std::string ValueText(double value) const override;
-  std::string CurrentHint() const override {
-    return FBHintFormat == hfFloatNo ? std::string() : HintText();
-  }
-
-private:
-  int FPrecision = 0;
-  int FBHintPrecision = 0;
-  TFloatHintFormat FBHintFormat = hfFloatNo;
+  bool Single() const requires(!Whole) { return FSingle; }
+  void SetSingle(bool single) requires(!Whole) { FSingle = single; }
 };
+
+using TEditIntLogic = TEditNumField<std::int32_t>;
+using TEditFloatLogic = TEditNumField<double>;
+
+// Both kinds' hint formats count the same way.
+static_assert(hfIntNo == 0 && hfIntText == 1 && hfIntMin == 2 && hfIntMax == 3 &&
+              hfIntMinMax == 4 && hfFloatNo == 0 && hfFloatText == 1 && hfFloatMin == 2 &&
+              hfFloatMax == 3 && hfFloatMinMax == 4);
 
 } // namespace qor

@@ -4,19 +4,12 @@
 // inside; calibrations cross the interface in radians.
 #pragma once
 
+#include "accel_calib.h"
+
 #include <cstdint>
 #include <functional>
 
 namespace qor {
-
-// One calibration: zero angles and the cable direction.
-struct TCalibData {
-  double Angle_Zero_X = 0;
-  double Angle_Zero_Y = 0;
-  double Angle_Zero_Z = 0;
-  double Angle_Direction = 0;
-  friend bool operator==(const TCalibData&, const TCalibData&) = default;
-};
 
 enum TCalMode : std::uint8_t { cm_Factory, cm_User };
 

@@ -8,6 +8,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -232,6 +233,49 @@ TEST(EditFloatLogic, TypingTable) {
     if (c.Caret >= 0) {
       EXPECT_EQ(edit.FCaret, c.Caret);
     }
+  }
+}
+
+// Escape shows the value the field holds, and the owner may replace that value while
+// the user types: with SetLockValue, SetHeldValue or a range that moves it. Escape then
+// never brings back the value the field held when editing began (5), in either kind.
+TEST(EditNumLogic, EscapeNeverBringsBackAValueTheOwnerReplaced) {
+  const struct {
+    const char* Name;
+    std::function<void(TEditIntLogic&)> OwnerInt;
+    std::function<void(TEditFloatLogic&)> OwnerFloat;
+    double Held;
+  } cases[] = {
+      {"a value put in", [](TEditIntLogic& l) { l.SetLockValue(8); },
+       [](TEditFloatLogic& l) { l.SetLockValue(8); }, 8},
+      {"a value of the data", [](TEditIntLogic& l) { l.SetHeldValue(8); },
+       [](TEditFloatLogic& l) { l.SetHeldValue(8); }, 8},
+      {"a range that moves the value", [](TEditIntLogic& l) { l.SetMaxValue(2); },
+       [](TEditFloatLogic& l) { l.SetMaxValue(2); }, 2},
+      {"a value written", [](TEditIntLogic& l) { l.SetValue(3); },
+       [](TEditFloatLogic& l) { l.SetValue(3); }, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TFakeEdit a, b;
+    TEditIntLogic i(a);
+    TEditFloatLogic f(b);
+    i.SetMaxValue(9);
+    f.SetMaxValue(9);
+    i.SetLockValue(5);
+    f.SetLockValue(5);
+    a.Attach(i);
+    b.Attach(f);
+    a.Script("[7");
+    b.Script("[7");
+    c.OwnerInt(i);
+    c.OwnerFloat(f);
+    a.Do('\x1b');
+    b.Do('\x1b');
+    EXPECT_EQ(i.HeldValue(), c.Held);
+    EXPECT_EQ(f.HeldValue(), c.Held);
+    EXPECT_EQ(a.FText, NumberFieldText(c.Held, i.Field()));
+    EXPECT_EQ(b.FText, NumberFieldText(c.Held, f.Field()));
   }
 }
 
