@@ -129,7 +129,8 @@ session() {
   # The configuration window, and a read of the sensor.
   new_window 30 click "$launcher" 85 200 || fail "$tag: no configuration window"
   local conf=$win
-  xdotool windowfocus --sync "$conf"
+  # The keys go to the active window: a click on an empty spot of the tree makes it so.
+  click "$conf" 100 400
   local before t1 lines
   before=$(requests)
   lines=$(wc -l <"$work/sim.out")
@@ -164,7 +165,7 @@ session() {
 
   # Closing the launcher ends the program, which writes its settings.
   if [ "$kind" = wine ]; then
-    xdotool windowfocus --sync "$launcher"
+    click "$launcher" 165 5
     xdotool key alt+F4
     local status=0
     until_true 30 eval '! kill -0 $app 2>/dev/null' || fail "$tag: the program did not end"
