@@ -17,6 +17,8 @@
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 
+#include <utility>
+
 namespace qor {
 
 namespace {
@@ -59,10 +61,10 @@ TUtilSettingsForm::TUtilSettingsForm(QWidget* parent) : QDialog(parent) {
   FOkBtn->setDefault(true);
   connect(FOkBtn, &QPushButton::clicked, this, [this] {
     // Leaving the address field first confirms what was typed there; a refused text
-    // keeps the dialog open with its balloon saying why.
-    const int refused = FGenMBAddrEdit->RefusalCount();
+    // keeps the dialog open once, with its balloon saying why, however OK was reached
+    // (a mouse press on it has confirmed the field already).
     FOkBtn->setFocus();
-    if (FGenMBAddrEdit->RefusalCount() != refused)
+    if (std::exchange(FAddrRefusalPending, false))
       return;
     if (FCloseOkFormEvent)
       FCloseOkFormEvent();
@@ -167,6 +169,8 @@ TUtilSettingsForm::TUtilSettingsForm(QWidget* parent) : QDialog(parent) {
   connect(FGenPortBaudrateCmb, &QComboBox::activated, this, [this](int index) {
     FStn.Gen.COMBaudrate = FGenPortBaudrateCmb->itemText(index).toInt();
   });
+  connect(FGenMBAddrEdit, &TEditNumBase::Refused, this, [this] { FAddrRefusalPending = true; });
+  connect(FGenMBAddrEdit, &QLineEdit::textEdited, this, [this] { FAddrRefusalPending = false; });
   FGenMBAddrEdit->SetOnChangeValue(
       [this] { FStn.Gen.MBAddress = static_cast<std::uint8_t>(FGenMBAddrEdit->Value()); });
   UpdateUI();
@@ -267,6 +271,7 @@ void TUtilSettingsForm::UpdateUI() {
 }
 
 void TUtilSettingsForm::showEvent(QShowEvent* event) {
+  FAddrRefusalPending = false;
   UpdateUI();
   LoadControls();
   FPageControl->setCurrentWidget(FGenSheet);

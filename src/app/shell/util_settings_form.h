@@ -89,6 +89,10 @@ private:
   QGroupBox* FGenMBGrb = nullptr;
   QLabel* FGenMBAddrLbl = nullptr;
   TEditInt* FGenMBAddrEdit = nullptr;
+  // The address typed last was refused and OK has not yet stopped for it: set by the
+  // field's refusal (also one that a mouse press on OK causes, since the press takes the
+  // focus before the click), cleared by typing and by OK stopping once.
+  bool FAddrRefusalPending = false;
 };
 
 } // namespace qor

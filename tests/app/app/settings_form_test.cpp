@@ -195,6 +195,22 @@ private slots:
     QCOMPARE(int(FForm->FStn.Gen.MBAddress), 1);
     QVERIFY(FForm->isVisible());
 
+    // Clicked with the mouse: the press takes the focus and refuses the text before
+    // the click; the dialog stays open all the same, and a second OK takes the address
+    // it shows.
+    edit->setFocus();
+    QTRY_VERIFY(edit->hasFocus());
+    edit->selectAll();
+    QTest::keyClicks(edit, "0");
+    QTest::mouseClick(FForm->OkButton(), Qt::LeftButton);
+    QCOMPARE(refusals.count(), 3);
+    QVERIFY(FForm->isVisible());
+    QTest::mouseClick(FForm->OkButton(), Qt::LeftButton);
+    QVERIFY(!FForm->isVisible());
+    QCOMPARE(int(FForm->FStn.Gen.MBAddress), 1);
+
+    FForm->show();
+    QApplication::setActiveWindow(FForm.get());
     edit->setFocus();
     QTRY_VERIFY(edit->hasFocus());
     edit->selectAll();

@@ -2718,9 +2718,6 @@ private slots:
     // An address typed without Enter, then OK (activated with the focus left in the field,
     // or clicked with the mouse, which takes the focus on the press): a text the field
     // refuses keeps the dialog open (its balloon says why).
-    X->KnownFaults["ok-mouse-after-refusal"] =
-        "noticed: OK clicked with the mouse closes the dialog although the address typed was "
-        "refused (the press confirms the field before the click asks)";
     X->Actions.push_back({"type an address, no Enter, then OK", 1, [this, &d] {
                             TEditInt* e = d->AddressEdit();
                             if (!d->isVisible() || QApplication::activeModalWidget() != d.get() ||
