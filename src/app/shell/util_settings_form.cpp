@@ -4,11 +4,8 @@
 #include "Edit_Int.h"
 #include "balloon_hint.h"
 #include "com_names.h"
-<<<<<<< HEAD
-#include "utf8_path.h"
-=======
 #include "net_port.h"
->>>>>>> net
+#include "utf8_path.h"
 #include "util_settings_form_lang.h"
 
 #include <QAbstractItemView>

@@ -1,12 +1,9 @@
 #include "sensor_identity.h"
 
 #include "ROM.h"
-<<<<<<< HEAD
+#include "com_names.h"
 #include "device_regs.h"
 #include "number_text.h"
-=======
-#include "com_names.h"
->>>>>>> net
 #include "sensor_unit.h"
 #include "utf8_path.h"
 #include "util_settings.h"
