@@ -310,17 +310,20 @@ void TSimProgram::ReadLine(Clock::time_point now) {
 void TSimProgram::Hear(const std::vector<std::uint8_t>& bytes, Clock::time_point now) {
   // A converter that hears its own transmitter hands the request straight back, as it
   // goes out, whatever the device makes of it. A gateway owns the line's speed.
-  const std::optional<std::uint32_t> peer = FNet ? std::nullopt : FPty.PeerBaud();
+  // (A plain pair rather than an optional: GCC's -O3 takes the optional's value for
+  // uninitialised.)
+  const std::optional<std::uint32_t> peerBaud = FNet ? std::nullopt : FPty.PeerBaud();
+  const bool peerKnown = peerBaud.has_value();
+  const std::uint32_t peer = peerBaud.value_or(FSensors.front().Sim->LineBaud());
   if (FOptions.Echo && !FMbap)
-    Send(bytes, std::max(now, FLastDue), peer.value_or(FSensors.front().Sim->LineBaud()),
-         Shape(false));
+    Send(bytes, std::max(now, FLastDue), peer, Shape(false));
   // Every sensor hears the line; one that talks at another speed hears noise.
   for (TLineSensor& s : FSensors) {
-    if (!FOptions.AnySpeed && peer && *peer != s.Sim->LineBaud()) {
+    if (!FOptions.AnySpeed && peerKnown && peer != s.Sim->LineBaud()) {
       if (FSensors.size() == 1)
         Log("<- " + RequestHex(bytes) + " (" +
             SimText(FLang, "SIM_LOG_SPEED",
-                    {std::to_string(s.Sim->LineBaud()), std::to_string(*peer)}) +
+                    {std::to_string(s.Sim->LineBaud()), std::to_string(peer)}) +
             ")");
       continue;
     }
