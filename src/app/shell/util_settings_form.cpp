@@ -126,10 +126,10 @@ TUtilSettingsForm::TUtilSettingsForm(QWidget* parent) : QDialog(parent) {
   FGenNetLbl->setObjectName(QStringLiteral("FGenNetLbl"));
   FGenNetKindCmb = new QComboBox(FGenPortGrb);
   FGenNetKindCmb->setObjectName(QStringLiteral("FGenNetKindCmb"));
-  FGenNetKindCmb->setFixedSize(85, 24);
+  FGenNetKindCmb->setFixedSize(112, 24);
   FGenNetHostEdit = new QLineEdit(FGenPortGrb);
   FGenNetHostEdit->setObjectName(QStringLiteral("FGenNetHostEdit"));
-  FGenNetHostEdit->setFixedSize(100, 24);
+  FGenNetHostEdit->setFixedSize(73, 24);
   FGenNetPortEdit = new TEditInt(FGenPortGrb);
   FGenNetPortEdit->setObjectName(QStringLiteral("FGenNetPortEdit"));
   FGenNetPortEdit->setFixedSize(55, 24);
